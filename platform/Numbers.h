@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace platform {
+
+// Conversions between texts and numbers as the framework does them.
+class Numbers {
+public:
+    // The number at the start of text, with "." as the decimal point ("12.9" is 12.9, "3abc" is 3,
+    // "abc" and "" are 0). Leading blanks are skipped; an exponent is accepted.
+    static double val(const QString& text);
+
+    // The number in text written in the user's locale (typed values); 0 when it is not a number.
+    static double fromLocaleText(const QString& text, bool* ok = nullptr);
+
+    // Truncation toward zero into a 64-bit whole number. NaN gives 0 and values beyond the range
+    // give the nearest end of it, so no undefined cast is ever made.
+    static std::int64_t truncate(double value);
+
+    // The decimal text of a real number as the framework's general conversion writes it:
+    // whole values without a fraction ("300"), others with up to 15 significant digits ("250.5").
+    static QString realText(double value);
+};
+
+} // namespace platform

@@ -1,0 +1,72 @@
+#include "support/TestEnvironment.h"
+
+#include "platform/MessageBox.h"
+#include "platform/SystemLog.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+namespace testenv {
+
+namespace {
+std::unique_ptr<QTemporaryDir>& tempHome()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+} // namespace
+
+void prepareProcessEnvironment()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    tempHome() = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pikselora-test-XXXXXX"));
+    const QString home = tempHome()->path();
+    for (const char* sub : {"config", "data", "cache", "runtime"}) QDir(home).mkpath(QString::fromLatin1(sub));
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (home + QStringLiteral("/runtime")).toUtf8());
+    QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void installSeams()
+{
+    platform::MessageBox::setRecorder([](const QString& text) { recorded().messageBoxes << text; });
+    platform::SystemLog::setSink([](int, const QString& line) { recorded().logLines << line; });
+}
+
+void cleanup()
+{
+    platform::MessageBox::setRecorder(nullptr);
+    platform::SystemLog::setSink(nullptr);
+    tempHome().reset();
+}
+
+QString homeDir()
+{
+    return tempHome() ? tempHome()->path() : QString();
+}
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(PIKSELORA_FIXTURES) + QLatin1Char('/') + name;
+}
+
+void Recorders::clear()
+{
+    messageBoxes.clear();
+    logLines.clear();
+}
+
+Recorders& recorded()
+{
+    static Recorders r;
+    return r;
+}
+
+} // namespace testenv

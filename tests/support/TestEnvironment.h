@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace testenv {
+
+// Sets QT_QPA_PLATFORM=offscreen and points HOME and the XDG folders at a fresh temporary folder.
+void prepareProcessEnvironment();
+// Replaces message boxes, the system log and other seams with recorders (see Recorders below).
+void installSeams();
+void cleanup();
+
+// The temporary home of this test process.
+QString homeDir();
+// A path inside the shared fixtures folder.
+QString fixture(const QString& name);
+
+// What the seams recorded since the last clear().
+struct Recorders {
+    QStringList messageBoxes;
+    QStringList logLines;
+    void clear();
+};
+Recorders& recorded();
+
+} // namespace testenv

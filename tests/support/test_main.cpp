@@ -1,0 +1,18 @@
+// Headless test main: the offscreen platform, a private HOME and XDG folders (so no test touches the
+// user's real preferences), and every seam that could show a dialog or leave the process replaced.
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    testenv::prepareProcessEnvironment();
+    QApplication app(argc, argv);
+    testenv::installSeams();
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    testenv::cleanup();
+    return rc;
+}
