@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "platform/DefaultApplication.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemLog.h"
 
@@ -38,12 +40,16 @@ void installSeams()
 {
     platform::MessageBox::setRecorder([](const QString& text) { recorded().messageBoxes << text; });
     platform::SystemLog::setSink([](int, const QString& line) { recorded().logLines << line; });
+    platform::DefaultApplication::setOpener([](const QString& path) { recorded().handedOver << path; });
+    // No real dialog ever opens in a test: unanswered dialogs are cancelled.
+    platform::FileDialogs::setAnswerer([](const platform::FileDialogRequest&) { return QString(); });
 }
 
 void cleanup()
 {
     platform::MessageBox::setRecorder(nullptr);
     platform::SystemLog::setSink(nullptr);
+    platform::DefaultApplication::setOpener(nullptr);
     tempHome().reset();
 }
 
@@ -61,6 +67,7 @@ void Recorders::clear()
 {
     messageBoxes.clear();
     logLines.clear();
+    handedOver.clear();
 }
 
 Recorders& recorded()

@@ -20,6 +20,7 @@ QString fixture(const QString& name);
 struct Recorders {
     QStringList messageBoxes;
     QStringList logLines;
+    QStringList handedOver;   // files given to the default application
     void clear();
 };
 Recorders& recorded();

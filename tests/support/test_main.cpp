@@ -2,14 +2,14 @@
 // user's real preferences), and every seam that could show a dialog or leave the process replaced.
 #include "support/TestEnvironment.h"
 
-#include <QApplication>
+#include "platform/Application.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     testenv::prepareProcessEnvironment();
-    QApplication app(argc, argv);
+    platform::Application app(argc, argv);
     testenv::installSeams();
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();

@@ -1,0 +1,256 @@
+#include "app/App.h"
+
+#include "app/AboutIkkuna.h"
+#include "app/AsetusModuuli.h"
+#include "app/FileTypes1.h"
+#include "app/Kielimoduli.h"
+#include "app/MainMenuBar.h"
+#include "canvas/KuvaMittaKangas.h"
+#include "info/TermiModule.h"
+#include "platform/Base64.h"
+#include "platform/DefaultApplication.h"
+#include "platform/Exceptions.h"
+#include "platform/FileDialogs.h"
+#include "platform/MenuDispatcher.h"
+#include "platform/Numbers.h"
+#include "platform/Screens.h"
+#include "platform/SystemLog.h"
+#include "platform/WindowList.h"
+#include "window/KuvaIkkuna.h"
+#include "window/LaskuriLuokka.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace {
+App*& theApp()
+{
+    static App* app = nullptr;
+    return app;
+}
+
+// A stored whole number: an empty text leaves the property as it was; otherwise the text is read
+// as a real number with "." and truncated toward zero.
+void readWhole(const char* key, std::int64_t& property)
+{
+    const QString text = AsetusModuuli::LueAsetus(QString::fromLatin1(key));
+    if (text.isEmpty()) return;
+    property = platform::Numbers::truncate(platform::Numbers::val(text));
+}
+
+void writeWhole(const char* key, std::int64_t value)
+{
+    AsetusModuuli::KirjoitaAsetus(QString::fromLatin1(key), QString::number(value));
+}
+} // namespace
+
+App* App::instance()
+{
+    return theApp();
+}
+
+App::App() = default;
+
+App::~App()
+{
+    if (theApp() == this) theApp() = nullptr;
+}
+
+App* App::Startup(const QStringList& documents)
+{
+    FileTypes1::_Initialize();
+    auto* app = new App();
+    theApp() = app;
+    platform::MenuDispatcher::instance().setModel(MainMenuBar::instance());
+    app->registerHandlers();
+    QObject::connect(&platform::WindowList::instance(), &platform::WindowList::becameEmpty, app,
+                     &App::lastWindowClosed, Qt::UniqueConnection);
+    app->Event_Open();
+    auto* first = new KuvaIkkuna();
+    first->show();
+    for (const QString& document : documents) app->Event_OpenDocument(document);
+    return app;
+}
+
+void App::registerHandlers()
+{
+    auto& dispatcher = platform::MenuDispatcher::instance();
+    dispatcher.registerApplicationHandler(QStringLiteral("kMenuArkistokMenuUusi"), [this] { return _kMenuArkistokMenuUusi_Action(); });
+    dispatcher.registerApplicationHandler(QStringLiteral("kMenuArkistokMenuAvaa"), [this] { return _kMenuArkistokMenuAvaa_Action(); });
+    dispatcher.registerApplicationHandler(QStringLiteral("MenuApplicationTietojaOhjelmasta"),
+                                          [this] { return _MenuApplicationTietojaOhjelmasta_Action(); });
+    dispatcher.registerApplicationHandler(QStringLiteral("WindowMenuTuoKaikkiEteen"),
+                                          [this] { return _WindowMenuTuoKaikkiEteen_Action(); });
+    dispatcher.setQuitHandler([] { App::Quit(); });
+}
+
+void App::Event_Open()
+{
+    readWhole("Sli_top", SuurennusIkkunanTop);
+    readWhole("Sli_left", SuurennusIkkunanLeft);
+    readWhole("Sli_kor", SuurennusIkkunanKorkeus);
+    readWhole("Sli_lev", SuurennusIkkunanLeveys);
+    readWhole("Ili_top", InfoIkkunanTop);
+    readWhole("Ili_left", InfoIkkunanLeft);
+    readWhole("Ili_kor", InfoIkkunanKorkeus);
+    readWhole("Ili_lev", InfoIkkunanLeveys);
+
+    const QString widths = AsetusModuuli::LueAsetus(QStringLiteral("InfoListanPalstaleveydet"));
+    if (!widths.isEmpty()) InfoListanPalstaleveydet = widths;
+
+    readWhole("IkkunaTop", IkkunaTop);
+    readWhole("IkkunaLeft", IkkunaLeft);
+
+    const QString folder = AsetusModuuli::LueAsetus(QStringLiteral("ViimeksiAvattuKuvaKansio"));
+    if (!folder.isEmpty()) {
+        const QString path = QString::fromUtf8(platform::Base64::decode(folder));
+        // A folder that is gone since the last run is forgotten; the dialogs then start in Pictures.
+        if (!path.isEmpty() && QFileInfo(path).isDir()) ViimeksiAvattuKuvaKansio = path;
+    }
+
+    TermiModule::AlustaDesimaaliluvut();
+
+    Laskuri = new LaskuriLuokka(this);
+    Laskuri->setInterval(1000);
+    Laskuri->setSingleShot(false);
+    Laskuri->start();
+}
+
+void App::Event_Close()
+{
+    if (closed_) return;
+    closed_ = true;
+    writeWhole("Sli_top", SuurennusIkkunanTop);
+    writeWhole("Sli_left", SuurennusIkkunanLeft);
+    writeWhole("Sli_kor", SuurennusIkkunanKorkeus);
+    writeWhole("Sli_lev", SuurennusIkkunanLeveys);
+    writeWhole("Ili_top", InfoIkkunanTop);
+    writeWhole("Ili_left", InfoIkkunanLeft);
+    writeWhole("Ili_kor", InfoIkkunanKorkeus);
+    writeWhole("Ili_lev", InfoIkkunanLeveys);
+    AsetusModuuli::KirjoitaAsetus(QStringLiteral("InfoListanPalstaleveydet"), InfoListanPalstaleveydet);
+    if (!ViimeksiAvattuKuvaKansio.isEmpty()) {
+        AsetusModuuli::KirjoitaAsetus(QStringLiteral("ViimeksiAvattuKuvaKansio"),
+                                      platform::Base64::encode(ViimeksiAvattuKuvaKansio.toUtf8(), 76));
+    }
+}
+
+void App::Quit()
+{
+    App* app = instance();
+    if (app) {
+        if (app->quitting_) return;
+        app->quitting_ = true;
+    }
+    {
+        platform::QuitHold hold; // closing the windows one by one must not start a second quit
+        for (QWidget* w : platform::WindowList::instance().windows()) {
+            if (w) w->close();
+        }
+    }
+    if (app) app->Event_Close();
+    QCoreApplication::quit();
+}
+
+void App::Shutdown()
+{
+    App* app = instance();
+    if (!app) return;
+    for (QWidget* w : platform::WindowList::instance().windows()) {
+        if (w) w->close();
+    }
+    delete app;
+}
+
+void App::lastWindowClosed()
+{
+    // On Linux there is no menu bar without a window: closing the last window quits.
+    if (quitting_) return;
+    App::Quit();
+}
+
+void App::AvaaTiedosto()
+{
+    const QString start = ViimeksiAvattuKuvaKansio.isEmpty() ? platform::FileDialogs::picturesFolder()
+                                                             : ViimeksiAvattuKuvaKansio;
+    const QString file = platform::FileDialogs::chooseFileToOpen(Kielimoduli::kMenuAvaa(), start,
+                                                                 FileTypes1::Kuvatiedosto());
+    if (file.isEmpty()) return;
+    ViimeksiAvattuKuvaKansio = QFileInfo(file).absolutePath();
+    try {
+        KuvaIkkuna* first = platform::WindowList::instance().first<KuvaIkkuna>();
+        if (first && first->KuvaMittaKangas1 && first->KuvaMittaKangas1->Kuva.isNull()) {
+            first->AvaaKuva(file);
+        } else {
+            auto* window = new KuvaIkkuna();
+            window->AvaaKuva(file);
+            window->show();
+        }
+    } catch (const platform::GMErrorException& e) {
+        platform::SystemLog::write(platform::SystemLog::kWarning, QStringLiteral("(Warning) ") + e.message());
+        platform::DefaultApplication::open(file);
+    }
+}
+
+void App::Event_OpenDocument(const QString& item)
+{
+    if (item.isEmpty()) return;
+    auto* window = new KuvaIkkuna();
+    window->KuvaMittaKangas1->NollaaRajauspisteet();
+    window->KuvaMittaKangas1->TuoKuva(item);
+    window->Prosenttimaara->setText(QString());
+    window->KuvaMittaKangas1->teravoitetaanKuva = true;
+    window->show();
+}
+
+bool App::_kMenuArkistokMenuUusi_Action()
+{
+    auto* window = new KuvaIkkuna();
+    window->show();
+    return true;
+}
+
+bool App::_kMenuArkistokMenuAvaa_Action()
+{
+    // The empty window is closed before the dialog opens; the hold keeps that close from ending
+    // the application when it was the last window.
+    platform::QuitHold hold;
+    for (QWidget* w : platform::WindowList::instance().windows()) {
+        auto* image = qobject_cast<KuvaIkkuna*>(w);
+        if (image && image->KuvaMittaKangas1 && image->KuvaMittaKangas1->Kuva.isNull()) {
+            image->close();
+            break;
+        }
+    }
+    AvaaTiedosto();
+    // Cancelled with no window left: a window-less application cannot be reached on Linux, so an
+    // empty image window takes the place of the one that was closed.
+    if (platform::WindowList::instance().count() == 0) {
+        auto* window = new KuvaIkkuna();
+        window->show();
+    }
+    return true;
+}
+
+bool App::_MenuApplicationTietojaOhjelmasta_Action()
+{
+    AboutIkkuna* about = AboutIkkuna::instance();
+    const QSize available = platform::Screens::availableSize();
+    const double top = available.height() / 2.0 - about->contentHeight() / 2.0;
+    const double left = available.width() / 2.0 - about->contentWidth() / 2.0;
+    about->setContentTop(static_cast<int>(platform::Numbers::truncate(top)));
+    about->setContentLeft(static_cast<int>(platform::Numbers::truncate(left)));
+    about->showAndRaise();
+    return true;
+}
+
+bool App::_WindowMenuTuoKaikkiEteen_Action()
+{
+    for (QWidget* w : platform::WindowList::instance().windows()) {
+        if (w && w->isVisible()) w->raise();
+    }
+    if (QWidget* front = platform::WindowList::instance().at(0)) front->activateWindow();
+    return true;
+}

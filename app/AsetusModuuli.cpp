@@ -1,0 +1,13 @@
+#include "app/AsetusModuuli.h"
+
+#include "platform/PreferenceStore.h"
+
+QString AsetusModuuli::LueAsetus(const QString& key)
+{
+    return platform::PreferenceStore::readText(key);
+}
+
+void AsetusModuuli::KirjoitaAsetus(const QString& key, const QString& value)
+{
+    platform::PreferenceStore::writeText(key, value);
+}

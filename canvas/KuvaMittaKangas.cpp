@@ -1,0 +1,872 @@
+#include "canvas/KuvaMittaKangas.h"
+
+#include "app/App.h"
+#include "app/BundlePictures.h"
+#include "app/FileTypes1.h"
+#include "app/Kielimoduli.h"
+#include "canvas/CropGeometry.h"
+#include "canvas/PictureFit.h"
+#include "canvas/SizeLabel.h"
+#include "platform/ContentType.h"
+#include "platform/DefaultApplication.h"
+#include "platform/Exceptions.h"
+#include "platform/FileDialogs.h"
+#include "platform/ImageDecoder.h"
+#include "platform/ImageDestination.h"
+#include "platform/ImageTransforms.h"
+#include "platform/JpegExporter.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+#include "platform/PngWriter.h"
+#include "platform/RotatedText.h"
+#include "platform/Sharpen.h"
+#include "platform/SystemLog.h"
+#include "platform/WindowList.h"
+#include "window/KuvaIkkuna.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <new>
+
+namespace {
+
+// Text size of the size labels, in points.
+constexpr double kLabelTextSize = 11.0;
+// A press nearer than this to an edge of the crop (canvas points) grabs it.
+constexpr double kGrabDistance = 5.0;
+
+// Colours. The label boxes and the mask are dark grey that lets the picture show through.
+const QColor kHintColour(0x9F, 0x9F, 0x9F);
+const QColor kLabelBoxColour(0x44, 0x44, 0x44, 0xFF - 0x44);
+const QColor kLabelTextColour(0xFF, 0xFF, 0x00);
+const QColor kCropColour(0x00, 0xFF, 0xFF);
+const QColor kBlack(0x00, 0x00, 0x00);
+
+QFont labelFont()
+{
+    QFont font(QStringLiteral("Helvetica"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(true);
+    font.setPixelSize(static_cast<int>(kLabelTextSize));
+    return font;
+}
+
+QFont hintFont(double size)
+{
+    QFont font(QStringLiteral("Optima"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(true);
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+    return font;
+}
+
+// The exception kinds that the import catches and logs (the framework's own kinds; its base kind
+// and the GraphicsMagick error pass).
+bool isImportCaughtKind(const std::exception& e)
+{
+#define PIKSELORA_KIND(Name) dynamic_cast<const platform::Name*>(&e) != nullptr
+    return PIKSELORA_KIND(EndException) || PIKSELORA_KIND(FunctionNotFoundException)
+        || PIKSELORA_KIND(HTMLViewerException) || PIKSELORA_KIND(IllegalCastException)
+        || PIKSELORA_KIND(InvalidParentException) || PIKSELORA_KIND(IOException)
+        || PIKSELORA_KIND(JSONException) || PIKSELORA_KIND(KeychainException)
+        || PIKSELORA_KIND(KeyNotFoundException) || PIKSELORA_KIND(MenuHasParentException)
+        || PIKSELORA_KIND(NilObjectException) || PIKSELORA_KIND(ObjCException)
+        || PIKSELORA_KIND(OLEException) || PIKSELORA_KIND(OutOfBoundsException)
+        || PIKSELORA_KIND(OutOfMemoryException) || PIKSELORA_KIND(PlatformNotSupportedException)
+        || PIKSELORA_KIND(RegExException) || PIKSELORA_KIND(RegistryAccessErrorException)
+        || PIKSELORA_KIND(ShellNotRunningException) || PIKSELORA_KIND(SOAPException)
+        || PIKSELORA_KIND(SpotlightException) || PIKSELORA_KIND(StackOverflowException)
+        || PIKSELORA_KIND(ThreadAlreadyRunningException) || PIKSELORA_KIND(ThreadEndException)
+        || PIKSELORA_KIND(TypeMismatchException) || PIKSELORA_KIND(UnsupportedFormatException)
+        || PIKSELORA_KIND(UnsupportedOperationException) || PIKSELORA_KIND(XMLDomException)
+        || PIKSELORA_KIND(XMLException) || PIKSELORA_KIND(XMLReaderException);
+#undef PIKSELORA_KIND
+}
+
+void logImportFailure(const QString& message, int errorNumber)
+{
+    platform::SystemLog::write(platform::SystemLog::kWarning,
+                               QStringLiteral("(Warning) For some reason Pikselora cannot read this file.")
+                                   + QLatin1Char('\n') + message + QStringLiteral("( Error No.: ")
+                                   + QString::number(errorNumber) + QLatin1Char(')'));
+}
+
+// The log text for a file that cannot be decoded, by its content type.
+QString unreadableFileText(const QString& contentType)
+{
+    struct Row {
+        const char* type;
+        const char* text;
+    };
+    static const Row rows[] = {
+        {"com.adobe.pdf", "(Warning) For some unknown reason Pikselora cannot read this PDF file ("},
+        {"public.jpeg", "(Warning) For some unknown reason Pikselora cannot read this JPEG file ("},
+        {"com.adobe.encapsulated-postscript", "(Warning) For some unknown reason Pikselora cannot read this PostScript file ("},
+        {"com.adobe.photoshop-image", "(Warning) Pikselora cannot read this Photoshop document ("},
+        {"public.tiff", "(Warning) For some unknown reason Pikselora cannot read this TIFF file ("},
+        {"public.png", "(Warning) For some unknown reason Pikselora cannot read this PNG file ("},
+    };
+    for (const Row& row : rows) {
+        if (contentType.compare(QLatin1String(row.type), Qt::CaseInsensitive) == 0) return QString::fromLatin1(row.text);
+    }
+    return QStringLiteral("(Warning) For some unknown reason Pikselora cannot read this file (");
+}
+
+// The format of a source by its file name's extension.
+struct SourceFormat {
+    bool tiff = false;
+    bool jpeg = false;
+    bool png = false;
+    QString uti;
+};
+
+SourceFormat formatByExtension(const QString& extension)
+{
+    auto is = [&extension](const char* spelling) {
+        return extension.compare(QLatin1String(spelling), Qt::CaseInsensitive) == 0;
+    };
+    SourceFormat f;
+    if (is("tif") || is("tiff")) {
+        f.tiff = true;
+        f.uti = QStringLiteral("public.tiff");
+    } else if (is("jpg") || is("jpeg")) {
+        f.jpeg = true;
+        f.uti = QStringLiteral("public.jpeg");
+    } else if (is("png")) {
+        f.png = true;
+        f.uti = QStringLiteral("public.png");
+    } else if (is("gif")) {
+        f.uti = QStringLiteral("com.compuserve.gif");
+    }
+    return f;
+}
+
+// The extension of a file's name without the point ("" when there is none).
+QString nameExtension(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+// The save dialog of every crop writer. Returns the chosen file, or "" when cancelled; a confirmed
+// choice becomes the application's last folder before anything is written.
+QString chooseCropFile(const QString& suggestedName, const platform::FileType& filter)
+{
+    App* app = App::instance();
+    QString startFolder = app ? app->ViimeksiAvattuKuvaKansio : QString();
+    if (startFolder.isEmpty()) startFolder = platform::FileDialogs::picturesFolder();
+    const QString title = Kielimoduli::kMenuTallenna();
+    const QString chosen = platform::FileDialogs::chooseFileToSave(title, title, startFolder, suggestedName, filter);
+    if (chosen.isEmpty()) return QString();
+    if (app) app->ViimeksiAvattuKuvaKansio = QFileInfo(chosen).absolutePath();
+    return chosen;
+}
+
+// The backing scale factor of the frontmost image window; 0 when there is none.
+double frontImageWindowScaleFactor()
+{
+    const KuvaIkkuna* front = platform::WindowList::instance().first<KuvaIkkuna>();
+    return front ? static_cast<double>(front->ScalingFactor()) : 0.0;
+}
+
+// Outline of a rectangle given by a corner and a signed width and height, covering the pixel
+// columns and rows from the press point up to (not including) the opposite corner.
+void drawOutline(QPainter& g, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h)
+{
+    if (w < 0) {
+        x += w;
+        w = -w;
+    }
+    if (h < 0) {
+        y += h;
+        h = -h;
+    }
+    if (w == 0 && h == 0) return;
+    if (w == 0 || h == 0) {
+        g.drawLine(QPointF(x, y), QPointF(x + std::max<std::int64_t>(w - 1, 0), y + std::max<std::int64_t>(h - 1, 0)));
+        return;
+    }
+    g.drawRect(QRectF(x, y, w - 1, h - 1));
+}
+
+void fillIfNotEmpty(QPainter& g, const QRectF& r, const QColor& colour)
+{
+    if (r.width() > 0 && r.height() > 0) g.fillRect(r, colour);
+}
+
+// A picture in one of the 32-bit formats that painting and the writers take without conversion.
+QImage as32Bit(const QImage& picture)
+{
+    switch (picture.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return picture;
+    default:
+        return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
+}
+
+} // namespace
+
+struct KuvaMittaKangas::Private {
+    // A left-button gesture started on this canvas and has not ended yet.
+    bool pressed = false;
+
+    // The scaled display copy of Kuva and its sharpened version, kept between paints. Both are
+    // made again only when the picture or the drawn size changes.
+    qint64 displayKey = 0;
+    QSize displaySize;
+    QImage displayPlain;
+    QImage displaySharpened;
+
+    // Pictures for which the "cannot read" box has already been shown.
+    QSet<qint64> reportedPictures;
+
+    static void drawEmptyHint(KuvaMittaKangas& c, QPainter& g);
+    static void reportUnreadablePicture(KuvaMittaKangas& c);
+    static SizeLabel::Units labelUnits(const KuvaMittaKangas& c);
+    static void drawFittedPicture(KuvaMittaKangas& c, QPainter& g, std::int64_t drawW, std::int64_t drawH);
+    static void moveGrabbedEdges(KuvaMittaKangas& c, std::int64_t x, std::int64_t y);
+};
+
+KuvaMittaKangas::KuvaMittaKangas(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>())
+{
+    // Transparent: the window's background shows in the empty strips.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAutoFillBackground(false);
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+}
+
+KuvaMittaKangas::~KuvaMittaKangas() = default;
+
+void KuvaMittaKangas::Event_Open()
+{
+    dpiarvo = 300.0;
+    Nayta_in = true;
+    Nayta_cm = true;
+    Nayta_px = true;
+    Nayta_ppi = true;
+    Nayta_pt = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Import
+
+void KuvaMittaKangas::TuoKuva(const QString& file)
+{
+    OnTIFFkuva = false;
+    OnJPEGkuva = false;
+    OnPNGkuva = false;
+    OnCMYK = false;
+    EditoiRajausta = false;
+    NollaaRajauspisteet();
+    TyhjennaPropertyt();
+    if (file.isEmpty()) return;
+
+    try {
+        // One decode gives the picture (upright), the image source's dictionaries and the colour
+        // facts; nothing is read twice.
+        const platform::DecodedImage decoded = platform::ImageDecoder::decode(file);
+        Kuva = decoded.picture;
+        if (Kuva.isNull()) {
+            const QString type = platform::ContentType::uniformTypeOf(file);
+            platform::SystemLog::write(platform::SystemLog::kWarning,
+                                       unreadableFileText(type) + QFileInfo(file).fileName() + QStringLiteral(")."));
+            platform::DefaultApplication::open(file);
+            return;
+        }
+
+        KuvanColorSpace = decoded.colorSpace;
+        propertiesGlobalKuva = decoded.containerProperties;
+        propertiesImageKuva = decoded.imageProperties;
+        if (!decoded.hasImage0 || decoded.colorModel.isEmpty())
+            throw platform::NilObjectException(QStringLiteral("The image source has no first image."));
+        varitila = decoded.colorModel;
+
+        const SourceFormat format = formatByExtension(nameExtension(file));
+        OnTIFFkuva = format.tiff;
+        OnJPEGkuva = format.jpeg;
+        OnPNGkuva = format.png;
+        KuvanUTI = format.uti;
+
+        if (OnTIFFkuva) {
+            // The TIFF facts that the picture does not keep; the reader only reads the header.
+            TiffKuva = std::make_shared<platform::TiffPicture>();
+            if (TiffKuva->open(file)) {
+                ColorProfiili = TiffKuva->colorProfile();
+                TiffinVariMuoto = TiffKuva->samplesPerPixel();
+                TiffinPikselisyvyys = TiffKuva->bitsPerSample();
+            }
+        }
+
+        Invalidate();
+    } catch (const std::bad_alloc&) {
+        logImportFailure(QStringLiteral("Out of memory."), 0);
+    } catch (const platform::RuntimeException& e) {
+        if (!isImportCaughtKind(e)) throw;
+        logImportFailure(e.message(), e.errorNumber());
+    }
+}
+
+void KuvaMittaKangas::TyhjennaPropertyt()
+{
+    Kuva = QImage();
+    RajattuKuva = QImage();
+    TiffKuvaRajattu.reset();
+    KuvanColorSpace = QColorSpace();
+    propertiesGlobalKuva.reset();
+    propertiesImageKuva.reset();
+    TiffKuva.reset();
+    ColorProfiili.clear();
+    KuvanUTI.clear();
+    varitila.clear();
+    KelluvaX = 0;
+    KelluvaY = 0;
+    TiffinVariMuoto = 0;
+    TiffinPikselisyvyys = 0;
+    AlkuperaistaKuvaaOnMuutettu = false;
+    KuvanSuurennusMenossa = false;
+    raahausMenossa = false;
+    XalasSiirtyy = false;
+    XylosSiirtyy = false;
+    YalasSiirtyy = false;
+    YylosSiirtyy = false;
+}
+
+void KuvaMittaKangas::NollaaRajauspisteet()
+{
+    Xalas = 0;
+    Xylos = 0;
+    Yalas = 0;
+    Yylos = 0;
+    KuvanXalas = 0;
+    KuvanXylos = 0;
+    KuvanYalas = 0;
+    KuvanYylos = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+void KuvaMittaKangas::paintEvent(QPaintEvent*)
+{
+    QPainter g(this);
+    if (Kuva.isNull()) {
+        Private::drawEmptyHint(*this, g);
+        return;
+    }
+    PiirraKuva(g);
+}
+
+void KuvaMittaKangas::Private::drawEmptyHint(KuvaMittaKangas& c, QPainter& g)
+{
+    const double w = c.width();
+    const double h = c.height();
+    g.setPen(kHintColour);
+    g.setFont(hintFont(w / 30.0));
+    g.drawText(QPointF(w / 7.0, h - h / 7.0), Kielimoduli::kTekstiVedaJaTiputa());
+
+    const QImage hint = TiputaKuvaV2();
+    if (!hint.isNull()) {
+        const double pw = hint.width();
+        const double ph = hint.height();
+        g.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        g.drawImage(QRectF(w / 2.0 - pw / 4.0, h / 2.0 - ph / 4.0, pw / 2.0, ph / 2.0), hint);
+    }
+
+    g.setFont(hintFont(w / 60.0));
+    const QString dash = QStringLiteral("\u2013 ");
+    g.drawText(QPointF(w / 6.0 + w / 2.0, h / 2.0 - w / 90.0), dash + Kielimoduli::kMustaValkoVarimalli());
+    g.drawText(QPointF(w / 6.0 + w / 2.0, h / 2.0 + w / 90.0), dash + Kielimoduli::kRGBvarimalli());
+}
+
+void KuvaMittaKangas::Private::reportUnreadablePicture(KuvaMittaKangas& c)
+{
+    // Shown once per picture and outside the paint, so that the repaint after its dismissal
+    // cannot raise it again.
+    if (c.d->reportedPictures.contains(c.Kuva.cacheKey())) return;
+    c.d->reportedPictures.insert(c.Kuva.cacheKey());
+    QTimer::singleShot(0, &c, [] {
+        platform::MessageBox::show(QStringLiteral("For some unknown reason Pikselora cannot read this file."));
+    });
+}
+
+SizeLabel::Units KuvaMittaKangas::Private::labelUnits(const KuvaMittaKangas& c)
+{
+    SizeLabel::Units units;
+    units.px = c.Nayta_px;
+    units.in = c.Nayta_in;
+    units.cm = c.Nayta_cm;
+    units.pt = c.Nayta_pt;
+    units.ppi = c.Nayta_ppi;
+    return units;
+}
+
+void KuvaMittaKangas::PiirraKuva(QPainter& g)
+{
+    const std::int64_t picW = Kuva.width();
+    const std::int64_t picH = Kuva.height();
+    if (picW <= 0 || picH < 1) {
+        Private::reportUnreadablePicture(*this);
+        return;
+    }
+
+    tyhjaLeveys = 0;
+    tyhjaKorkeus = 0;
+    const PictureFit fit = PictureFit::compute(picW, picH, width(), height());
+    tyhjaLeveys = fit.tyhjaLeveys;
+    tyhjaKorkeus = fit.tyhjaKorkeus;
+    Prosentti = fit.prosentti;
+
+    const QString widthLabel = SizeLabel::build(picW, static_cast<double>(picW), dpiarvo, Private::labelUnits(*this));
+    const QString heightLabel = SizeLabel::build(picH, static_cast<double>(picH), dpiarvo, Private::labelUnits(*this));
+
+    g.setFont(labelFont());
+    const QFontMetricsF metrics(g.font());
+    const double ww = metrics.horizontalAdvance(widthLabel);
+    const double wh = metrics.horizontalAdvance(heightLabel);
+    const double s = kLabelTextSize;
+    const double drawW = static_cast<double>(fit.drawW);
+    const double drawH = static_cast<double>(fit.drawH);
+
+    Private::drawFittedPicture(*this, g, fit.drawW, fit.drawH);
+
+    g.fillRect(QRectF((drawW + 20.0) / 2.0 - ww / 2.0 - 3.0, 5.0, ww + 6.0, s + 3.0), kLabelBoxColour);
+    g.fillRect(QRectF(3.0, drawH / 2.0 - wh / 2.0 - 3.0, s + 3.0, wh + 6.0), kLabelBoxColour);
+
+    g.setPen(kLabelTextColour);
+    g.drawText(QPointF((drawW + 20.0) / 2.0 - ww / 2.0, 10.0 + s / 2.0), widthLabel);
+    platform::RotatedText::draw(g, heightLabel, std::trunc(10.0 - s / 2.0), std::trunc(drawH / 2.0 - wh / 2.0), 270.0);
+
+    g.setPen(kBlack);
+
+    if (raahausMenossa) {
+        PiirraRaahausSuorakaide(g);
+    } else if (Xalas < Xylos && Yalas < Yylos && !KuvanSuurennusMenossa) {
+        PiirraRajattuSuorakaide(g);
+    }
+    if (EditoiRajausta && !KuvanSuurennusMenossa) PiirraSiirtokulmat(g);
+
+    teravoitetaanKuva = false;
+}
+
+void KuvaMittaKangas::Private::drawFittedPicture(KuvaMittaKangas& c, QPainter& g, std::int64_t drawW, std::int64_t drawH)
+{
+    // A picture so thin that it truncates to nothing is not drawn (and not sharpened).
+    if (drawW <= 0 || drawH <= 0) return;
+
+    const qreal ratio = g.device() ? g.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels(static_cast<int>(std::lround(drawW * ratio)), static_cast<int>(std::lround(drawH * ratio)));
+    if (c.d->displayKey != c.Kuva.cacheKey() || c.d->displaySize != pixels || c.d->displayPlain.isNull()) {
+        c.d->displayPlain = as32Bit(c.Kuva.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        c.d->displayPlain.setDevicePixelRatio(ratio);
+        c.d->displaySharpened = QImage();
+        c.d->displayKey = c.Kuva.cacheKey();
+        c.d->displaySize = pixels;
+    }
+
+    if (c.teravoitetaanKuva && frontImageWindowScaleFactor() <= 1.0) {
+        if (c.d->displaySharpened.isNull()) {
+            try {
+                c.d->displaySharpened = platform::Sharpen::sharpen(c.d->displayPlain, 0.0, 1.0);
+                c.d->displaySharpened.setDevicePixelRatio(ratio);
+            } catch (const std::exception&) {
+                // Sharpening is an embellishment: without it the plain copy is drawn.
+                c.d->displaySharpened = QImage();
+            }
+        }
+        if (!c.d->displaySharpened.isNull()) {
+            g.drawImage(QPointF(0.0, 0.0), c.d->displaySharpened);
+            return;
+        }
+    }
+    g.drawImage(QPointF(0.0, 0.0), c.d->displayPlain);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Crop overlay
+
+void KuvaMittaKangas::PiirraRaahausSuorakaide(QPainter& g)
+{
+    if (Kuva.isNull()) return;
+    drawOutline(g, Xalas, Yalas, Xylos - Xalas, Yylos - Yalas);
+}
+
+void KuvaMittaKangas::PiirraRajattuSuorakaide(QPainter& g)
+{
+    if (Kuva.isNull()) return;
+    const double w = width();
+    const double h = height();
+    const double s = kLabelTextSize;
+
+    const double cwx = CropGeometry::exactLength(Kuva.width(), width() - tyhjaLeveys, Xylos - Xalas);
+    const double chx = CropGeometry::exactLength(Kuva.height(), height() - tyhjaKorkeus, Yylos - Yalas);
+    const QString widthLabel = SizeLabel::build(platform::Numbers::truncate(cwx), cwx, dpiarvo, Private::labelUnits(*this));
+    const QString heightLabel = SizeLabel::build(platform::Numbers::truncate(chx), chx, dpiarvo, Private::labelUnits(*this));
+
+    const QFontMetricsF metrics(g.font());
+    const double wh = metrics.horizontalAdvance(heightLabel);
+    const double ww = metrics.horizontalAdvance(widthLabel);
+
+    const double xa = static_cast<double>(Xalas);
+    const double ya = static_cast<double>(Yalas);
+    const double xy = static_cast<double>(Xylos);
+    const double yy = static_cast<double>(Yylos);
+
+    g.setPen(kCropColour);
+    drawOutline(g, Xalas, Yalas, Xylos - Xalas, Yylos - Yalas);
+
+    double labelY = std::trunc(ya - s);
+    if (labelY - s <= 0.0) labelY = std::trunc(s + ya + 5.0);
+
+    if (KaytaMaskia) {
+        fillIfNotEmpty(g, QRectF(0.0, 0.0, w, ya), kLabelBoxColour);
+        fillIfNotEmpty(g, QRectF(0.0, ya, xa, yy - ya), kLabelBoxColour);
+        fillIfNotEmpty(g, QRectF(xy, ya, w - xy, yy - ya), kLabelBoxColour);
+        fillIfNotEmpty(g, QRectF(0.0, yy, w, h - yy), kLabelBoxColour);
+    }
+
+    g.fillRect(QRectF(xa + (xy - xa) / 2.0 - ww / 2.0 - 3.0, labelY - s, ww + 6.0, s + 5.0), kLabelBoxColour);
+    g.setPen(kCropColour);
+    g.drawText(QPointF(xa + (xy - xa) / 2.0 - ww / 2.0, labelY), widthLabel);
+
+    double labelX = std::trunc(xa - s - 10.0);
+    if (labelX <= 0.0) labelX = xa + 5.0;
+
+    g.fillRect(QRectF(labelX - 1.0, ya + (yy - ya) / 2.0 - wh / 2.0 - 3.0, s + 5.0, wh + 6.0), kLabelBoxColour);
+    g.setPen(kCropColour);
+    platform::RotatedText::draw(g, heightLabel, labelX, std::trunc(ya + (yy - ya) / 2.0 - wh / 2.0), 270.0);
+
+    g.setPen(kBlack);
+}
+
+void KuvaMittaKangas::PiirraSiirtokulmat(QPainter& g)
+{
+    if (Kuva.isNull()) return;
+    g.setPen(kCropColour);
+    if (Xalas == Xylos || Yalas == Yylos) return;
+
+    const double xa = static_cast<double>(Xalas);
+    const double ya = static_cast<double>(Yalas);
+    const double xy = static_cast<double>(Xylos);
+    const double yy = static_cast<double>(Yylos);
+    const double mx = xa + (xy - xa) / 2.0;
+    const double my = ya + (yy - ya) / 2.0;
+    const QPointF corners[] = {
+        {xa - 4.0, ya - 4.0}, // top-left
+        {xy - 5.0, yy - 5.0}, // bottom-right
+        {xa - 4.0, yy - 5.0}, // bottom-left
+        {xy - 5.0, ya - 4.0}, // top-right
+        {mx - 4.0, ya - 4.0}, // top middle
+        {mx - 4.0, yy - 4.0}, // bottom middle
+        {xa - 4.0, my - 4.0}, // left middle
+        {xy - 4.0, my - 4.0}, // right middle
+    };
+
+    g.save();
+    g.setRenderHint(QPainter::Antialiasing, true);
+    g.setPen(Qt::NoPen);
+    g.setBrush(kCropColour);
+    for (const QPointF& topLeft : corners) g.drawEllipse(QRectF(topLeft, QSizeF(9.0, 9.0)));
+    g.restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Crop selection
+
+void KuvaMittaKangas::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    d->pressed = true;
+    const std::int64_t x = event->x();
+    const std::int64_t y = event->y();
+
+    if (EditoiRajausta) {
+        eroXalas = std::fabs(static_cast<double>(Xalas - x));
+        eroXylos = std::fabs(static_cast<double>(Xylos - x));
+        eroYalas = std::fabs(static_cast<double>(Yalas - y));
+        eroYylos = std::fabs(static_cast<double>(Yylos - y));
+
+        if (eroXalas == eroXylos && eroXalas < kGrabDistance) {
+            XalasSiirtyy = true;
+            XylosSiirtyy = true;
+        } else if (eroXalas > eroXylos && eroXylos < kGrabDistance) {
+            XylosSiirtyy = true;
+        } else if (eroXalas < kGrabDistance) {
+            XalasSiirtyy = true;
+        }
+
+        if (eroYalas == eroYylos && eroYalas < kGrabDistance) {
+            YalasSiirtyy = true;
+            YylosSiirtyy = true;
+        } else if (eroYalas > eroYylos && eroYylos < kGrabDistance) {
+            YylosSiirtyy = true;
+        } else if (eroYalas < kGrabDistance) {
+            YalasSiirtyy = true;
+        }
+    } else {
+        Xalas = x;
+        Yalas = y;
+    }
+    teravoitetaanKuva = false;
+}
+
+void KuvaMittaKangas::Private::moveGrabbedEdges(KuvaMittaKangas& c, std::int64_t x, std::int64_t y)
+{
+    if (c.XalasSiirtyy) c.Xalas = x;
+    if (c.XylosSiirtyy) c.Xylos = x;
+    if (c.YalasSiirtyy) c.Yalas = y;
+    if (c.YylosSiirtyy) c.Yylos = y;
+}
+
+void KuvaMittaKangas::mouseMoveEvent(QMouseEvent* event)
+{
+    const std::int64_t x = event->x();
+    const std::int64_t y = event->y();
+    if (!d->pressed) {
+        // Hovering: remembered for the magnifier, nothing is redrawn.
+        KelluvaX = x;
+        KelluvaY = y;
+        return;
+    }
+    if (EditoiRajausta) {
+        Private::moveGrabbedEdges(*this, x, y);
+    } else {
+        raahausMenossa = true;
+        Xylos = x;
+        Yylos = y;
+    }
+    Invalidate();
+}
+
+void KuvaMittaKangas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !d->pressed) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    d->pressed = false;
+    const std::int64_t x = event->x();
+    const std::int64_t y = event->y();
+
+    if (EditoiRajausta) {
+        Private::moveGrabbedEdges(*this, x, y);
+    } else {
+        Xylos = x < 0 ? 0 : x;
+        Yylos = y < 0 ? 0 : y;
+        raahausMenossa = false;
+        if (Xylos < Xalas) std::swap(Xylos, Xalas);
+        if (Yylos < Yalas) std::swap(Yylos, Yalas);
+        // Only the second corner is limited, to the right and bottom ends of the drawn picture.
+        if (Xylos > width() - tyhjaLeveys) Xylos = width() - tyhjaLeveys;
+        if (Yylos > height() - tyhjaKorkeus) Yylos = height() - tyhjaKorkeus;
+    }
+
+    XalasSiirtyy = false;
+    XylosSiirtyy = false;
+    YalasSiirtyy = false;
+    YylosSiirtyy = false;
+    teravoitetaanKuva = true;
+    Invalidate();
+    KorjaaRajauspisteetKoonMuutoksenJalkeen();
+    if (Xalas < Xylos && Yalas < Yylos) EditoiRajausta = true;
+}
+
+void KuvaMittaKangas::KorjaaRajauspisteetKoonMuutoksenJalkeen()
+{
+    if (Kuva.isNull()) return;
+    const std::int64_t drawnW = width() - tyhjaLeveys;
+    const std::int64_t drawnH = height() - tyhjaKorkeus;
+    KuvanXalas = CropGeometry::toPicturePixels(Xalas, drawnW, Kuva.width());
+    KuvanYalas = CropGeometry::toPicturePixels(Yalas, drawnH, Kuva.height());
+    KuvanXylos = CropGeometry::toPicturePixels(Xylos, drawnW, Kuva.width());
+    KuvanYylos = CropGeometry::toPicturePixels(Yylos, drawnH, Kuva.height());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Crop picture and saving
+
+void KuvaMittaKangas::TeeRajattuKuva()
+{
+    if (Kuva.isNull()) return;
+    // A build that fails leaves no crop behind, so no writer can save an earlier one instead.
+    RajattuKuva = QImage();
+    if (TiffKuvaRajattu) TiffKuvaRajattu->pict = QImage();
+
+    try {
+        const CropGeometry::Source src = CropGeometry::source(Kuva.width(), Kuva.height(), width() - tyhjaLeveys,
+                                                              height() - tyhjaKorkeus, Xalas, Yalas, Xylos, Yylos);
+        if (!std::isfinite(src.width) || !std::isfinite(src.height) || !std::isfinite(src.x) || !std::isfinite(src.y))
+            return;
+        if (src.pixelWidth <= 0 || src.pixelHeight <= 0 || src.pixelWidth > std::numeric_limits<int>::max()
+            || src.pixelHeight > std::numeric_limits<int>::max())
+            return;
+        const int cropW = static_cast<int>(src.pixelWidth);
+        const int cropH = static_cast<int>(src.pixelHeight);
+
+        // The crop is copied at scale 1; a fractional origin is taken to the nearest picture pixel.
+        const double ox = std::floor(src.x + 0.5);
+        const double oy = std::floor(src.y + 0.5);
+        const QRectF wanted(ox, oy, cropW, cropH);
+        const QRectF whole(0.0, 0.0, Kuva.width(), Kuva.height());
+
+        QImage crop;
+        if (whole.contains(wanted)) {
+            crop = as32Bit(Kuva.copy(static_cast<int>(ox), static_cast<int>(oy), cropW, cropH));
+        } else {
+            // The part beyond the picture stays transparent (white in a JPEG).
+            crop = QImage(cropW, cropH, QImage::Format_ARGB32);
+            if (crop.isNull()) return;
+            crop.fill(0);
+            const QRectF inside = wanted.intersected(whole);
+            if (!inside.isEmpty()) {
+                QPainter p(&crop);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.drawImage(inside.topLeft() - wanted.topLeft(), Kuva, inside);
+            }
+        }
+        if (crop.isNull()) return;
+        crop.setDotsPerMeterX(Kuva.dotsPerMeterX());
+        crop.setDotsPerMeterY(Kuva.dotsPerMeterY());
+
+        RajattuKuva = crop;
+        if (!TiffKuvaRajattu) TiffKuvaRajattu = std::make_shared<platform::TiffPicture>();
+        TiffKuvaRajattu->pict = RajattuKuva;
+    } catch (const platform::NilObjectException&) {
+        platform::MessageBox::show(QStringLiteral("Error NoE TeRaKu"));
+    } catch (...) {
+        // Every other failure leaves no crop, without a word.
+    }
+}
+
+QString KuvaMittaKangas::PalautaKuvanExtensio() const
+{
+    if (OnTIFFkuva) return QStringLiteral("tif");
+    if (OnJPEGkuva) return QStringLiteral("jpg");
+    if (OnPNGkuva) return QStringLiteral("png");
+    return QStringLiteral("jpg");
+}
+
+void KuvaMittaKangas::ExportRajattuKuva()
+{
+    if (RajattuKuva.isNull()) return;
+    const QString file = chooseCropFile(Kielimoduli::kTekstiNimeton() + QLatin1Char('.') + PalautaKuvanExtensio(),
+                                        FileTypes1::Kuvatiedosto());
+    if (file.isEmpty()) return;
+
+    bool written = false;
+    if (OnPNGkuva) {
+        written = platform::PngWriter::write(RajattuKuva, file);
+    } else {
+        // JFIF density in dots per inch: the ppi truncated, within the field's 1..65535.
+        const int density = static_cast<int>(std::clamp<std::int64_t>(platform::Numbers::truncate(dpiarvo), 1, 65535));
+        platform::JpegExporter exporter;
+        exporter.file = file;
+        exporter.resolutionUnit = 1;
+        exporter.verticalResolution = density;
+        exporter.horizontalResolution = density;
+        exporter.quality = 100;
+        exporter.picture = RajattuKuva;
+        const int dotsPerMeter = static_cast<int>(std::lround(density / 0.0254));
+        exporter.picture.setDotsPerMeterX(dotsPerMeter);
+        exporter.picture.setDotsPerMeterY(dotsPerMeter);
+        written = exporter.exportFile();
+    }
+    if (!written) platform::MessageBox::show(QStringLiteral("Failed to write the file."));
+}
+
+void KuvaMittaKangas::TallennaTiffKuva()
+{
+    if (!TiffKuvaRajattu || TiffKuvaRajattu->pict.isNull()) return;
+    const QString file = chooseCropFile(Kielimoduli::kTekstiNimeton(), FileTypes1::ImageXTiff());
+    if (file.isEmpty()) return;
+
+    platform::TiffPicture& tiff = *TiffKuvaRajattu;
+    bool ok = tiff.create(file, 0);
+    if (ok) {
+        tiff.setSamplesPerPixel(static_cast<int>(TiffinVariMuoto));
+        const float ppi = static_cast<float>(dpiarvo);
+        tiff.setVerticalResolution(ppi);
+        tiff.setHorizontalResolution(ppi);
+        // A source profile that cannot be embedded fails the save rather than silently dropping it.
+        if (!ColorProfiili.isEmpty()) ok = tiff.setColorProfile(ColorProfiili);
+        if (ok) {
+            if (TiffinVariMuoto == 1 && TiffinPikselisyvyys == 1) {
+                ok = tiff.writeBW();
+            } else if (TiffinVariMuoto == 1) {
+                ok = tiff.writeGray();
+            } else {
+                ok = tiff.writeRGB();
+            }
+        }
+        // Without a successful write close() leaves any existing file as it was.
+        ok = tiff.close() && ok;
+    }
+    if (!ok) platform::MessageBox::show(QStringLiteral("Failed to write tiff file ") + QFileInfo(file).fileName());
+}
+
+void KuvaMittaKangas::ExportRajattuCGImageKuva()
+{
+    try {
+        QImage image = RajattuKuva;
+        const bool greyscale = varitila == QLatin1String("Monochrome");
+        QImage grey;
+        if (greyscale) {
+            if (RajattuKuva.isNull()) throw platform::NilObjectException(QStringLiteral("There is no crop picture."));
+            grey = platform::ImageTransforms::grayscale(RajattuKuva);
+            if (grey.isNull()) throw platform::NilObjectException(QStringLiteral("The crop could not be made grey."));
+            image = grey;
+        }
+        if (image.isNull()) return;
+        if (varitila == QLatin1String("RGB") && KuvanColorSpace.isValid()) image.setColorSpace(KuvanColorSpace);
+
+        const QString suggested = greyscale ? Kielimoduli::kTekstiNimeton() + QStringLiteral(".tif")
+                                            : Kielimoduli::kTekstiNimeton() + QLatin1Char('.') + PalautaKuvanExtensio();
+        const QString file = chooseCropFile(suggested, FileTypes1::Kuvatiedosto());
+        if (file.isEmpty()) return;
+
+        if (greyscale) {
+            TiffKuva = std::make_shared<platform::TiffPicture>();
+            platform::TiffPicture& tiff = *TiffKuva;
+            bool ok = tiff.create(file);
+            if (ok) {
+                tiff.pict = grey;
+                if (!ColorProfiili.isEmpty()) ok = tiff.setColorProfile(ColorProfiili);
+                const float ppi = static_cast<float>(dpiarvo);
+                tiff.setVerticalResolution(ppi);
+                tiff.setHorizontalResolution(ppi);
+                if (ok) ok = TiffinPikselisyvyys == 1 ? tiff.writeBW() : tiff.writeGray();
+                ok = tiff.close() && ok;
+            }
+            if (!ok) platform::MessageBox::show(QStringLiteral("Failed to write tiff file ") + QFileInfo(file).fileName());
+            return;
+        }
+
+        platform::ImageDestination destination(file, KuvanUTI, 1);
+        destination.setProperties(propertiesGlobalKuva);
+        destination.addImage(image, propertiesImageKuva);
+        if (!destination.finalize()) platform::MessageBox::show(QStringLiteral("Failed to write the file."));
+    } catch (const platform::NilObjectException&) {
+        platform::MessageBox::show(QStringLiteral("Error NoE ExRaCGImKu"));
+    } catch (...) {
+        // Every other failure ends the save without a word.
+    }
+}

@@ -1,0 +1,261 @@
+#include "info/TermiModule.h"
+
+#include "platform/NumberFormat.h"
+#include "platform/Numbers.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+QStringList TermiModule::Desimaaliosa;
+QStringList TermiModule::ViivanAlle;
+QString TermiModule::DesimaaliosatSamassa;
+
+namespace {
+
+constexpr int kLastDenominator = 99999;
+constexpr int kTablePlaces = 19;        // decimals written for 1/n
+constexpr int kPrefixDigits = 11;       // decimals that recognise a longer (rounded) rendering of 1/n
+constexpr int kMostDecimals = 18;       // 10^18 is the largest power of ten in 64 bits
+
+constexpr std::int64_t powerOfTen(int exponent)
+{
+    std::int64_t p = 1;
+    for (int i = 0; i < exponent; ++i) p *= 10;
+    return p;
+}
+
+// Finds the n of a table entry from the decimals of a value without searching the joined text:
+// entries of 11 or more decimals by their first 11, shorter ones (terminating 1/n such as 125 for
+// 1/8) by their whole text. Built together with the table.
+struct ReciprocalIndex {
+    struct ShortEntry {
+        int length;
+        std::uint64_t digits;
+        int n;
+    };
+    std::vector<std::pair<std::uint64_t, int>> byPrefix; // (first 11 decimals, n), sorted
+    std::vector<ShortEntry> shortEntries;                 // in increasing n
+
+    void clear()
+    {
+        byPrefix.clear();
+        byPrefix.shrink_to_fit();
+        shortEntries.clear();
+    }
+};
+
+ReciprocalIndex& reciprocalIndex()
+{
+    static ReciprocalIndex index;
+    return index;
+}
+
+constexpr std::uint64_t kTableScale = 10000000000000000000ULL; // 10^19
+
+// A value in (0, 1] times 10^19, rounded half up from the exact value of the double: its first 19
+// decimals as they are written with 19 places. The double is M * 2^-k with a 53-bit integer M, so
+// M * 10^19 (below 2^117) is exact in 128 bits and the shift by k divides exactly.
+std::uint64_t roundedDecimals(double value)
+{
+    int exponent = 0;
+    const double fraction = std::frexp(value, &exponent); // value = fraction * 2^exponent, 0.5 <= fraction < 1
+    if (fraction == 0.0) return 0;
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    const int shift = 53 - exponent;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kTableScale;
+    if (shift >= 127) return 0; // below 2^-74: far too small to reach the 19th decimal
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    return static_cast<std::uint64_t>((scaled + half) >> shift);
+}
+
+QChar userDecimalSeparator()
+{
+    const QString sample = platform::NumberFormat::format(1.2, QStringLiteral("#.#"));
+    return sample.size() > 1 ? sample.at(1) : QLatin1Char('.');
+}
+
+bool isAsciiDigits(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// The value of up to 19 ASCII digits.
+std::uint64_t digitValue(const QChar* digits, int count)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i) value = value * 10 + static_cast<std::uint64_t>(digits[i].unicode() - '0');
+    return value;
+}
+
+// The smallest n whose entry equals the decimals or, for 11 or more decimals, begins with their first
+// 11; 0 when there is none or the table is empty.
+int reciprocalDenominator(const QString& decimals)
+{
+    const int length = decimals.size();
+    if (length == 0 || length > kMostDecimals || !isAsciiDigits(decimals)) return 0;
+    const ReciprocalIndex& index = reciprocalIndex();
+    if (length >= kPrefixDigits) {
+        const std::uint64_t key = digitValue(decimals.constData(), kPrefixDigits);
+        const auto it = std::lower_bound(index.byPrefix.begin(), index.byPrefix.end(), std::make_pair(key, 0));
+        return it != index.byPrefix.end() && it->first == key ? it->second : 0;
+    }
+    const std::uint64_t value = digitValue(decimals.constData(), length);
+    for (const ReciprocalIndex::ShortEntry& entry : index.shortEntries) {
+        if (entry.length == length && entry.digits == value) return entry.n;
+    }
+    return 0;
+}
+
+void clearTable()
+{
+    TermiModule::Desimaaliosa.clear();
+    TermiModule::ViivanAlle.clear();
+    TermiModule::DesimaaliosatSamassa.clear();
+    reciprocalIndex().clear();
+}
+
+} // namespace
+
+QStringList TermiModule::Zplit(const QString& text, const QString& separator)
+{
+    if (!separator.isEmpty()) return text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    QStringList characters;
+    if (text.isEmpty()) {
+        characters.append(QString());
+        return characters;
+    }
+    characters.reserve(text.size());
+    int i = 0;
+    while (i < text.size()) {
+        const int width = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        characters.append(text.mid(i, width));
+        i += width;
+    }
+    return characters;
+}
+
+void TermiModule::AlustaDesimaaliluvut()
+{
+    clearTable();
+    ReciprocalIndex& index = reciprocalIndex();
+    Desimaaliosa.reserve(kLastDenominator);
+    ViivanAlle.reserve(kLastDenominator);
+    index.byPrefix.reserve(kLastDenominator);
+
+    std::string joined;
+    joined.reserve(static_cast<std::size_t>(kLastDenominator) * (kTablePlaces + 1));
+    constexpr std::uint64_t kBelowPrefix = static_cast<std::uint64_t>(powerOfTen(kTablePlaces - kPrefixDigits));
+    for (int n = 1; n <= kLastDenominator; ++n) {
+        // 1/n written with the mask "#.###################" (the exact value of the double rounded to
+        // 19 decimals, trailing zeros dropped); the entry is what follows the decimal separator, so it
+        // is the same in every locale. 1/1 is written "1", without a separator: no entry.
+        const std::uint64_t rounded = roundedDecimals(1.0 / n);
+        if (rounded >= kTableScale) continue;
+        char decimals[kTablePlaces];
+        std::uint64_t rest = rounded;
+        for (int i = kTablePlaces - 1; i >= 0; --i) {
+            decimals[i] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        int length = kTablePlaces;
+        while (length > 0 && decimals[length - 1] == '0') --length;
+        if (length == 0) continue;
+
+        if (length >= kPrefixDigits) {
+            index.byPrefix.emplace_back(rounded / kBelowPrefix, n);
+        } else {
+            index.shortEntries.push_back({length, rounded / static_cast<std::uint64_t>(powerOfTen(kTablePlaces - length)), n});
+        }
+
+        if (!joined.empty()) joined.push_back('\n');
+        joined.append(decimals, static_cast<std::size_t>(length));
+        Desimaaliosa.append(QString::fromLatin1(decimals, length));
+        char number[16];
+        const std::to_chars_result written = std::to_chars(number, number + sizeof number, n);
+        ViivanAlle.append(QString::fromLatin1(number, static_cast<int>(written.ptr - number)));
+    }
+    // 1/n falls with n, so the prefixes arrive in falling order; sorted, they can be searched.
+    std::reverse(index.byPrefix.begin(), index.byPrefix.end());
+    if (!std::is_sorted(index.byPrefix.begin(), index.byPrefix.end())) std::sort(index.byPrefix.begin(), index.byPrefix.end());
+    DesimaaliosatSamassa = QString::fromLatin1(joined.data(), static_cast<int>(joined.size()));
+}
+
+QString TermiModule::PalautaKokoLuku(const QString& digits)
+{
+    if (digits.isEmpty()) return QString();
+    const int start = DesimaaliosatSamassa.indexOf(digits);
+    if (start < 0) return QString();
+    const int end = DesimaaliosatSamassa.indexOf(QLatin1Char('\n'), start);
+    if (end < 0) return QString();
+    return DesimaaliosatSamassa.mid(start, end - start);
+}
+
+QString TermiModule::DesimaaliMurtoluvuksi(const QString& valueText)
+{
+    const QChar userSeparator = userDecimalSeparator();
+    QString separator;
+    if (valueText.contains(userSeparator)) separator = userSeparator;
+    else if (valueText.contains(QLatin1Char('.'))) separator = QStringLiteral(".");
+    else return QString();
+
+    const QStringList parts = Zplit(valueText, separator);
+    if (parts.size() != 2) return QString();
+    const QString& wholeText = parts.at(0);
+    const QString& decimals = parts.at(1);
+    if (decimals.size() > kMostDecimals) return QString();
+
+    const std::int64_t whole = platform::Numbers::truncate(platform::Numbers::val(wholeText));
+    constexpr std::int64_t kLargest = powerOfTen(kMostDecimals) - 1;
+    std::int64_t numerator = 0;
+    if (isAsciiDigits(decimals)) {
+        numerator = static_cast<std::int64_t>(digitValue(decimals.constData(), decimals.size()));
+    } else {
+        numerator = platform::Numbers::truncate(platform::Numbers::val(decimals));
+        if (numerator > kLargest || numerator < -kLargest) return QString();
+    }
+    std::int64_t denominator = powerOfTen(decimals.size());
+
+    const int n = reciprocalDenominator(decimals);
+    if (n > 0) {
+        numerator = 1;
+        denominator = n;
+    }
+
+    // A numerator of four or more digits keeps three significant digits, the third made even, at its
+    // magnitude (12345 becomes 12400, 9995 becomes 10000), so that long decimals give short fractions.
+    if (numerator > 999) {
+        int digits = 0;
+        for (std::int64_t rest = numerator; rest > 0; rest /= 10) ++digits;
+        const std::int64_t scale = powerOfTen(digits - 3);
+        std::int64_t leading = numerator / scale;
+        if (leading % 2 != 0) ++leading;
+        numerator = leading * scale;
+    }
+
+    while (numerator % 5 == 0 && denominator % 5 == 0) {
+        numerator /= 5;
+        denominator /= 5;
+    }
+    while (numerator % 2 == 0 && denominator % 2 == 0) {
+        numerator /= 2;
+        denominator /= 2;
+    }
+
+    // "-.5": the whole part reads as 0 and cannot carry the sign.
+    if (whole == 0 && numerator > 0 && wholeText.trimmed().startsWith(QLatin1Char('-'))) numerator = -numerator;
+
+    return QString::number(whole) + QLatin1Char('|') + QString::number(numerator) + QLatin1Char('|') +
+           QString::number(denominator);
+}
+
+void TermiModule::resetTableForTests()
+{
+    clearTable();
+}

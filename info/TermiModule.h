@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The terms module of the information window: the texts it shows for metadata values, among them
+// exposure times as fractions of a second, and the text split that the whole application uses.
+// A module without instances; everything is static and runs on the user-interface thread.
+class TermiModule {
+public:
+    // Cuts text at every occurrence of separator (searched from the start, occurrences do not
+    // overlap, case-sensitive) and returns what stands between them, empty elements included:
+    // n occurrences give n + 1 elements. An empty separator cuts the text into its characters (a
+    // surrogate pair stays one character). An empty text gives one empty element, whatever the
+    // separator.
+    static QStringList Zplit(const QString& text, const QString& separator);
+
+    // Builds the reciprocal table: for n = 2 … 99,999 the decimals of 1/n written with up to 19
+    // places (the exact value of the double rounded there, trailing zeros dropped) in Desimaaliosa,
+    // n in ViivanAlle, and all entries joined with "\n" in DesimaaliosatSamassa. 1/1 is written "1"
+    // without a separator and so gives no entry: the table holds 99,998 entries. Called once at
+    // start-up; a second call builds the table afresh instead of appending to it.
+    static void AlustaDesimaaliluvut();
+
+    // The text from the first occurrence of digits in DesimaaliosatSamassa up to the next line end:
+    // a whole entry when the occurrence begins one, else the tail of the entry that holds it. Empty
+    // when digits are empty, do not occur, or first occur in the last entry.
+    static QString PalautaKokoLuku(const QString& digits);
+
+    // A decimal value text (".004", "1,5" with a decimal comma) as "whole|numerator|denominator", or
+    // "" when it is not one number with one decimal separator (the user's, else ".") or has more
+    // than 18 decimals. A fractional part that is the 1/n of the table gives 1 over n: the entry must
+    // equal the decimals, or, for 11 or more decimals, begin with their first 11 (the 15-place text
+    // of a recurring 1/3 or 1/60); the smallest such n wins. Other fractional parts become their
+    // digits over a power of ten, numerators from 1000 on cut to three even-ended significant
+    // digits, reduced by 5 and by 2. A negative value whose whole part is 0 carries its minus on the
+    // numerator ("-.5" gives "0|-1|2").
+    static QString DesimaaliMurtoluvuksi(const QString& valueText);
+
+    // The reciprocal table, filled by AlustaDesimaaliluvut and read-only afterwards.
+    static QStringList Desimaaliosa;       // the decimals of 1/n, in increasing n
+    static QStringList ViivanAlle;         // n as decimal text, index-aligned with Desimaaliosa
+    static QString DesimaaliosatSamassa;   // the entries of Desimaaliosa joined with "\n"
+
+    // Test seam: empties the table, as before start-up.
+    static void resetTableForTests();
+};

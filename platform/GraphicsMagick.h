@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+
+namespace Magick {
+class Image;
+}
+
+namespace platform {
+
+// GraphicsMagick (Magick++) for the whole process: initialised once, its console output silenced,
+// and pictures passed to and from it. The conversions throw Magick::Exception on a library error.
+class GraphicsMagick {
+public:
+    // Safe to call from every user, any number of times.
+    static void initialize();
+
+    // The picture as an 8-bit Magick image; it has a matte (alpha) channel when the picture has one.
+    static Magick::Image imageFromPicture(const QImage& picture);
+
+    // The image's pixels as Format_ARGB32 when it has a matte channel, else Format_RGB32. Images in
+    // another colour space (CMYK, grey) are first turned into RGB.
+    static QImage pictureFromImage(Magick::Image& image);
+};
+
+} // namespace platform

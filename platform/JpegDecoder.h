@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace platform {
+
+// Decodes the common JPEG files (8-bit grey or YCbCr, baseline or progressive) with libjpeg-turbo
+// straight into a Format_RGB32 picture, reading the file through a memory map and many rows per
+// call: noticeably faster than going through Qt's plug-in for large photographs. The picture is
+// as stored: orientation is not applied. libjpeg's warnings (a truncated file) are no failure;
+// the rows it could not decode come out grey, as with any libjpeg reader.
+class JpegDecoder {
+public:
+    enum class Outcome {
+        Decoded,       // picture holds the image
+        NotHandled,    // not a JPEG this decoder takes (CMYK, 12-bit, not a JPEG): try another reader
+        Failed,        // a JPEG that libjpeg could not decode
+    };
+
+    static Outcome decode(const QString& path, QImage* picture);
+};
+
+} // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QImage>
+
+namespace platform {
+
+// Unsharp detail enhancement of a picture with GraphicsMagick's sharpen.
+class Sharpen {
+public:
+    // radius and sigma in picture pixels, as GraphicsMagick takes them (radius 0: chosen from sigma).
+    // The result keeps the picture's size, its alpha and, for 32-bit pictures, its format. An empty picture is given back unchanged.
+    // Throws GMErrorException when GraphicsMagick reports an error.
+    static QImage sharpen(const QImage& picture, double radius, double sigma);
+};
+
+} // namespace platform

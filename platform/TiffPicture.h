@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+namespace platform {
+
+class SafeFileWriter;
+
+// A TIFF file through libtiff: reads the facts of a TIFF source that the framework's picture does
+// not keep (samples per pixel, bits per sample, the ICC profile), and writes a picture as a
+// bilevel, 8-bit grey or 8-bit RGB(A) TIFF with a resolution and an ICC profile.
+//
+// Writing goes to a temporary file beside the target: create() opens it, one write call fills it,
+// close() puts it in place. A failure anywhere leaves an existing target as it was. libtiff's
+// errors and warnings are collected in errorText(), never printed.
+class TiffPicture {
+public:
+    TiffPicture();
+    ~TiffPicture();
+
+    TiffPicture(const TiffPicture&) = delete;
+    TiffPicture& operator=(const TiffPicture&) = delete;
+
+    // Reading. Opens path, reads the first image's SamplesPerPixel, BitsPerSample (TIFF defaults
+    // when the tags are missing) and InterColorProfile bytes, and closes the file at once. False,
+    // with 0, 0 and an empty profile, when libtiff cannot open the file.
+    bool open(const QString& path);
+    QByteArray colorProfile() const;
+    int samplesPerPixel() const;
+    int bitsPerSample() const;
+
+    // Writing.
+    QImage pict;  // the picture to write
+
+    // Starts a new file at path: opens a temporary file in the target's folder. False when that
+    // folder cannot be written. endian: 0 the machine's byte order, 1 big-endian, 2 little-endian.
+    // A file that was started but not closed is dropped.
+    bool create(const QString& path, int endian = 0);
+
+    // Samples per pixel asked for writeRGB: 4 writes RGBA (unassociated alpha) when pict has an
+    // alpha channel; any other value writes RGB. writeBW and writeGray always write one sample.
+    void setSamplesPerPixel(int n);
+    // Pixels per inch; the file's ResolutionUnit is inch. A value that is not above 0 writes 72.
+    void setVerticalResolution(float ppi);
+    void setHorizontalResolution(float ppi);
+
+    // The ICC profile to embed. It is embedded only when its colour space fits the data written
+    // (an 'RGB ' profile with RGB data, a 'GRAY' profile with grey or bilevel data). True when icc
+    // is an ICC profile; false, with no profile kept, for empty or other bytes.
+    bool setColorProfile(const QByteArray& icc);
+
+    // Write pict into the file started by create(): bilevel (1 bit, WhiteIsZero; grey levels below
+    // 128 are black), 8-bit grey (BlackIsZero) or 8-bit RGB. Transparent parts are laid over white
+    // except in a 4-sample RGBA write. Lossless deflate compression. One write per create(); false
+    // when there is no started file, pict is null or libtiff fails.
+    bool writeBW();
+    bool writeGray();
+    bool writeRGB();
+
+    // Completes the file: renames it over the target when create() and a write succeeded, else
+    // removes the temporary file and leaves any existing target untouched. True when the target
+    // now holds the new file.
+    bool close();
+
+    // What failed last (libtiff's own messages included).
+    QString errorText() const;
+
+private:
+    enum class Kind { Bilevel, Gray, Rgb };
+    bool write(Kind kind);
+
+    int samplesPerPixel_ = 0;
+    int bitsPerSample_ = 0;
+    QByteArray profile_;
+    float xResolution_ = 72.0f;
+    float yResolution_ = 72.0f;
+
+    std::unique_ptr<SafeFileWriter> file_;
+    int endian_ = 0;
+    bool written_ = false;    // a write was attempted for the started file
+    bool writeOk_ = false;    // and it succeeded
+    QString error_;
+};
+
+} // namespace platform

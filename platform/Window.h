@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+
+namespace platform {
+
+class MenuModel;
+
+// A top-level window of the application. It takes part in the front-to-back window list, shows the
+// shared menu model in its own menu bar, registers menu handlers by item name, and reports moves and
+// size changes. Its size and position are those of its content area (the central widget): the menu
+// bar and toolbar lie outside it. Closing a window deletes it.
+class Window : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Window(QWidget* parent = nullptr);
+    ~Window() override;
+
+    // Shows the shared menu model in this window's own menu bar.
+    void setSharedMenuBar(MenuModel* model);
+    // Registers a handler for a menu item, bound to this window.
+    void registerMenuHandler(const QString& itemName, std::function<bool()> handler);
+
+    // Runs before a menu opens or a shortcut is dispatched while this window is in front.
+    virtual void enableMenuItems() {}
+
+    // Content area, in points.
+    int contentWidth() const;
+    int contentHeight() const;
+    void setContentWidth(int width);
+    void setContentHeight(int height);
+    void setContentSize(int width, int height);
+    int contentLeft() const;
+    int contentTop() const;
+    void setContentLeft(int left);
+    void setContentTop(int top);
+
+    bool isFullScreenMode() const { return isFullScreen(); }
+    void setFullScreenMode(bool on);
+    bool isZoomed() const { return isMaximized(); }
+    void setZoomed(bool on);
+
+    // The backing scale factor of the window's screen (1.0 on a standard-density screen).
+    double backingScaleFactor() const;
+    // Test seam: a fixed factor for every window (a negative value restores the real one).
+    static void setScaleFactorOverride(double factor);
+
+    // Shows the window and brings it to the front.
+    void showAndRaise();
+    bool isClosed() const { return closed_; }
+
+    // How long after the last size change a resize counts as finished (ms).
+    static constexpr int kResizeSettleMs = 150;
+
+protected:
+    // A size change is under way (called for every change).
+    virtual void resizing() {}
+    // A size change has finished.
+    virtual void resized() {}
+    virtual void moved() {}
+    // The window is closing; it leaves the window list right after.
+    virtual void closing() {}
+
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    int chromeHeight() const;
+    void leaveList();
+
+    QTimer resizeSettle_;
+    bool closed_ = false;
+};
+
+} // namespace platform

@@ -1,0 +1,245 @@
+// Start-up and quit of the application object: what is read from the preferences, what is
+// written back, and that bad stored values never stop the start.
+#include "app/App.h"
+#include "app/AsetusModuuli.h"
+#include "app/MainMenuBar.h"
+#include "info/TermiModule.h"
+#include "platform/Base64.h"
+#include "platform/PreferenceStore.h"
+#include "platform/WindowList.h"
+#include "support/TestEnvironment.h"
+#include "window/KuvaIkkuna.h"
+#include "window/LaskuriLuokka.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(platform::PreferenceStore::filePath());
+        testenv::recorded().clear();
+    }
+    void TearDown() override
+    {
+        App::Shutdown();
+        QFile::remove(platform::PreferenceStore::filePath());
+    }
+    static void writeRawIni(const QByteArray& contents)
+    {
+        const QString path = platform::PreferenceStore::filePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+    }
+};
+
+TEST_F(StartupTest, EmptyStoreGivesZeroStateOneEmptyWindowAndARunningCompanionTimer)
+{
+    App* app = App::Startup();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(App::instance(), app);
+    for (const std::int64_t v : {app->SuurennusIkkunanTop, app->SuurennusIkkunanLeft, app->SuurennusIkkunanLeveys,
+                                 app->SuurennusIkkunanKorkeus, app->InfoIkkunanTop, app->InfoIkkunanLeft,
+                                 app->InfoIkkunanLeveys, app->InfoIkkunanKorkeus, app->IkkunaTop, app->IkkunaLeft}) {
+        EXPECT_EQ(v, 0);
+    }
+    EXPECT_TRUE(app->InfoListanPalstaleveydet.isEmpty());
+    EXPECT_TRUE(app->ViimeksiAvattuKuvaKansio.isEmpty());
+    ASSERT_NE(app->Laskuri, nullptr);
+    EXPECT_TRUE(app->Laskuri->isActive());
+    EXPECT_EQ(app->Laskuri->interval(), 1000);
+    EXPECT_FALSE(app->Laskuri->isSingleShot());
+    // The reciprocal table stands before the first window opens.
+    EXPECT_GT(TermiModule::Desimaaliosa.size(), 90000);
+    EXPECT_EQ(platform::WindowList::instance().count(), 1);
+    EXPECT_NE(platform::WindowList::instance().first<KuvaIkkuna>(), nullptr);
+}
+
+TEST_F(StartupTest, StoredWholeNumbersAreTruncatedTowardZero)
+{
+    struct Case { const char* stored; std::int64_t expected; };
+    const Case cases[] = {
+        {"12.9", 12}, {"-3.7", -3}, {"0", 0}, {"", 0}, {"abc", 0}, {"7px", 7},
+        {"1e300", std::numeric_limits<std::int64_t>::max()}, {"-1e300", std::numeric_limits<std::int64_t>::min()},
+        {"nan", 0}, {"inf", 0},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(platform::PreferenceStore::filePath());
+        AsetusModuuli::KirjoitaAsetus(QStringLiteral("Sli_top"), QString::fromLatin1(c.stored));
+        AsetusModuuli::KirjoitaAsetus(QStringLiteral("IkkunaLeft"), QString::fromLatin1(c.stored));
+        App* app = App::Startup();
+        EXPECT_EQ(app->SuurennusIkkunanTop, c.expected) << c.stored;
+        EXPECT_EQ(app->IkkunaLeft, c.expected) << c.stored;
+        App::Shutdown();
+    }
+}
+
+TEST_F(StartupTest, EveryGeometryKeyReachesItsOwnProperty)
+{
+    const char* keys[] = {"Sli_top", "Sli_left", "Sli_kor", "Sli_lev", "Ili_top", "Ili_left", "Ili_kor", "Ili_lev",
+                          "IkkunaTop", "IkkunaLeft"};
+    int value = 11;
+    for (const char* key : keys) AsetusModuuli::KirjoitaAsetus(QString::fromLatin1(key), QString::number(value++));
+    AsetusModuuli::KirjoitaAsetus(QStringLiteral("InfoListanPalstaleveydet"), QStringLiteral("90,180,*"));
+    App* app = App::Startup();
+    EXPECT_EQ(app->SuurennusIkkunanTop, 11);
+    EXPECT_EQ(app->SuurennusIkkunanLeft, 12);
+    EXPECT_EQ(app->SuurennusIkkunanKorkeus, 13);
+    EXPECT_EQ(app->SuurennusIkkunanLeveys, 14);
+    EXPECT_EQ(app->InfoIkkunanTop, 15);
+    EXPECT_EQ(app->InfoIkkunanLeft, 16);
+    EXPECT_EQ(app->InfoIkkunanKorkeus, 17);
+    EXPECT_EQ(app->InfoIkkunanLeveys, 18);
+    EXPECT_EQ(app->IkkunaTop, 19);
+    EXPECT_EQ(app->IkkunaLeft, 20);
+    EXPECT_EQ(app->InfoListanPalstaleveydet, QStringLiteral("90,180,*"));
+}
+
+TEST_F(StartupTest, QuitWritesTheSharedStateAndKeepsAnUnknownFolderUntouched)
+{
+    AsetusModuuli::KirjoitaAsetus(QStringLiteral("ViimeksiAvattuKuvaKansio"), QStringLiteral("untouched"));
+    App* app = App::Startup();
+    app->SuurennusIkkunanTop = 12;
+    app->SuurennusIkkunanLeft = -3;
+    app->SuurennusIkkunanKorkeus = 300;
+    app->SuurennusIkkunanLeveys = 400;
+    app->InfoIkkunanTop = 5;
+    app->InfoIkkunanLeft = 6;
+    app->InfoIkkunanKorkeus = 7;
+    app->InfoIkkunanLeveys = 8;
+    // "untouched" is no folder, so none is known in this run.
+    ASSERT_TRUE(app->ViimeksiAvattuKuvaKansio.isEmpty());
+    App::Quit();
+    EXPECT_EQ(platform::WindowList::instance().count(), 0);
+    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Sli_top")), QStringLiteral("12"));
+    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Sli_left")), QStringLiteral("-3"));
+    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Sli_kor")), QStringLiteral("300"));
+    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Sli_lev")), QStringLiteral("400"));
+    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Ili_top")), QStringLiteral("5"));
+    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Ili_left")), QStringLiteral("6"));
+    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Ili_kor")), QStringLiteral("7"));
+    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Ili_lev")), QStringLiteral("8"));
+    // Written also when empty; the folder key keeps what it held.
+    QSettings raw(platform::PreferenceStore::filePath(), QSettings::IniFormat);
+    EXPECT_TRUE(raw.contains(QStringLiteral("InfoListanPalstaleveydet")));
+    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("ViimeksiAvattuKuvaKansio")), QStringLiteral("untouched"));
+}
+
+TEST_F(StartupTest, ALongFolderPathRoundTripsThroughBase64LinesOf76)
+{
+    QTemporaryDir base;
+    const QString folder = base.path() + QStringLiteral("/a folder with a rather long name for the last opened pictures");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_GT(folder.toUtf8().size(), 57);
+    App* app = App::Startup();
+    app->ViimeksiAvattuKuvaKansio = folder;
+    App::Quit();
+    App::Shutdown();
+
+    const QString stored = AsetusModuuli::LueAsetus(QStringLiteral("ViimeksiAvattuKuvaKansio"));
+    const QStringList lines = stored.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2);
+    for (int i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].size(), 76);
+    EXPECT_EQ(QString::fromUtf8(platform::Base64::decode(stored)), folder);
+
+    App* again = App::Startup();
+    EXPECT_EQ(again->ViimeksiAvattuKuvaKansio, folder);
+}
+
+TEST_F(StartupTest, BadStoredValuesNeverStopTheStart)
+{
+    // A folder that no longer exists, a value of another type, and Base64 garbage.
+    AsetusModuuli::KirjoitaAsetus(QStringLiteral("ViimeksiAvattuKuvaKansio"),
+                                  platform::Base64::encode("/no/such/folder/anywhere"));
+    App* app = App::Startup();
+    EXPECT_TRUE(app->ViimeksiAvattuKuvaKansio.isEmpty());
+    App::Shutdown();
+
+    writeRawIni("[General]\nSli_top=@ByteArray(12)\nIli_top=1, 2, 3\nInfoListanPalstaleveydet=@Variant(\\0\\0\\0\\x7f)\n"
+                "ViimeksiAvattuKuvaKansio=***not base64***\n");
+    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Sli_top")), QString());
+    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Ili_top")), QString());
+    app = App::Startup();
+    EXPECT_EQ(app->SuurennusIkkunanTop, 0);
+    EXPECT_EQ(app->InfoIkkunanTop, 0);
+    EXPECT_TRUE(app->InfoListanPalstaleveydet.isEmpty());
+    EXPECT_TRUE(app->ViimeksiAvattuKuvaKansio.isEmpty());
+    App::Shutdown();
+
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i) garbage.append(static_cast<char>((i * 37) & 0xff));
+    writeRawIni(garbage);
+    app = App::Startup();
+    EXPECT_NE(app, nullptr);
+    EXPECT_EQ(platform::WindowList::instance().count(), 1);
+}
+
+TEST_F(StartupTest, ClosingTheLastWindowQuitsAndWritesTheState)
+{
+    App* app = App::Startup();
+    app->InfoIkkunanLeveys = 321;
+    KuvaIkkuna* window = platform::WindowList::instance().first<KuvaIkkuna>();
+    ASSERT_NE(window, nullptr);
+    window->close();
+    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Ili_lev")), QStringLiteral("321"));
+}
+
+// The stored state survives two real runs of the program.
+TEST(ProgramRuns, StoredValuesRoundTripAcrossTwoRuns)
+{
+    QTemporaryDir config;
+    QTemporaryDir pictures;
+    const QString folder = pictures.path() + QStringLiteral("/holiday pictures from a long and winding journey");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString ini = config.path() + QStringLiteral("/Pikselora/Pikselora.ini");
+    {
+        QDir().mkpath(QFileInfo(ini).absolutePath());
+        QSettings seed(ini, QSettings::IniFormat);
+        seed.setValue(QStringLiteral("Sli_top"), QStringLiteral("12.9"));
+        seed.setValue(QStringLiteral("Ili_left"), QStringLiteral("-3.7"));
+        seed.setValue(QStringLiteral("ViimeksiAvattuKuvaKansio"), platform::Base64::encode(folder.toUtf8()));
+        seed.sync();
+    }
+    auto runOnce = [&] {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("HOME"), testenv::homeDir());
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(PIKSELORA_BINARY), QStringList());
+        ASSERT_TRUE(program.waitForStarted(10000));
+        // Let start-up finish, then end the session the way a desktop does.
+        QThread::msleep(1500);
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(15000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    };
+    runOnce();
+    {
+        QSettings after(ini, QSettings::IniFormat);
+        EXPECT_EQ(after.value(QStringLiteral("Sli_top")).toString(), QStringLiteral("12"));
+        EXPECT_EQ(after.value(QStringLiteral("Ili_left")).toString(), QStringLiteral("-3"));
+        EXPECT_EQ(QString::fromUtf8(platform::Base64::decode(after.value(QStringLiteral("ViimeksiAvattuKuvaKansio")).toString())), folder);
+    }
+    runOnce();
+    QSettings again(ini, QSettings::IniFormat);
+    EXPECT_EQ(again.value(QStringLiteral("Sli_top")).toString(), QStringLiteral("12"));
+    EXPECT_EQ(QString::fromUtf8(platform::Base64::decode(again.value(QStringLiteral("ViimeksiAvattuKuvaKansio")).toString())), folder);
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "canvas/KuvaMittaKangas.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+namespace canvastest {
+
+// A plain top-level host of 760 x 480 with a canvas that fills it, shown offscreen and opened
+// with the canvas's display defaults (300 ppi, every unit shown).
+struct Host {
+    std::unique_ptr<QWidget> window;
+    KuvaMittaKangas* canvas = nullptr;
+
+    explicit Host(int width = 760, int height = 480)
+        : window(std::make_unique<QWidget>())
+    {
+        window->resize(width, height);
+        window->setAutoFillBackground(true);
+        QPalette palette = window->palette();
+        palette.setColor(QPalette::Window, QColor(10, 200, 10));
+        window->setPalette(palette);
+        canvas = new KuvaMittaKangas(window.get());
+        canvas->setGeometry(0, 0, width, height);
+        canvas->Event_Open();
+        window->show();
+        (void)QTest::qWaitForWindowExposed(window.get());
+    }
+
+    // What the canvas paints, over the host's background.
+    QImage render() const
+    {
+        return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+// A picture of two halves: left half `left`, right half `right`.
+inline QImage twoColourPicture(int width, int height, QColor left, QColor right)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    QPainter p(&picture);
+    p.fillRect(0, 0, width / 2, height, left);
+    p.fillRect(width / 2, 0, width - width / 2, height, right);
+    return picture;
+}
+
+inline void press(QWidget* w, QPoint at) { QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, at); }
+inline void release(QWidget* w, QPoint at) { QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at); }
+
+// A drag step or a hover, delivered to the widget as the window system would deliver it.
+inline void move(QWidget* w, QPoint at, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+// Press at from, drag through the midpoint to `to`, release at `to`.
+inline void drag(QWidget* w, QPoint from, QPoint to)
+{
+    press(w, from);
+    move(w, (from + to) / 2, Qt::LeftButton);
+    move(w, to, Qt::LeftButton);
+    release(w, to);
+}
+
+inline bool near(QColor a, QColor b, int tolerance = 6)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace canvastest

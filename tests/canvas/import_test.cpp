@@ -1,0 +1,269 @@
+// Importing files into the canvas: what each kind of source leaves on the canvas, what an
+// unreadable file writes to the log, and what an import resets and keeps.
+#include "canvas/KuvaMittaKangas.h"
+#include "CanvasTestSupport.h"
+#include "platform/DefaultApplication.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counts the paints that reach a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+class CanvasImportTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        testenv::recorded().clear();
+        opened.clear();
+        platform::DefaultApplication::setOpener([this](const QString& path) { opened << path; });
+        canvas = host.canvas;
+        canvas->installEventFilter(&counter);
+        QApplication::processEvents();
+        counter.paints = 0;
+    }
+    void TearDown() override { platform::DefaultApplication::setOpener(nullptr); }
+
+    // Imports and lets the requested repaint happen.
+    void import(const QString& path)
+    {
+        canvas->NollaaRajauspisteet();
+        canvas->TuoKuva(path);
+        QApplication::processEvents();
+    }
+
+    QString copyFixture(const QString& fixture, const QString& name)
+    {
+        const QString target = dir.filePath(name);
+        QFile::remove(target);
+        EXPECT_TRUE(QFile::copy(testenv::fixture(fixture), target));
+        return target;
+    }
+
+    QString writeFile(const QString& name, const QByteArray& content)
+    {
+        const QString target = dir.filePath(name);
+        QFile f(target);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        return target;
+    }
+
+    canvastest::Host host;
+    KuvaMittaKangas* canvas = nullptr;
+    PaintCounter counter;
+    QStringList opened;
+    QTemporaryDir dir;
+};
+
+struct SourceCase {
+    const char* fixture;
+    int width, height;
+    bool tiff, jpeg, png;
+    const char* uti;
+    const char* colourModel;
+    int samples, bits;
+    bool profile;
+};
+
+TEST_F(CanvasImportTest, EverySourceKindLeavesItsFacts)
+{
+    const SourceCase cases[] = {
+        {"jpeg_sony_dsc-hx5v_gps.jpg", 730, 547, false, true, false, "public.jpeg", "RGB", 0, 0, false},
+        {"jpeg_canon_eos_d60_300dpi.jpg", 1772, 1181, false, true, false, "public.jpeg", "RGB", 0, 0, false},
+        // Shown upright: stored 311 x 450 with orientation 6.
+        {"jpeg_sony_cybershot_orientation6.jpg", 450, 311, false, true, false, "public.jpeg", "RGB", 0, 0, false},
+        {"png_rgba_icc_exif_144dpi.png", 640, 513, false, false, true, "public.png", "RGB", 0, 0, false},
+        {"png_gray_alpha_72dpi.png", 8, 12, false, false, true, "public.png", "Monochrome", 0, 0, false},
+        {"gif_logo_transparent.gif", 135, 135, false, false, false, "com.compuserve.gif", nullptr, 0, 0, false},
+        {"psd_rgb8_96dpi.psd", 128, 128, false, false, false, "", "RGB", 0, 0, false},
+        {"tiff_rgb8_icc_srgb_96dpi.tif", 128, 128, true, false, false, "public.tiff", "RGB", 3, 8, true},
+        {"tiff_bilevel_300dpi.tif", 664, 813, true, false, false, "public.tiff", "Monochrome", 1, 1, false},
+        {"tiff_gray8_125dpi.tif", 277, 339, true, false, false, "public.tiff", "Monochrome", 1, 8, false},
+        {"tiff_rgb16_deflate_72dpi.tif", 100, 40, true, false, false, "public.tiff", "RGB", 3, 16, false},
+    };
+    for (const SourceCase& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        testenv::recorded().clear();
+        counter.paints = 0;
+        import(testenv::fixture(QString::fromLatin1(c.fixture)));
+
+        ASSERT_FALSE(canvas->Kuva.isNull());
+        EXPECT_EQ(canvas->Kuva.width(), c.width);
+        EXPECT_EQ(canvas->Kuva.height(), c.height);
+        EXPECT_EQ(canvas->OnTIFFkuva, c.tiff);
+        EXPECT_EQ(canvas->OnJPEGkuva, c.jpeg);
+        EXPECT_EQ(canvas->OnPNGkuva, c.png);
+        EXPECT_EQ(canvas->KuvanUTI, QString::fromLatin1(c.uti));
+        if (c.colourModel) {
+            EXPECT_EQ(canvas->varitila, QString::fromLatin1(c.colourModel));
+        }
+        EXPECT_FALSE(canvas->varitila.isEmpty());
+        EXPECT_EQ(canvas->TiffinVariMuoto, c.samples);
+        EXPECT_EQ(canvas->TiffinPikselisyvyys, c.bits);
+        EXPECT_EQ(!canvas->ColorProfiili.isEmpty(), c.profile);
+        EXPECT_EQ(canvas->TiffKuva != nullptr, c.tiff);
+        EXPECT_TRUE(canvas->propertiesImageKuva != nullptr);
+        EXPECT_EQ(canvas->RajattuKuva.isNull(), true);
+        EXPECT_EQ(canvas->TiffKuvaRajattu, nullptr);
+        EXPECT_GE(counter.paints, 1) << "the import asks for a repaint";
+        EXPECT_TRUE(testenv::recorded().logLines.isEmpty()) << testenv::recorded().logLines.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(opened.isEmpty());
+    }
+}
+
+TEST_F(CanvasImportTest, TheProfileIsTheSourcesIccProfile)
+{
+    import(testenv::fixture(QStringLiteral("tiff_rgb8_icc_srgb_96dpi.tif")));
+    ASSERT_GE(canvas->ColorProfiili.size(), 128);
+    EXPECT_EQ(canvas->ColorProfiili.mid(36, 4), QByteArray("acsp"));
+    EXPECT_EQ(canvas->ColorProfiili.mid(16, 4), QByteArray("RGB "));
+}
+
+TEST_F(CanvasImportTest, TheFormatFollowsTheExtensionInAnyLetterCase)
+{
+    struct Case {
+        const char* fixture;
+        const char* name;
+        bool tiff, jpeg, png;
+        const char* uti;
+    };
+    const Case cases[] = {
+        {"tiff_gray8_125dpi.tif", "scan.TIFF", true, false, false, "public.tiff"},
+        {"tiff_gray8_125dpi.tif", "scan.Tif", true, false, false, "public.tiff"},
+        {"jpeg_sony_dsc-hx5v_gps.jpg", "photo.JPEG", false, true, false, "public.jpeg"},
+        {"jpeg_sony_dsc-hx5v_gps.jpg", "photo.JPG", false, true, false, "public.jpeg"},
+        {"png_gray_alpha_72dpi.png", "pic.PNG", false, false, true, "public.png"},
+        {"gif_logo_transparent.gif", "anim.GIF", false, false, false, "com.compuserve.gif"},
+        // Names outside the table: no flag and no type.
+        {"png_gray_alpha_72dpi.png", "noextension", false, false, false, ""},
+        {"png_gray_alpha_72dpi.png", "picture.bmp", false, false, false, ""},
+        // The content is not looked at: a JPEG named .png counts as PNG.
+        {"jpeg_sony_dsc-hx5v_gps.jpg", "misnamed.png", false, false, true, "public.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        import(copyFixture(QString::fromLatin1(c.fixture), QString::fromLatin1(c.name)));
+        ASSERT_FALSE(canvas->Kuva.isNull());
+        EXPECT_EQ(canvas->OnTIFFkuva, c.tiff);
+        EXPECT_EQ(canvas->OnJPEGkuva, c.jpeg);
+        EXPECT_EQ(canvas->OnPNGkuva, c.png);
+        EXPECT_EQ(canvas->KuvanUTI, QString::fromLatin1(c.uti));
+    }
+}
+
+TEST_F(CanvasImportTest, AnUndecodableFileIsLoggedByItsContentTypeAndHandedOver)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"x.psd", QByteArray("8BPS\x00\x01 not really a Photoshop document", 40),
+         "(Warning) Pikselora cannot read this Photoshop document (x.psd)."},
+        {"scan.pdf", QByteArray("%PDF-1.4\n% just text\n%%EOF\n"),
+         "(Warning) For some unknown reason Pikselora cannot read this PDF file (scan.pdf)."},
+        {"broken.jpg", QByteArray("\xFF\xD8\xFF\xE0 this is not a JPEG", 24),
+         "(Warning) For some unknown reason Pikselora cannot read this JPEG file (broken.jpg)."},
+        {"broken.tif", QByteArray("II*\x00 garbage", 11),
+         "(Warning) For some unknown reason Pikselora cannot read this TIFF file (broken.tif)."},
+        {"broken.png", QByteArray("\x89PNG\r\n\x1a\n garbage", 16),
+         "(Warning) For some unknown reason Pikselora cannot read this PNG file (broken.png)."},
+        {"figure.eps", QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n"),
+         "(Warning) For some unknown reason Pikselora cannot read this PostScript file (figure.eps)."},
+        {"notes.txt", QByteArray("plain words\n"),
+         "(Warning) For some unknown reason Pikselora cannot read this file (notes.txt)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(QString::fromLatin1(c.name), c.content);
+        // A crop and edit mode from before, and display settings that the import keeps.
+        canvas->Xalas = 10;
+        canvas->Yalas = 10;
+        canvas->Xylos = 50;
+        canvas->Yylos = 60;
+        canvas->KuvanXalas = 5;
+        canvas->EditoiRajausta = true;
+        canvas->raahausMenossa = true;
+        testenv::recorded().clear();
+        opened.clear();
+        counter.paints = 0;
+
+        canvas->TuoKuva(path);
+
+        EXPECT_TRUE(canvas->Kuva.isNull());
+        ASSERT_EQ(testenv::recorded().logLines.size(), 1);
+        EXPECT_EQ(testenv::recorded().logLines.first(), QString::fromLatin1(c.line));
+        EXPECT_EQ(opened, QStringList{path});
+        EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
+        EXPECT_EQ(canvas->Xalas + canvas->Yalas + canvas->Xylos + canvas->Yylos + canvas->KuvanXalas, 0);
+        EXPECT_FALSE(canvas->EditoiRajausta);
+        EXPECT_FALSE(canvas->raahausMenossa);
+        EXPECT_FALSE(canvas->OnJPEGkuva || canvas->OnPNGkuva || canvas->OnTIFFkuva);
+        EXPECT_TRUE(canvas->KuvanUTI.isEmpty());
+    }
+}
+
+TEST_F(CanvasImportTest, AnImportResetsThePictureStateAndKeepsTheDisplaySettings)
+{
+    import(testenv::fixture(QStringLiteral("tiff_rgb8_icc_srgb_96dpi.tif")));
+    canvas->RajattuKuva = QImage(4, 4, QImage::Format_RGB32);
+    canvas->TiffKuvaRajattu = std::make_shared<platform::TiffPicture>();
+    canvas->Xalas = 10;
+    canvas->Yalas = 12;
+    canvas->Xylos = 100;
+    canvas->Yylos = 120;
+    canvas->KuvanXylos = 400;
+    canvas->EditoiRajausta = true;
+    canvas->XalasSiirtyy = true;
+    canvas->KuvanSuurennusMenossa = true;
+    canvas->KelluvaX = 33;
+    canvas->KelluvaY = 44;
+    canvas->dpiarvo = 150.0;
+    canvas->Nayta_cm = false;
+    canvas->Nayta_pt = false;
+    canvas->KaytaMaskia = true;
+    const double prosentti = canvas->Prosentti;
+    const std::int64_t tyhjaLeveys = canvas->tyhjaLeveys;
+
+    canvas->TuoKuva(testenv::fixture(QStringLiteral("png_gray_alpha_72dpi.png")));
+
+    EXPECT_FALSE(canvas->Kuva.isNull());
+    EXPECT_TRUE(canvas->RajattuKuva.isNull());
+    EXPECT_EQ(canvas->TiffKuvaRajattu, nullptr);
+    EXPECT_EQ(canvas->TiffKuva, nullptr);
+    EXPECT_TRUE(canvas->ColorProfiili.isEmpty());
+    EXPECT_EQ(canvas->Xalas + canvas->Yalas + canvas->Xylos + canvas->Yylos + canvas->KuvanXylos, 0);
+    EXPECT_FALSE(canvas->EditoiRajausta);
+    EXPECT_FALSE(canvas->XalasSiirtyy);
+    EXPECT_FALSE(canvas->KuvanSuurennusMenossa);
+    EXPECT_EQ(canvas->KelluvaX, 0);
+    EXPECT_EQ(canvas->KelluvaY, 0);
+    EXPECT_FALSE(canvas->OnTIFFkuva);
+    EXPECT_EQ(canvas->dpiarvo, 150.0);
+    EXPECT_FALSE(canvas->Nayta_cm);
+    EXPECT_FALSE(canvas->Nayta_pt);
+    EXPECT_TRUE(canvas->Nayta_px && canvas->Nayta_in && canvas->Nayta_ppi);
+    EXPECT_TRUE(canvas->KaytaMaskia);
+    // The margins and the percentage stay until the next paint.
+    EXPECT_EQ(canvas->Prosentti, prosentti);
+    EXPECT_EQ(canvas->tyhjaLeveys, tyhjaLeveys);
+}
+
+} // namespace

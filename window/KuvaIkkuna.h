@@ -1,0 +1,130 @@
+#pragma once
+
+#include "platform/Window.h"
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+class KuvaMittaKangas;
+class QLabel;
+class QMimeData;
+class QToolBar;
+class WindowMenuItem;
+
+// The document window that shows one image: its canvas above a 20-point strip with the zoom label
+// and the path label, three timers, and the image window's menu commands.
+// Sizes and positions of the window are those of its content area, in points.
+class KuvaIkkuna : public platform::Window {
+    Q_OBJECT
+public:
+    explicit KuvaIkkuna(QWidget* parent = nullptr);
+    ~KuvaIkkuna() override;
+
+    // Controls.
+    KuvaMittaKangas* KuvaMittaKangas1 = nullptr;
+    QLabel* Prosenttimaara = nullptr;
+    QTimer* Timer1 = nullptr;
+    QLabel* TiedostoPolku = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* Timer3 = nullptr;
+
+    // Properties.
+    bool FullScreenAsetusTehty = false;
+    bool AvattuKokonaan = false;
+    QString KohdeTiedosto;          // the image file shown; "" until a file is opened here
+    bool KokoaMuutetaan = false;
+    QToolBar* MainToolbar = nullptr;
+    WindowMenuItem* winMenu = nullptr;
+
+    // Opens an image file in this window ("" does nothing).
+    void AvaaKuva(const QString& file);
+    // The backing scale factor of the window's screen.
+    float ScalingFactor() const;
+
+    void AddMenuHandlers();
+
+    // Window events.
+    void Event_Open();
+    void Event_DropObject(const QString& file);
+    void Event_Resizing();
+    void Event_Resized();
+    bool Event_MouseDown(int x, int y);
+    void Event_MouseUp(int x, int y);
+    void Event_EnableMenuItems();
+    void Event_Restore() {}
+    void Event_Close();
+    void Event_Activate() {}
+    void Event_Deactivate() {}
+    void Event_Moved();
+    bool Event_KeyDown(const QString& key);
+
+    // Control handlers.
+    void Timer1_Action();
+    bool TiedostoPolku_MouseDown(int x, int y);
+    void TiedostoPolku_MouseUp(int x, int y);
+    void Timer2_Action();
+    void Timer3_Action();
+
+    // Menu handlers; each returns true (the command counts as handled).
+    bool _kMenuTyokalutkMenuPyoritaOikealle_Action();
+    bool _kMenuTyokalutkMenuPyoritaVasemmalle_Action();
+    bool _kMenuTyokalutkMenuPystypeilikuva_Action();
+    bool _kMenuTyokalutkMenuVaakapeilikuva_Action();
+    bool _kMenuArkistokMenuTallennaNimella_Action();
+    bool _kMenuNaytaIn_Action();
+    bool _kMenuNaytacm_Action();
+    bool _kMenuNaytappi_Action();
+    bool _kMenuNaytapx_Action();
+    bool _kMenuNaytapt_Action();
+    bool _MenuResoluutioMuu_Action();
+    bool _kMenuNaytaKokonaytto_Action();
+    bool _kMenuTyokalutkMenuPoistaValinta_Action();
+    bool _kMenuArkistokMenuSulje_Action();
+    bool _MenuTyokalutSuurennuslasi_Action();
+    bool _kMenuTyokalutInfo_Action();
+    bool _ArkistoMenuPalajastaFinderissa_Action();
+    bool _MenuNaytaUsemask_Action();
+    bool _WindowMenuPienenna_Action();
+    bool _WindowMenuZoomaa_Action();
+    // The fourteen fixed resolutions share one body.
+    bool _MenuResoluutioNppi_Action(int ppi);
+
+    void enableMenuItems() override { Event_EnableMenuItems(); }
+
+    // The zoom label's text for a display percentage: "#.0" followed by " %".
+    static QString ZoomLabelText(double percentage);
+
+protected:
+    void resizing() override;
+    void resized() override;
+    void moved() override { Event_Moved(); }
+    void closing() override { Event_Close(); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The design's control-creation step.
+    void createControls();
+    // Keeps the controls on their edges when the content area changes size.
+    void layoutControls();
+    // Canvas-point crop corners computed again from the picture-pixel corners, then a full repaint.
+    void remapCropAndRepaint();
+    // Rotations and mirrors share their steps; refit asks the fitting timer for a pass.
+    bool replacePicture(int operation, bool refit);
+    void toggleUnit(bool& flag, const char* key);
+    // Size changes made by the window's own code; a full-screen window keeps its size.
+    void setWindowWidth(int width);
+    void setWindowHeight(int height);
+    // The first local file that a drag carries, when it is of the image file type; "" otherwise.
+    static QString droppableFile(const QMimeData* data);
+
+    bool resizeReported_ = false;   // a size change reached the window after it had opened
+    bool stripPressed_ = false;     // a press on the bare strip awaits its release
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/Window.h"
+
+#include <QPointer>
+
+class KuvaIkkuna;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The custom-resolution dialog: the user types a ppi for the canvas of the image window that opened
+// it. The typed value is that window's alone and is not stored as a preference.
+class ResonValintaIkkuna : public platform::Window {
+    Q_OBJECT
+public:
+    explicit ResonValintaIkkuna(QWidget* parent = nullptr);
+    ~ResonValintaIkkuna() override;
+
+    // The image window whose canvas takes the typed value.
+    QPointer<KuvaIkkuna> AvaajaIkkuna;
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* Resokentta = nullptr;
+    QPushButton* PushButtonCancel = nullptr;
+    QPushButton* PushButtonOK = nullptr;
+    QLabel* Label2 = nullptr;
+
+    // Shows the dialog attached to the window: modal for that window only, placed over its top edge.
+    void ShowWithin(platform::Window* owner);
+
+    void Label1_Open();
+    // Takes the typed value. Text that is not a finite number in the user's locale is refused: the
+    // dialog stays open with the text selected and nothing changes.
+    void PushButtonOK_Action();
+    void PushButtonCancel_Action();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
