@@ -69,7 +69,8 @@ AboutIkkuna::AboutIkkuna()
     auto* content = new QWidget(this);
     content->setFixedSize(kWidth, kHeight);
     setCentralWidget(content);
-    // Not resizable: the window is exactly its content and its menu bar.
+    // Not resizable: the window is exactly its content and its menu bar, from the start, so that
+    // it can be placed before it is first shown.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     Canvas1 = new QWidget(content);
@@ -92,6 +93,7 @@ AboutIkkuna::AboutIkkuna()
     oikeudet_Open();
     attribuutio_Open();
     AddMenuHandlers();
+    layout()->activate();
 }
 
 AboutIkkuna::~AboutIkkuna() = default;

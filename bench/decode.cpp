@@ -1,8 +1,8 @@
 // Decoding a large picture, side by side with the tools a user would otherwise use.
 //
-//   bench_decode            24-megapixel JPEG: our decoder against Qt's reader alone, djpeg and
-//                           gm convert (medians of the runs), then the peak memory of decoding a
-//                           100-megapixel RGB TIFF in a process of its own.
+//   bench_decode            the peak memory of decoding a 100-megapixel RGB TIFF in a process of
+//                           its own, then a 24-megapixel JPEG: our decoder against Qt's reader
+//                           alone, djpeg and gm convert (medians of the runs).
 //   bench_decode --runs N   number of timed runs (default 9)
 //
 // Files are generated in a temporary folder and removed at the end.
@@ -148,40 +148,13 @@ int main(int argc, char** argv)
     }
 
     QTemporaryDir folder;
-    const QString jpeg = folder.filePath(QStringLiteral("photo-24mp.jpg"));
-    {
-        QImageWriter writer(jpeg, "jpeg");
-        writer.setQuality(90);
-        if (!writer.write(photographLike(6000, 4000))) {
-            std::fprintf(stderr, "could not write the JPEG\n");
-            return 1;
-        }
-    }
-    std::printf("24-megapixel JPEG (6000x4000, quality 90, %lld bytes), median of %d runs:\n",
-                static_cast<long long>(QFile(jpeg).size()), runs);
-
-    const double ours = timeRuns(runs, [&] { return !platform::ImageDecoder::decode(jpeg).picture.isNull(); });
-    const double qt = timeRuns(runs, [&] { return !QImageReader(jpeg).read().isNull(); });
-    std::printf("  ImageDecoder::decode (pixels and dictionaries): %8.1f ms\n", ours);
-    std::printf("  QImageReader::read alone:                       %8.1f ms\n", qt);
-    if (!QStandardPaths::findExecutable(QStringLiteral("djpeg")).isEmpty()) {
-        const double djpeg = timeRuns(runs, [&] {
-            return runTool(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), jpeg});
-        });
-        std::printf("  djpeg -outfile /dev/null (whole process):       %8.1f ms\n", djpeg);
-    }
-    if (!QStandardPaths::findExecutable(QStringLiteral("gm")).isEmpty()) {
-        const double gm = timeRuns(std::min(runs, 3), [&] {
-            return runTool(QStringLiteral("gm"), {QStringLiteral("convert"), jpeg, QStringLiteral("rgb:/dev/null")});
-        });
-        std::printf("  gm convert to raw RGB (whole process):          %8.1f ms\n", gm);
-    }
-
     const QString tiff = folder.filePath(QStringLiteral("scan-100mp.tif"));
     if (!writeRgbTiff(tiff, 10000, 10000)) {
         std::fprintf(stderr, "could not write the TIFF\n");
         return 1;
     }
+    // Measured first, while this process is still small: a spawned child starts its peak count
+    // from the memory of the process that spawned it.
     int exitCode = 0;
     const long baseline = childPeakKilobytes(argv[0], {"--baseline"}, &exitCode);
     const long peak = childPeakKilobytes(argv[0], {"--decode-only", tiff.toStdString()}, &exitCode);
@@ -202,5 +175,42 @@ int main(int argc, char** argv)
         });
         std::printf("  gm convert to raw RGB (whole process): %.1f ms\n", gm);
     }
+
+    const QString jpeg = folder.filePath(QStringLiteral("photo-24mp.jpg"));
+    {
+        QImageWriter writer(jpeg, "jpeg");
+        writer.setQuality(90);
+        if (!writer.write(photographLike(6000, 4000))) {
+            std::fprintf(stderr, "could not write the JPEG\n");
+            return 1;
+        }
+    }
+    std::printf("24-megapixel JPEG (6000x4000, quality 90, %lld bytes), median of %d runs:\n",
+                static_cast<long long>(QFile(jpeg).size()), runs);
+
+    const double ours = timeRuns(runs, [&] { return !platform::ImageDecoder::decode(jpeg).picture.isNull(); });
+    const double qt = timeRuns(runs, [&] { return !QImageReader(jpeg).read().isNull(); });
+    std::printf("  ImageDecoder::decode (pixels and dictionaries): %8.1f ms\n", ours);
+    std::printf("  QImageReader::read alone:                       %8.1f ms\n", qt);
+    // djpeg writes to /dev/null; a decoder that keeps the picture also pays for fresh memory.
+    const double memory = timeRuns(runs, [] {
+        QImage picture(6000, 4000, QImage::Format_RGB32);
+        picture.fill(0);
+        return !picture.isNull();
+    });
+    std::printf("  a fresh 96 MB picture, written once (in both):  %8.1f ms\n", memory);
+    if (!QStandardPaths::findExecutable(QStringLiteral("djpeg")).isEmpty()) {
+        const double djpeg = timeRuns(runs, [&] {
+            return runTool(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), jpeg});
+        });
+        std::printf("  djpeg -outfile /dev/null (whole process):       %8.1f ms\n", djpeg);
+    }
+    if (!QStandardPaths::findExecutable(QStringLiteral("gm")).isEmpty()) {
+        const double gm = timeRuns(std::min(runs, 3), [&] {
+            return runTool(QStringLiteral("gm"), {QStringLiteral("convert"), jpeg, QStringLiteral("rgb:/dev/null")});
+        });
+        std::printf("  gm convert to raw RGB (whole process):          %8.1f ms\n", gm);
+    }
+
     return 0;
 }

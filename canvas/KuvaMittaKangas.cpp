@@ -181,8 +181,9 @@ double frontImageWindowScaleFactor()
     return front ? static_cast<double>(front->ScalingFactor()) : 0.0;
 }
 
-// Outline of a rectangle given by a corner and a signed width and height, covering the pixel
-// columns and rows from the press point up to (not including) the opposite corner.
+// Outline of a rectangle given by a corner and a signed width and height (canvas points). After
+// turning a negative width or height round, it covers the pixel columns x .. x + w - 1 and the
+// rows y .. y + h - 1; a rectangle with no width or no height is drawn as a line.
 void drawOutline(QPainter& g, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h)
 {
     if (w < 0) {
@@ -785,9 +786,6 @@ void KuvaMittaKangas::ExportRajattuKuva()
         exporter.horizontalResolution = density;
         exporter.quality = 100;
         exporter.picture = RajattuKuva;
-        const int dotsPerMeter = static_cast<int>(std::lround(density / 0.0254));
-        exporter.picture.setDotsPerMeterX(dotsPerMeter);
-        exporter.picture.setDotsPerMeterY(dotsPerMeter);
         written = exporter.exportFile();
     }
     if (!written) platform::MessageBox::show(QStringLiteral("Failed to write the file."));
@@ -836,7 +834,9 @@ void KuvaMittaKangas::ExportRajattuCGImageKuva()
             image = grey;
         }
         if (image.isNull()) return;
-        if (varitila == QLatin1String("RGB") && KuvanColorSpace.isValid()) image.setColorSpace(KuvanColorSpace);
+        // Tagged with the source's colour space; the pixels stay as they are.
+        if (varitila == QLatin1String("RGB") && KuvanColorSpace.isValid() && image.colorSpace() != KuvanColorSpace)
+            image.setColorSpace(KuvanColorSpace);
 
         const QString suggested = greyscale ? Kielimoduli::kTekstiNimeton() + QStringLiteral(".tif")
                                             : Kielimoduli::kTekstiNimeton() + QLatin1Char('.') + PalautaKuvanExtensio();

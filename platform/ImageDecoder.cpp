@@ -1,6 +1,7 @@
 #include "platform/ImageDecoder.h"
 
 #include "platform/GraphicsMagick.h"
+#include "platform/ImageHeader.h"
 #include "platform/JpegDecoder.h"
 #include "platform/MetadataReader.h"
 #include "platform/QuietImageWarnings.h"
@@ -23,19 +24,6 @@ namespace {
 bool isPageDescription(const QByteArray& format)
 {
     return format == "eps" || format == "epsf" || format == "epsi" || format == "ps" || format == "pdf";
-}
-
-QByteArray magicOf(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-    return file.read(4);
-}
-
-bool isTiffMagic(const QByteArray& magic)
-{
-    return magic == QByteArray("II*\0", 4) || magic == QByteArray("MM\0*", 4) || magic == QByteArray("II+\0", 4)
-           || magic == QByteArray("MM\0+", 4);
 }
 
 // The picture turned upright for an Exif/TIFF orientation value (1 to 8).
@@ -169,16 +157,20 @@ DecodedImage ImageDecoder::decode(const QString& path)
     const QString absolutePath = info.absoluteFilePath();
 
     QuietImageWarnings quiet;
-    const QByteArray magic = magicOf(absolutePath);
+    const ImageHeader header = ImageHeader::read(absolutePath);
+    const bool tiff = header.container == ImageHeader::Container::Tiff;
     Decoded decoded;
-    if (magic.startsWith("\xFF\xD8")) {
+    if (header.container == ImageHeader::Container::Jpeg) {
         const JpegDecoder::Outcome outcome = JpegDecoder::decode(absolutePath, &decoded.picture);
         // A JPEG that libjpeg failed on would fail in any other reader built on it as well.
         if (outcome == JpegDecoder::Outcome::Failed) return result;
         decoded.orientationPending = outcome == JpegDecoder::Outcome::Decoded;
     }
-    if (decoded.picture.isNull()) decoded = decodeWithQt(absolutePath);
-    if (decoded.picture.isNull() && isTiffMagic(magic)) decoded = decodeTiffWithMagick(absolutePath);
+    // Qt's plug-in reads samples beyond 8 bits as if they were interleaved, which gives a wrong
+    // picture for planes stored separately: those go to GraphicsMagick directly.
+    const bool qtMisreads = tiff && header.separatePlanes && header.depth != 8;
+    if (decoded.picture.isNull() && !qtMisreads) decoded = decodeWithQt(absolutePath);
+    if (decoded.picture.isNull() && tiff) decoded = decodeTiffWithMagick(absolutePath);
     if (decoded.picture.isNull()) return result;
 
     PictureFacts facts;
@@ -187,7 +179,7 @@ DecodedImage ImageDecoder::decode(const QString& path)
     facts.hasAlpha = decoded.picture.hasAlphaChannel();
     facts.bitsPerSample = bitsPerSample(decoded.picture);
 
-    const ImageSourceProperties properties = MetadataReader::read(absolutePath, facts);
+    const ImageSourceProperties properties = MetadataReader::read(absolutePath, header, facts);
     result.containerProperties = properties.container;
     result.hasImage0 = !properties.images.isEmpty();
     if (result.hasImage0) result.imageProperties = properties.images.first();

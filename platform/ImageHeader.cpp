@@ -61,7 +61,6 @@ void readJpeg(QFile& file, ImageHeader& header)
     header.container = ImageHeader::Container::Jpeg;
     header.alphaKnown = true;
     qint64 position = 2;
-    int adobeTransform = -1;
     int components = 0;
     bool progressive = false;
     for (int segments = 0; segments < 10000; ++segments) {
@@ -109,9 +108,6 @@ void readJpeg(QFile& file, ImageHeader& header)
         } else if (code == 0xE1 && payloadLength > 6 && header.exifBlock.isEmpty()) {
             const QByteArray magic = readAt(file, payload, 6);
             if (magic == QByteArray("Exif\0\0", 6)) header.exifBlock = readAt(file, payload + 6, payloadLength - 6);
-        } else if (code == 0xEE && payloadLength >= 12) {
-            const QByteArray adobe = readAt(file, payload, 12);
-            if (adobe.startsWith("Adobe")) adobeTransform = static_cast<uchar>(adobe[11]);
         } else if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC
                    && payloadLength >= 6) {
             const QByteArray frame = readAt(file, payload, 6);
@@ -125,7 +121,7 @@ void readJpeg(QFile& file, ImageHeader& header)
         }
         position += 2 + length;
     }
-    Q_UNUSED(adobeTransform)
+    // Three components are YCbCr or RGB, four CMYK or YCCK: either way the model of the picture.
     if (components == 1) header.colorModel = QStringLiteral("Gray");
     else if (components == 3) header.colorModel = QStringLiteral("RGB");
     else if (components == 4) header.colorModel = QStringLiteral("CMYK");
@@ -425,6 +421,10 @@ void readTiffPage(TIFF* tif, ImageHeader& page)
         // libtiff's own RGBA reader takes it.
         page.hasAlpha = extraKinds[0] != EXTRASAMPLE_UNSPECIFIED || samples > 3;
     }
+
+    uint16_t planes = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planes);
+    page.separatePlanes = planes == PLANARCONFIG_SEPARATE && samples > 1;
 
     uint16_t orientation = 0;
     if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation)) page.orientation = orientation;

@@ -43,6 +43,8 @@ public:
     QByteArray exifBlock;
     // The ICC profile when it was read here (Photoshop files); empty otherwise.
     QByteArray iccProfile;
+    // TIFF only: each sample kind is stored in a plane of its own (planar configuration 2).
+    bool separatePlanes = false;
     // TIFF only: the orientation tag of this page (0 when absent) and the entries of its {TIFF}
     // group, for pages that the metadata library does not describe.
     int orientation = 0;

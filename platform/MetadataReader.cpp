@@ -164,7 +164,7 @@ bool completeFromFacts(ImageHeader& header, const QString& path, const PictureFa
     return header.width > 0 && header.height > 0;
 }
 
-ImageSourceProperties readProperties(const QString& path, const PictureFacts* facts)
+ImageSourceProperties readProperties(const QString& path, const ImageHeader* knownHeader, const PictureFacts* facts)
 {
     QuietImageWarnings quiet;
     ImageSourceProperties result;
@@ -176,7 +176,7 @@ ImageSourceProperties readProperties(const QString& path, const PictureFacts* fa
     container->values.insert(QStringLiteral("FileSize"), qlonglong(info.size()));
     result.container = container;
 
-    ImageHeader header = ImageHeader::read(absolutePath);
+    ImageHeader header = knownHeader ? *knownHeader : ImageHeader::read(absolutePath);
     if (!completeFromFacts(header, absolutePath, facts)) return result;
     const FileMetadata metadata = readFileMetadata(absolutePath);
 
@@ -244,12 +244,12 @@ ImageSourceProperties readProperties(const QString& path, const PictureFacts* fa
 
 ImageSourceProperties MetadataReader::read(const QString& path)
 {
-    return readProperties(path, nullptr);
+    return readProperties(path, nullptr, nullptr);
 }
 
-ImageSourceProperties MetadataReader::read(const QString& path, const PictureFacts& facts)
+ImageSourceProperties MetadataReader::read(const QString& path, const ImageHeader& header, const PictureFacts& facts)
 {
-    return readProperties(path, &facts);
+    return readProperties(path, &header, &facts);
 }
 
 } // namespace platform

@@ -9,6 +9,8 @@
 
 namespace platform {
 
+class ImageHeader;
+
 // What a decoder learnt about the first image while decoding it, for files whose header the
 // metadata reader cannot read by itself (BMP, WebP and the like).
 struct PictureFacts {
@@ -40,8 +42,9 @@ struct ImageSourceProperties {
 class MetadataReader {
 public:
     static ImageSourceProperties read(const QString& path);
-    // As read(path), taking the facts that only the decoder knows for headers read() cannot parse.
-    static ImageSourceProperties read(const QString& path, const PictureFacts& facts);
+    // As read(path), for a decoder that has read the file's header already and knows the facts
+    // that the header parser cannot give for some types.
+    static ImageSourceProperties read(const QString& path, const ImageHeader& header, const PictureFacts& facts);
 };
 
 } // namespace platform

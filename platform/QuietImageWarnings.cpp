@@ -3,6 +3,10 @@
 #include <exiv2/exiv2.hpp>
 #include <tiffio.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <mutex>
 
 namespace platform {
@@ -40,10 +44,20 @@ QuietImageWarnings::QuietImageWarnings()
     // The first object of a nest remembers the handler that was there before any of them.
     if (previousMessageHandler_ != dropMinorMessages) previousHandlerSlot() = previousMessageHandler_;
     previousTiffErrorHandler_ = TIFFSetErrorHandler(nullptr);
+    std::fflush(stderr);
+    savedStandardError_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (savedStandardError_ >= 0 && sink >= 0) dup2(sink, STDERR_FILENO);
+    if (sink >= 0) close(sink);
 }
 
 QuietImageWarnings::~QuietImageWarnings()
 {
+    std::fflush(stderr);
+    if (savedStandardError_ >= 0) {
+        dup2(savedStandardError_, STDERR_FILENO);
+        close(savedStandardError_);
+    }
     TIFFSetErrorHandler(previousTiffErrorHandler_);
     TIFFSetWarningHandler(nullptr);
     TIFFSetWarningHandlerExt(nullptr);

@@ -7,11 +7,25 @@
 
 #include <Magick++.h>
 
+#include <cmath>
+
 namespace platform {
+
+namespace {
+// Picture pixels; far beyond any sharpening a user would want.
+constexpr double kLargest = 50;
+} // namespace
 
 QImage Sharpen::sharpen(const QImage& picture, double radius, double sigma)
 {
     if (picture.isNull() || picture.width() == 0 || picture.height() == 0) return picture;
+    // GraphicsMagick never returns for a sigma of 0, and a huge one would take hours: refuse both
+    // as the library refuses other bad options.
+    if (!std::isfinite(radius) || !std::isfinite(sigma) || radius < 0 || sigma <= 0 || radius > kLargest
+        || sigma > kLargest)
+        throw GMErrorException(QStringLiteral("Unable to sharpen image: radius %1 and sigma %2 are out of range")
+                                   .arg(radius)
+                                   .arg(sigma));
     try {
         Magick::Image image = GraphicsMagick::imageFromPicture(picture);
         image.quiet(true);

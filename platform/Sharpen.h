@@ -9,7 +9,8 @@ class Sharpen {
 public:
     // radius and sigma in picture pixels, as GraphicsMagick takes them (radius 0: chosen from sigma).
     // The result keeps the picture's size, its alpha and, for 32-bit pictures, its format. An empty picture is given back unchanged.
-    // Throws GMErrorException when GraphicsMagick reports an error.
+    // Throws GMErrorException when GraphicsMagick reports an error, and for a sigma that is not
+    // above 0 or a radius or sigma beyond 50.
     static QImage sharpen(const QImage& picture, double radius, double sigma);
 };
 

@@ -97,16 +97,20 @@ int Window::contentTop() const
     return geometry().y() + chromeHeight();
 }
 
+// geometry() places the client area, leaving the window manager's frame out, also before the
+// window has a frame; move() would place the frame.
 void Window::setContentLeft(int left)
 {
-    move(left, pos().y());
+    QRect area = geometry();
+    area.moveLeft(left);
+    setGeometry(area);
 }
 
 void Window::setContentTop(int top)
 {
-    // pos() includes the window manager's frame; geometry() does not.
-    const int frameTop = geometry().y() - pos().y();
-    move(pos().x(), top - chromeHeight() - frameTop);
+    QRect area = geometry();
+    area.moveTop(top - chromeHeight());
+    setGeometry(area);
 }
 
 void Window::setFullScreenMode(bool on)

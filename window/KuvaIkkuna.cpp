@@ -491,12 +491,24 @@ void KuvaIkkuna::resizing()
     Event_Resizing();
 }
 
+// A fitting pass's own size change is reported like any other (crop re-map, stored size) but ends
+// the fitting there, as a report made inside the pass would: each drawing truncates the fitted
+// size, so every further pass would take another point off the window. Only a pass that widened a
+// tall window asks for the one further pass that removes the strip it left on the right.
 void KuvaIkkuna::resized()
 {
     // Size changes from before the window had opened are not reported.
     if (!resizeReported_) return;
     resizeReported_ = false;
+    const bool ownFit = fittedSize_.isValid() && fittedSize_ == QSize(contentWidth(), contentHeight());
+    const bool followUp = fitNeedsFollowUp_;
+    fittedSize_ = QSize();
+    fitNeedsFollowUp_ = false;
     Event_Resized();
+    if (ownFit && !followUp) {
+        KokoaMuutetaan = false;
+        Timer3->stop();
+    }
 }
 
 void KuvaIkkuna::Event_Resizing()
@@ -578,8 +590,9 @@ void KuvaIkkuna::Timer3_Action()
     const int hw = contentHeight();
     const int iw = c->Kuva.width();
     const int ih = c->Kuva.height();
+    const bool widened = ww <= hw && ih < iw;
     // A square window or picture counts as a tall one.
-    if (ww <= hw && ih < iw) {
+    if (widened) {
         // A wide picture in a tall window: widen the window to the picture's aspect at the
         // canvas's height first.
         const int hc = c->height();
@@ -590,6 +603,11 @@ void KuvaIkkuna::Timer3_Action()
     }
     setWindowHeight(contentHeight() - static_cast<int>(c->tyhjaKorkeus));
     setWindowWidth(contentWidth() - static_cast<int>(c->tyhjaLeveys));
+    const QSize fitted(contentWidth(), contentHeight());
+    if (fitted != QSize(ww, hw)) {
+        fittedSize_ = fitted;
+        fitNeedsFollowUp_ = widened;
+    }
     KokoaMuutetaan = false;
     Timer3->stop();
 }

@@ -3,6 +3,7 @@
 #include "platform/Window.h"
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 
@@ -127,4 +128,6 @@ private:
 
     bool resizeReported_ = false;   // a size change reached the window after it had opened
     bool stripPressed_ = false;     // a press on the bare strip awaits its release
+    QSize fittedSize_;              // the size that the last fitting pass gave the window
+    bool fitNeedsFollowUp_ = false; // that pass widened a tall window and left a strip on the right
 };

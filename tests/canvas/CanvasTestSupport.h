@@ -1,11 +1,16 @@
 #pragma once
 
+// Mouse events from QTest go through the window, as the window system delivers them: buttons
+// held during a drag, the implicit grab that sends a release outside the widget to it.
+#ifndef QTEST_QPA_MOUSE_HANDLING
+#define QTEST_QPA_MOUSE_HANDLING
+#endif
+
 #include "canvas/KuvaMittaKangas.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QImage>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
@@ -55,19 +60,15 @@ inline QImage twoColourPicture(int width, int height, QColor left, QColor right)
 inline void press(QWidget* w, QPoint at) { QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, at); }
 inline void release(QWidget* w, QPoint at) { QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at); }
 
-// A drag step or a hover, delivered to the widget as the window system would deliver it.
-inline void move(QWidget* w, QPoint at, Qt::MouseButtons buttons)
-{
-    QMouseEvent event(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
+// The pointer moved over the widget (a drag step after a press, else a hover).
+inline void move(QWidget* w, QPoint at) { QTest::mouseMove(w, at); }
 
 // Press at from, drag through the midpoint to `to`, release at `to`.
 inline void drag(QWidget* w, QPoint from, QPoint to)
 {
     press(w, from);
-    move(w, (from + to) / 2, Qt::LeftButton);
-    move(w, to, Qt::LeftButton);
+    move(w, (from + to) / 2);
+    move(w, to);
     release(w, to);
 }
 

@@ -4,6 +4,8 @@
 #include "CanvasTestSupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QEvent>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,7 +75,6 @@ TEST_F(CropSelectionTest, ANewRectangleIsOrderedLimitedAndMappedToPicturePixels)
         expectCorners(corners(), c.xa, c.ya, c.xy, c.yy);
         EXPECT_EQ(canvas->EditoiRajausta, c.edit);
         EXPECT_FALSE(canvas->raahausMenossa);
-        EXPECT_TRUE(canvas->teravoitetaanKuva);
     }
 
     canvas->EditoiRajausta = false;
@@ -92,7 +93,7 @@ TEST_F(CropSelectionTest, TheRubberBandIsShownWhileDragging)
     press(canvas, {100, 100});
     EXPECT_FALSE(canvas->teravoitetaanKuva);
     EXPECT_FALSE(canvas->raahausMenossa);
-    move(canvas, {300, 250}, Qt::LeftButton);
+    move(canvas, {300, 250});
     EXPECT_TRUE(canvas->raahausMenossa);
     expectCorners(corners(), 100, 100, 300, 250);
     const QImage shot = host.render();
@@ -157,7 +158,7 @@ TEST_F(EditModeTest, ACornerGrabMovesTwoEdgesAndNoNewRectangleStarts)
     expectCorners(pixels(), 416, 416, 2083, 1458);
     // Far from every edge: nothing moves, no rubber band.
     press(canvas, {250, 200});
-    move(canvas, {260, 220}, Qt::LeftButton);
+    move(canvas, {260, 220});
     EXPECT_FALSE(canvas->raahausMenossa);
     release(canvas, {260, 220});
     expectCorners(corners(), 100, 100, 500, 350);
@@ -191,12 +192,54 @@ TEST_F(EditModeTest, ARectangleEightPointsWideCollapsesWhenItsMiddleIsDragged)
 
 TEST_F(CropSelectionTest, HoveringRecordsThePointerButDraggingDoesNot)
 {
-    move(canvas, {123, 234}, Qt::NoButton);
+    move(canvas, {123, 234});
     EXPECT_EQ(canvas->KelluvaX, 123);
     EXPECT_EQ(canvas->KelluvaY, 234);
-    drag(canvas, {50, 50}, {300, 300});
+    drag(canvas, {123, 234}, {300, 300});
     EXPECT_EQ(canvas->KelluvaX, 123);
     EXPECT_EQ(canvas->KelluvaY, 234);
+    move(canvas, {310, 320});
+    EXPECT_EQ(canvas->KelluvaX, 310);
+    EXPECT_EQ(canvas->KelluvaY, 320);
+}
+
+// Records, for each paint of the canvas, whether it was asked to sharpen.
+class SharpenWatch : public QObject {
+public:
+    explicit SharpenWatch(KuvaMittaKangas* canvas) : canvas_(canvas) { canvas->installEventFilter(this); }
+    QList<bool> paints;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) paints << canvas_->teravoitetaanKuva;
+        return false;
+    }
+
+private:
+    KuvaMittaKangas* canvas_;
+};
+
+TEST_F(CropSelectionTest, DragPaintsArePlainAndTheReleaseAsksForOneSharpenedPaint)
+{
+    SharpenWatch watch(canvas);
+    canvas->teravoitetaanKuva = true;
+    press(canvas, {100, 100});
+    move(canvas, {200, 200});
+    QApplication::processEvents();
+    move(canvas, {300, 250});
+    QApplication::processEvents();
+    ASSERT_FALSE(watch.paints.isEmpty());
+    EXPECT_FALSE(watch.paints.contains(true)) << "no sharpening during a drag";
+    const int duringDrag = watch.paints.size();
+    release(canvas, {300, 250});
+    QApplication::processEvents();
+    ASSERT_GT(watch.paints.size(), duringDrag);
+    EXPECT_TRUE(watch.paints.at(duringDrag));
+    EXPECT_FALSE(canvas->teravoitetaanKuva);
+    // A release that moved nothing in edit mode asks for it too.
+    press(canvas, {250, 200});
+    release(canvas, {250, 200});
+    QApplication::processEvents();
+    EXPECT_TRUE(watch.paints.last());
 }
 
 TEST(CropSelectionEmptyCanvasTest, AGestureOnAnEmptyCanvasStillSetsTheCorners)

@@ -2,6 +2,8 @@
 // boxes, the empty-canvas hint, and the crop overlay (outline, mask, labels, handles).
 #include "canvas/KuvaMittaKangas.h"
 #include "CanvasTestSupport.h"
+#include "app/App.h"
+#include "platform/Window.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +172,30 @@ TEST_F(CanvasPaintTest, APictureTooThinToDrawStillGetsItsLabelsAndNoBox)
     EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
 }
 
+TEST_F(CanvasPaintTest, TheFrontImageWindowsScaleFactorDecidesWhetherToSharpen)
+{
+    KuvaMittaKangas* canvas = host.canvas;
+    canvas->Kuva = canvastest::twoColourPicture(300, 200, QColor(200, 60, 60), QColor(60, 60, 200));
+    const QImage plain = host.render();
+    canvas->teravoitetaanKuva = true;
+    const QImage sharpened = host.render();
+    // No image window at all: the factor counts as 0, so the copy is sharpened (the edge between
+    // the halves at x = 360 gets an overshoot).
+    ASSERT_NE(plain.copy(340, 100, 40, 100), sharpened.copy(340, 100, 40, 100));
+
+    // The application's default image window is the front image window.
+    App::Startup();
+    platform::Window::setScaleFactorOverride(2.0);
+    canvas->teravoitetaanKuva = true;
+    EXPECT_EQ(host.render(), plain);
+    EXPECT_FALSE(canvas->teravoitetaanKuva);
+    platform::Window::setScaleFactorOverride(1.0);
+    canvas->teravoitetaanKuva = true;
+    EXPECT_EQ(host.render(), sharpened);
+    platform::Window::setScaleFactorOverride(-1.0);
+    App::Shutdown();
+}
+
 // --- Crop overlay -----------------------------------------------------------------------------
 
 class CropOverlayTest : public CanvasPaintTest {
@@ -277,7 +303,7 @@ TEST_F(CropOverlayTest, NothingOfTheCropIsDrawnWhileTheWindowIsResized)
     for (const Handle& h : handles()) EXPECT_TRUE(near(shot.pixelColor(h.cx + h.dx, h.cy + h.dy), kWhite));
 }
 
-TEST_F(CropOverlayTest, AnInvertedRectangleShowsOnlyItsHandlesAndALineNone)
+TEST_F(CropOverlayTest, AnInvertedRectangleShowsOnlyItsHandlesAndALineShowsNothing)
 {
     KuvaMittaKangas* c = host.canvas;
     c->EditoiRajausta = true;
@@ -285,7 +311,8 @@ TEST_F(CropOverlayTest, AnInvertedRectangleShowsOnlyItsHandlesAndALineNone)
     c->Xalas = 500;
     c->Xylos = 300;
     QImage shot = host.render();
-    EXPECT_TRUE(near(shot.pixelColor(400, 48), kWhite));
+    EXPECT_TRUE(near(shot.pixelColor(350, 48), kWhite));
+    EXPECT_EQ(shot.pixelColor(400, 48), kCyan);   // top middle handle
     EXPECT_EQ(shot.pixelColor(500, 48), kCyan);   // top-left handle, now on the right
     EXPECT_EQ(shot.pixelColor(299, 287), kCyan);  // bottom-right handle, now on the left
     // Collapsed to a vertical line: no outline, no handles.

@@ -5,6 +5,7 @@
 #include "app/FileTypes1.h"
 #include "app/MainMenuBar.h"
 #include "canvas/KuvaMittaKangas.h"
+#include "platform/DefaultApplication.h"
 #include "platform/FileDialogs.h"
 #include "platform/MenuDispatcher.h"
 #include "platform/PreferenceStore.h"
@@ -93,6 +94,7 @@ protected:
         platform::Keyboard::setAltOverride(0);
         platform::Window::setScaleFactorOverride(1.0);
         platform::FileDialogs::setAnswerer([](const platform::FileDialogRequest&) { return QString(); });
+        platform::DefaultApplication::setOpener([this](const QString& file) { handedOver_ << file; });
         FileTypes1::_Initialize();
         platform::MenuDispatcher::instance().setModel(MainMenuBar::instance());
         savedLocale_ = QLocale();
@@ -109,6 +111,7 @@ protected:
         platform::Keyboard::setAltOverride(-1);
         platform::Window::setScaleFactorOverride(-1.0);
         platform::FileDialogs::setAnswerer(nullptr);
+        platform::DefaultApplication::setOpener(nullptr);
         QLocale::setDefault(savedLocale_);
         platform::PreferenceStore::setFilePathOverride(QString());
     }
@@ -133,6 +136,7 @@ protected:
     static QString fixture(const char* name) { return testenv::fixture(QLatin1String(name)); }
 
     QString prefsFile_;
+    QStringList handedOver_; // files handed to their default application
     QLocale savedLocale_;
     bool holdQuit_ = false;
 };

@@ -111,7 +111,11 @@ TEST_P(StoredSize, IsAppliedWithAFloorOf200)
     QTest::qWait(2 * platform::Window::kResizeSettleMs);
     EXPECT_EQ(s(AsetusModuuli::LueAsetus(QStringLiteral("Kvi_lev"))), p.width);
     EXPECT_EQ(s(AsetusModuuli::LueAsetus(QStringLiteral("Kvi_kor"))), p.height);
-    EXPECT_TRUE(AsetusModuuli::LueAsetus(QStringLiteral("IkkunaTop")).isEmpty());
+    // (A window larger than the screen may be moved by the window system once it shows, which
+    // counts as a move.)
+    if (p.expectedWidth <= 1280) {
+        EXPECT_TRUE(AsetusModuuli::LueAsetus(QStringLiteral("IkkunaTop")).isEmpty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredSize,

@@ -44,7 +44,11 @@ TEST_P(PlacementCases, AloneWindowIsPlacedOrCentred)
     remember(p.storedTop, p.storedLeft);
     KuvaIkkuna* w = openWindow();
     EXPECT_EQ(w->contentTop(), p.expectedTop);
-    EXPECT_EQ(w->contentLeft(), p.expectedLeft);
+    // The window system may push a frame that would stick out past the screen's left edge back by
+    // the frame's width.
+    const int frameLeft = w->geometry().x() - w->frameGeometry().x();
+    EXPECT_GE(w->contentLeft(), p.expectedLeft);
+    EXPECT_LE(w->contentLeft(), p.expectedLeft + (p.expectedLeft < frameLeft ? frameLeft : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlacementCases,

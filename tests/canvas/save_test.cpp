@@ -1,0 +1,550 @@
+// Building the crop and saving it: PNG, JPEG and TIFF through Save Selection As, the source's type
+// with its metadata through the image writer, greyscale TIFF, the save dialog, and failures.
+// Every file written is read back with an independent reader (Qt, libjpeg, libtiff, exiv2).
+#include "canvas/KuvaMittaKangas.h"
+#include "CanvasTestSupport.h"
+#include "app/App.h"
+#include "app/FileTypes1.h"
+#include "platform/FileDialogs.h"
+#include "support/TestEnvironment.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <exiv2/exiv2.hpp>
+#include <jpeglib.h>
+#include <tiffio.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// --- Independent readers ----------------------------------------------------------------------
+
+struct TiffFacts {
+    bool opened = false;
+    int samples = 0;
+    int bits = 0;
+    int photometric = -1;
+    float xResolution = 0;
+    float yResolution = 0;
+    int width = 0;
+    int height = 0;
+    QByteArray profile;
+};
+
+TiffFacts readTiff(const QString& path)
+{
+    TIFFSetWarningHandler(nullptr);
+    TiffFacts f;
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif) return f;
+    f.opened = true;
+    uint16_t u16 = 0;
+    uint32_t u32 = 0;
+    float fl = 0;
+    if (TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &u16)) f.samples = u16;
+    if (TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &u16)) f.bits = u16;
+    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &u16)) f.photometric = u16;
+    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &fl)) f.xResolution = fl;
+    if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &fl)) f.yResolution = fl;
+    if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &u32)) f.width = static_cast<int>(u32);
+    if (TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &u32)) f.height = static_cast<int>(u32);
+    uint32_t count = 0;
+    void* data = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &count, &data) && data)
+        f.profile = QByteArray(static_cast<const char*>(data), static_cast<int>(count));
+    TIFFClose(tif);
+    return f;
+}
+
+struct JfifDensity {
+    bool read = false;
+    bool jfif = false;
+    int unit = -1;
+    int x = 0;
+    int y = 0;
+};
+
+JfifDensity readJfifDensity(const QString& path)
+{
+    JfifDensity d;
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file) return d;
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK) {
+        d.read = true;
+        d.jfif = cinfo.saw_JFIF_marker;
+        d.unit = cinfo.density_unit;
+        d.x = cinfo.X_density;
+        d.y = cinfo.Y_density;
+    }
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
+    return d;
+}
+
+QString exifValue(const QString& path, const char* key)
+{
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    Exiv2::ExifData& exif = image->exifData();
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end()) return QString();
+    return QString::fromStdString(it->toString());
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size()) return 1e9;
+    double sum = 0;
+    for (int j = 0; j < x.height(); ++j)
+        for (int i = 0; i < x.width(); ++i) {
+            const QRgb p = x.pixel(i, j);
+            const QRgb q = y.pixel(i, j);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+// --- Fixture ----------------------------------------------------------------------------------
+
+class CropSaveTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        testenv::recorded().clear();
+        platform::FileDialogs::setAnswerer([this](const platform::FileDialogRequest& request) {
+            requests << request;
+            return answer;
+        });
+    }
+    void TearDown() override { platform::FileDialogs::setAnswerer(nullptr); }
+
+    // A canvas the size of the picture, so that canvas points are picture pixels.
+    KuvaMittaKangas* open(const QString& path)
+    {
+        const QImage probe(path);
+        const int w = probe.isNull() ? 760 : probe.width();
+        const int h = probe.isNull() ? 480 : probe.height();
+        host = std::make_unique<canvastest::Host>(w, h);
+        KuvaMittaKangas* canvas = host->canvas;
+        canvas->TuoKuva(path);
+        EXPECT_FALSE(canvas->Kuva.isNull()) << path.toStdString();
+        host->render();
+        return canvas;
+    }
+
+    static void select(KuvaMittaKangas* canvas, int xa, int ya, int xy, int yy)
+    {
+        canvas->Xalas = xa;
+        canvas->Yalas = ya;
+        canvas->Xylos = xy;
+        canvas->Yylos = yy;
+        canvas->EditoiRajausta = true;
+    }
+
+    QString target(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<canvastest::Host> host;
+    QString answer;
+    QList<platform::FileDialogRequest> requests;
+};
+
+TEST_F(CropSaveTest, APngSourceIsSavedAsPngWithTheCropsPixels)
+{
+    KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("png_rgba_icc_exif_144dpi.png")));
+    ASSERT_EQ(canvas->tyhjaLeveys, 0);
+    select(canvas, 100, 50, 300, 250);
+    canvas->TeeRajattuKuva();
+    ASSERT_EQ(canvas->RajattuKuva.size(), QSize(200, 200));
+    ASSERT_TRUE(canvas->TiffKuvaRajattu);
+    EXPECT_EQ(canvas->TiffKuvaRajattu->pict.cacheKey(), canvas->RajattuKuva.cacheKey());
+
+    // Whatever name the user types, a PNG source is written as PNG.
+    answer = target(QStringLiteral("crop.jpg"));
+    canvas->ExportRajattuKuva();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(requests[0].save);
+    EXPECT_EQ(requests[0].suggestedName, QStringLiteral("Untitled.png"));
+    EXPECT_EQ(requests[0].title, QStringLiteral("Save"));
+    EXPECT_EQ(requests[0].prompt, QStringLiteral("Save"));
+    EXPECT_EQ(requests[0].filter.name, FileTypes1::Kuvatiedosto().name);
+    EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
+
+    QFile written(answer);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    const QImage back(answer);
+    const QImage expected = QImage(testenv::fixture(QStringLiteral("png_rgba_icc_exif_144dpi.png"))).copy(100, 50, 200, 200);
+    ASSERT_EQ(back.size(), QSize(200, 200));
+    EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+}
+
+TEST_F(CropSaveTest, AJpegSourceIsSavedAsJpegWithTheTruncatedPpiAsDensity)
+{
+    KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
+    canvas->dpiarvo = 326.7;
+    select(canvas, 200, 100, 500, 400);
+    canvas->TeeRajattuKuva();
+    answer = target(QStringLiteral("crop"));
+    canvas->ExportRajattuKuva();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].suggestedName, QStringLiteral("Untitled.jpg"));
+
+    const JfifDensity density = readJfifDensity(answer);
+    ASSERT_TRUE(density.read);
+    EXPECT_TRUE(density.jfif);
+    EXPECT_EQ(density.unit, 1);
+    EXPECT_EQ(density.x, 326);
+    EXPECT_EQ(density.y, 326);
+    const QImage back(answer, "JPEG");
+    const QImage expected = QImage(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg"))).copy(200, 100, 300, 300);
+    EXPECT_LT(meanDifference(back, expected), 2.0);
+}
+
+TEST_F(CropSaveTest, OtherSourcesAreSavedAsJpegAndTheDensityStaysInItsField)
+{
+    struct Case {
+        double ppi;
+        int density;
+    };
+    const Case cases[] = {{0.0, 1}, {-5.0, 1}, {100000.0, 65535}, {std::nan(""), 1}};
+    KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("gif_logo_transparent.gif")));
+    select(canvas, 10, 10, 100, 100);
+    canvas->TeeRajattuKuva();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ppi);
+        canvas->dpiarvo = c.ppi;
+        answer = target(QStringLiteral("gif-crop.jpg"));
+        canvas->ExportRajattuKuva();
+        EXPECT_EQ(requests.last().suggestedName, QStringLiteral("Untitled.jpg"));
+        const JfifDensity density = readJfifDensity(answer);
+        EXPECT_TRUE(density.read);
+        EXPECT_EQ(density.x, c.density);
+    }
+    EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
+}
+
+TEST_F(CropSaveTest, TiffSourcesKeepTheirSampleLayoutAndProfileAtThePpi)
+{
+    struct Case {
+        const char* fixture;
+        int samples, bits;
+        bool profile;
+    };
+    const Case cases[] = {
+        {"tiff_bilevel_300dpi.tif", 1, 1, false},
+        {"tiff_gray8_125dpi.tif", 1, 8, false},
+        {"tiff_rgb8_icc_srgb_96dpi.tif", 3, 8, true},
+        {"tiff_rgb16_deflate_72dpi.tif", 3, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        requests.clear();
+        KuvaMittaKangas* canvas = open(testenv::fixture(QString::fromLatin1(c.fixture)));
+        canvas->dpiarvo = 300.0;
+        select(canvas, 10, 12, 40, 32);
+        canvas->TeeRajattuKuva();
+        answer = target(QString::fromLatin1(c.fixture) + QStringLiteral("-crop.tif"));
+        canvas->TallennaTiffKuva();
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_EQ(requests[0].suggestedName, QStringLiteral("Untitled"));
+        EXPECT_EQ(requests[0].filter.name, FileTypes1::ImageXTiff().name);
+
+        const TiffFacts f = readTiff(answer);
+        ASSERT_TRUE(f.opened);
+        EXPECT_EQ(f.width, 30);
+        EXPECT_EQ(f.height, 20);
+        EXPECT_EQ(f.samples, c.samples);
+        EXPECT_EQ(f.bits, c.bits);
+        EXPECT_FLOAT_EQ(f.xResolution, 300.0f);
+        EXPECT_FLOAT_EQ(f.yResolution, 300.0f);
+        EXPECT_EQ(!f.profile.isEmpty(), c.profile);
+        if (c.profile) {
+            EXPECT_EQ(f.profile, canvas->ColorProfiili);
+        }
+        EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
+    }
+}
+
+TEST_F(CropSaveTest, ATypedPpiReachesTheTiffAsSinglePrecision)
+{
+    KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("tiff_rgb8_icc_srgb_96dpi.tif")));
+    canvas->dpiarvo = 72.1;
+    select(canvas, 10, 10, 60, 60);
+    canvas->TeeRajattuKuva();
+    answer = target(QStringLiteral("typed.tif"));
+    canvas->TallennaTiffKuva();
+    const TiffFacts f = readTiff(answer);
+    EXPECT_EQ(f.xResolution, 72.1f);
+    EXPECT_EQ(f.yResolution, 72.1f);
+}
+
+TEST_F(CropSaveTest, ThePicturesPixelsAreCroppedFromTheTiffSource)
+{
+    KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("tiff_rgb8_icc_srgb_96dpi.tif")));
+    select(canvas, 20, 30, 100, 90);
+    canvas->TeeRajattuKuva();
+    answer = target(QStringLiteral("pixels.tif"));
+    canvas->TallennaTiffKuva();
+    const QImage back(answer);
+    const QImage expected = canvas->Kuva.copy(20, 30, 80, 60);
+    EXPECT_EQ(back.size(), QSize(80, 60));
+    EXPECT_LT(meanDifference(back, expected), 0.01);
+}
+
+TEST_F(CropSaveTest, TheImageWriterKeepsTheSourcesExifAndGps)
+{
+    KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
+    canvas->dpiarvo = 600.0;
+    select(canvas, 100, 100, 400, 300);
+    canvas->TeeRajattuKuva();
+    answer = target(QStringLiteral("camera.jpg"));
+    canvas->ExportRajattuCGImageKuva();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].suggestedName, QStringLiteral("Untitled.jpg"));
+    EXPECT_EQ(requests[0].filter.name, FileTypes1::Kuvatiedosto().name);
+    EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
+
+    const QImage back(answer, "JPEG");
+    EXPECT_EQ(back.size(), QSize(300, 200));
+    EXPECT_EQ(exifValue(answer, "Exif.Image.Model"), QStringLiteral("DSC-HX5V"));
+    EXPECT_FALSE(exifValue(answer, "Exif.GPSInfo.GPSLatitude").isEmpty());
+    EXPECT_EQ(exifValue(answer, "Exif.GPSInfo.GPSLatitude"),
+              exifValue(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")), "Exif.GPSInfo.GPSLatitude"));
+    EXPECT_EQ(exifValue(answer, "Exif.Photo.ExposureTime"),
+              exifValue(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")), "Exif.Photo.ExposureTime"));
+    // The ppi is not passed to the image writer.
+    EXPECT_NE(readJfifDensity(answer).x, 600);
+}
+
+TEST_F(CropSaveTest, GreySourcesAreSavedAsGreyTiffAtThePpi)
+{
+    struct Case {
+        const char* fixture;
+        int bits;
+    };
+    const Case cases[] = {
+        {"tiff_gray8_125dpi.tif", 8},
+        {"png_gray_alpha_72dpi.png", 8},
+        {"tiff_bilevel_300dpi.tif", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        requests.clear();
+        KuvaMittaKangas* canvas = open(testenv::fixture(QString::fromLatin1(c.fixture)));
+        ASSERT_EQ(canvas->varitila, QStringLiteral("Monochrome"));
+        canvas->dpiarvo = 200.0;
+        select(canvas, 1, 1, 7, 11);
+        canvas->TeeRajattuKuva();
+        answer = target(QString::fromLatin1(c.fixture) + QStringLiteral("-grey.png"));
+        canvas->ExportRajattuCGImageKuva();
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_EQ(requests[0].suggestedName, QStringLiteral("Untitled.tif"));
+        const TiffFacts f = readTiff(answer);
+        ASSERT_TRUE(f.opened);
+        EXPECT_EQ(f.samples, 1);
+        EXPECT_EQ(f.bits, c.bits);
+        EXPECT_EQ(f.width, 6);
+        EXPECT_EQ(f.height, 10);
+        EXPECT_FLOAT_EQ(f.xResolution, 200.0f);
+        EXPECT_TRUE(f.profile.isEmpty());
+        ASSERT_TRUE(canvas->TiffKuva);
+        EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
+    }
+}
+
+TEST_F(CropSaveTest, ACancelledDialogWritesNothing)
+{
+    KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("tiff_rgb8_icc_srgb_96dpi.tif")));
+    select(canvas, 10, 10, 60, 60);
+    canvas->TeeRajattuKuva();
+    answer.clear();
+    canvas->TallennaTiffKuva();
+    canvas->ExportRajattuKuva();
+    canvas->ExportRajattuCGImageKuva();
+    EXPECT_EQ(requests.size(), 3);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
+}
+
+TEST_F(CropSaveTest, TheCropBeyondThePictureIsTransparentOrWhiteInAJpeg)
+{
+    KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
+    // Edges moved past the picture's right and bottom ends in an edit.
+    select(canvas, 630, 447, 830, 647);
+    canvas->TeeRajattuKuva();
+    ASSERT_EQ(canvas->RajattuKuva.size(), QSize(200, 200));
+    EXPECT_EQ(qAlpha(canvas->RajattuKuva.pixel(150, 150)), 0);
+    EXPECT_EQ(canvas->RajattuKuva.pixelColor(50, 50).rgb(), canvas->Kuva.pixelColor(680, 497).rgb());
+    answer = target(QStringLiteral("beyond.jpg"));
+    canvas->ExportRajattuKuva();
+    const QImage back(answer, "JPEG");
+    ASSERT_EQ(back.size(), QSize(200, 200));
+    EXPECT_GE(qGray(back.pixel(150, 150)), 250);
+    EXPECT_GE(qGray(back.pixel(199, 199)), 250);
+}
+
+TEST_F(CropSaveTest, AFailedBuildLeavesNoCropToSave)
+{
+    // A 10 x 10 picture drawn 480 x 480: a crop 20 points wide is less than one picture pixel.
+    QImage small(10, 10, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    ASSERT_TRUE(small.save(target(QStringLiteral("small.png"))));
+    host = std::make_unique<canvastest::Host>(760, 480);
+    KuvaMittaKangas* canvas = host->canvas;
+    canvas->TuoKuva(target(QStringLiteral("small.png")));
+    host->render();
+    select(canvas, 100, 100, 300, 300);
+    canvas->TeeRajattuKuva();
+    ASSERT_FALSE(canvas->RajattuKuva.isNull());
+
+    select(canvas, 100, 100, 120, 120);
+    canvas->TeeRajattuKuva();
+    EXPECT_TRUE(canvas->RajattuKuva.isNull());
+    ASSERT_TRUE(canvas->TiffKuvaRajattu);
+    EXPECT_TRUE(canvas->TiffKuvaRajattu->pict.isNull());
+    answer = target(QStringLiteral("previous.png"));
+    canvas->ExportRajattuKuva();
+    canvas->TallennaTiffKuva();
+    canvas->ExportRajattuCGImageKuva();
+    EXPECT_TRUE(requests.isEmpty());
+    EXPECT_FALSE(QFile::exists(answer));
+    EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
+
+    // A grey source without a crop ends with the nil-object message, before any dialog.
+    canvas->varitila = QStringLiteral("Monochrome");
+    canvas->ExportRajattuCGImageKuva();
+    EXPECT_EQ(testenv::recorded().messageBoxes, QStringList{QStringLiteral("Error NoE ExRaCGImKu")});
+    EXPECT_TRUE(requests.isEmpty());
+
+    // A crop too large to be made is a failed build too.
+    testenv::recorded().clear();
+    select(canvas, 100, 100, 2000000000, 2000000000);
+    canvas->TeeRajattuKuva();
+    EXPECT_TRUE(canvas->RajattuKuva.isNull());
+    EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
+}
+
+TEST_F(CropSaveTest, AFailedWriteIsReportedAndLeavesTheTargetAsItWas)
+{
+    KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
+    select(canvas, 10, 10, 110, 110);
+    canvas->TeeRajattuKuva();
+
+    // A "folder" that is a regular file, and a target that is a folder.
+    QFile plain(target(QStringLiteral("plain-file")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("x");
+    plain.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a-folder.jpg")));
+    for (const QString& bad : {target(QStringLiteral("plain-file/crop.jpg")), target(QStringLiteral("a-folder.jpg"))}) {
+        SCOPED_TRACE(bad.toStdString());
+        testenv::recorded().clear();
+        answer = bad;
+        canvas->ExportRajattuKuva();
+        canvas->ExportRajattuCGImageKuva();
+        canvas->OnTIFFkuva = true;
+        canvas->TiffinVariMuoto = 3;
+        canvas->TallennaTiffKuva();
+        canvas->OnTIFFkuva = false;
+        const QString name = QFileInfo(bad).fileName();
+        EXPECT_EQ(testenv::recorded().messageBoxes,
+                  (QStringList{QStringLiteral("Failed to write the file."), QStringLiteral("Failed to write the file."),
+                               QStringLiteral("Failed to write tiff file ") + name}));
+    }
+    EXPECT_TRUE(QFileInfo(target(QStringLiteral("a-folder.jpg"))).isDir());
+    EXPECT_EQ(fileHash(target(QStringLiteral("plain-file"))), QCryptographicHash::hash("x", QCryptographicHash::Sha256));
+
+    // An existing file survives a write that fails: an unknown type for the image writer, and a
+    // source profile that is no ICC profile for the TIFF writer.
+    const QString existing = target(QStringLiteral("existing.jpg"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("precious bytes");
+    file.close();
+    const QByteArray before = fileHash(existing);
+    testenv::recorded().clear();
+    answer = existing;
+    canvas->KuvanUTI.clear();
+    canvas->ExportRajattuCGImageKuva();
+    canvas->ColorProfiili = QByteArray("not a profile");
+    canvas->TallennaTiffKuva();
+    EXPECT_EQ(testenv::recorded().messageBoxes,
+              (QStringList{QStringLiteral("Failed to write the file."), QStringLiteral("Failed to write tiff file existing.jpg")}));
+    EXPECT_EQ(fileHash(existing), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file is left behind";
+}
+
+// The last folder lives on the application object.
+class CropSaveFolderTest : public CropSaveTest {
+protected:
+    void SetUp() override
+    {
+        CropSaveTest::SetUp();
+        App::Startup();
+        ASSERT_TRUE(App::instance());
+    }
+    void TearDown() override
+    {
+        App::Shutdown();
+        CropSaveTest::TearDown();
+    }
+};
+
+TEST_F(CropSaveFolderTest, OnlyAConfirmedDialogChangesTheLastFolderAndBeforeTheWrite)
+{
+    KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
+    select(canvas, 10, 10, 110, 110);
+    canvas->TeeRajattuKuva();
+    App::instance()->ViimeksiAvattuKuvaKansio = QString();
+
+    // No folder known: the dialog starts in the Pictures folder.
+    answer.clear();
+    canvas->ExportRajattuKuva();
+    EXPECT_EQ(requests.last().startFolder, platform::FileDialogs::picturesFolder());
+    EXPECT_TRUE(App::instance()->ViimeksiAvattuKuvaKansio.isEmpty());
+
+    App::instance()->ViimeksiAvattuKuvaKansio = dir.path();
+    canvas->TallennaTiffKuva();
+    canvas->ExportRajattuCGImageKuva();
+    EXPECT_EQ(requests.last().startFolder, dir.path());
+    EXPECT_EQ(App::instance()->ViimeksiAvattuKuvaKansio, dir.path());
+
+    // Confirmed into a folder where the write then fails: the folder is remembered anyway.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const QString sub = target(QStringLiteral("sub"));
+    answer = sub + QStringLiteral("/missing/crop.jpg");
+    canvas->ExportRajattuKuva();
+    EXPECT_EQ(App::instance()->ViimeksiAvattuKuvaKansio, sub + QStringLiteral("/missing"));
+    EXPECT_EQ(testenv::recorded().messageBoxes, QStringList{QStringLiteral("Failed to write the file.")});
+
+    answer = sub + QStringLiteral("/ok.jpg");
+    canvas->ExportRajattuCGImageKuva();
+    EXPECT_EQ(App::instance()->ViimeksiAvattuKuvaKansio, sub);
+    EXPECT_TRUE(QFile::exists(answer));
+}
+
+} // namespace

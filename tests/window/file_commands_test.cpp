@@ -1,0 +1,198 @@
+// The File, Tools and Window commands that act on the window and its crop, and files dropped on the
+// window.
+#include "window/WindowTestSupport.h"
+
+#include "app/WindowMenuItem.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QUrl>
+
+using namespace wintest;
+
+namespace {
+
+class FileCommands : public WindowTest {
+protected:
+    static bool choose(const char* name) { return platform::MenuDispatcher::instance().choose(QLatin1String(name)); }
+
+    static void setCrop(KuvaMittaKangas* c, int xa, int ya, int xy, int yy)
+    {
+        c->EditoiRajausta = true;
+        c->Xalas = xa;
+        c->Yalas = ya;
+        c->Xylos = xy;
+        c->Yylos = yy;
+        c->KuvanXalas = xa * 2;
+        c->KuvanYalas = ya * 2;
+        c->KuvanXylos = xy * 2;
+        c->KuvanYylos = yy * 2;
+    }
+
+    // Sends a drag of these files over the window; returns whether the window accepted it, and
+    // drops it when it did.
+    static bool dragAndDrop(KuvaIkkuna* w, const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at(200, 200);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QApplication::sendEvent(w, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        drop.ignore();
+        QApplication::sendEvent(w, &drop);
+        return drop.isAccepted();
+    }
+};
+
+TEST_F(FileCommands, DeselectClearsTheCropOnlyWithAPicture)
+{
+    KuvaIkkuna* w = openWindow();
+    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    setCrop(c, 10, 10, 50, 40);
+    EXPECT_TRUE(choose("kMenuTyokalutkMenuPoistaValinta"));
+    EXPECT_EQ(c->Xalas, 10);
+    EXPECT_TRUE(c->EditoiRajausta);
+
+    c->Kuva = cornerPicture(100, 80);
+    c->teravoitetaanKuva = false;
+    EXPECT_TRUE(choose("kMenuTyokalutkMenuPoistaValinta"));
+    EXPECT_FALSE(c->EditoiRajausta);
+    for (std::int64_t v : {c->Xalas, c->Yalas, c->Xylos, c->Yylos, c->KuvanXalas, c->KuvanYalas, c->KuvanXylos, c->KuvanYylos})
+        EXPECT_EQ(v, 0);
+    EXPECT_TRUE(c->teravoitetaanKuva);
+
+    // By its shortcut.
+    setCrop(c, 10, 10, 50, 40);
+    activate(w);
+    QTest::keyClick(w, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(c->Xylos, 0);
+    EXPECT_FALSE(c->EditoiRajausta);
+}
+
+TEST_F(FileCommands, SaveSelectionAsWithoutASavableCropShowsNothing)
+{
+    KuvaIkkuna* w = openWindow();
+    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    int dialogs = 0;
+    platform::FileDialogs::setAnswerer([&dialogs](const platform::FileDialogRequest&) {
+        ++dialogs;
+        return QString();
+    });
+    EXPECT_TRUE(w->_kMenuArkistokMenuTallennaNimella_Action()); // no picture
+    c->Kuva = cornerPicture(100, 80);
+    for (const QRect& r : {QRect(QPoint(0, 10), QPoint(50, 40)), QRect(QPoint(10, 0), QPoint(50, 40)),
+                           QRect(QPoint(10, 10), QPoint(10, 40)), QRect(QPoint(0, 0), QPoint(0, 0))}) {
+        setCrop(c, r.left(), r.top(), r.right(), r.bottom());
+        EXPECT_TRUE(w->_kMenuArkistokMenuTallennaNimella_Action());
+    }
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(c->RajattuKuva.isNull());
+    // Disabled, the item's shortcut reaches nothing either.
+    EXPECT_FALSE(choose("kMenuArkistokMenuTallennaNimella"));
+}
+
+TEST_F(FileCommands, SaveIsNeverEnabledAndRevealInFinderHasNoEffect)
+{
+    KuvaIkkuna* w = openWindow();
+    w->KuvaMittaKangas1->Kuva = cornerPicture(10, 10);
+    w->KohdeTiedosto = fixture("jpeg_canon_eos_d60_300dpi.jpg");
+    EXPECT_FALSE(choose("MenuFileTallenna"));
+    EXPECT_TRUE(choose("ArkistoMenuPalajastaFinderissa"));
+    EXPECT_EQ(platform::WindowList::instance().count(), 1);
+    EXPECT_EQ(w->KohdeTiedosto, fixture("jpeg_canon_eos_d60_300dpi.jpg"));
+}
+
+TEST_F(FileCommands, CloseClosesTheFrontImageWindowAndItsEntry)
+{
+    KuvaIkkuna* a = openWindow();
+    KuvaIkkuna* b = openWindow();
+    QPointer<KuvaIkkuna> ga(a), gb(b);
+    ASSERT_EQ(windowEntries().size(), 2);
+    EXPECT_TRUE(choose("kMenuArkistokMenuSulje"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gb.isNull());
+    EXPECT_FALSE(ga.isNull());
+    ASSERT_EQ(windowEntries().size(), 1);
+    EXPECT_EQ(windowEntries().at(0), a->winMenu);
+
+    activate(a);
+    QTest::keyClick(a, Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ga.isNull());
+    EXPECT_TRUE(windowEntries().isEmpty());
+}
+
+TEST_F(FileCommands, MinimizeAndZoom)
+{
+    KuvaIkkuna* w = openWindow();
+    EXPECT_TRUE(choose("WindowMenuZoomaa"));
+    EXPECT_TRUE(waitUntil([w] { return w->isZoomed(); }));
+    EXPECT_TRUE(choose("WindowMenuZoomaa"));
+    EXPECT_TRUE(waitUntil([w] { return !w->isZoomed(); }));
+    EXPECT_TRUE(waitUntil([w] { return w->contentWidth() == 760 && w->contentHeight() == 500; }));
+
+    EXPECT_TRUE(choose("WindowMenuPienenna"));
+    EXPECT_TRUE(waitUntil([w] { return w->isMinimized(); }));
+    w->showAndRaise();
+    EXPECT_TRUE(waitUntil([w] { return !w->isMinimized(); }));
+    activate(w);
+    QTest::keyClick(w, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([w] { return w->isMinimized(); }));
+}
+
+TEST_F(FileCommands, DropOpensTheFirstFileOfTheImageType)
+{
+    KuvaIkkuna* w = openWindow();
+    const QString tif = fixture("tiff_rgb8_icc_srgb_96dpi.tif");
+    const QString jpg = fixture("jpeg_canon_eos_d60_300dpi.jpg");
+    EXPECT_TRUE(dragAndDrop(w, {QUrl::fromLocalFile(tif), QUrl::fromLocalFile(jpg)}));
+    EXPECT_EQ(w->KohdeTiedosto, tif); // only the first file
+    EXPECT_TRUE(w->Timer2->isActive());
+
+    EXPECT_TRUE(dragAndDrop(w, {QUrl::fromLocalFile(jpg)}));
+    EXPECT_EQ(w->KohdeTiedosto, jpg);
+}
+
+TEST_F(FileCommands, DropRefusesOtherFiles)
+{
+    KuvaIkkuna* w = openWindow();
+    const QString png = fixture("png_rgba_icc_exif_144dpi.png");
+    const QString tif = fixture("tiff_rgb8_icc_srgb_96dpi.tif");
+    EXPECT_FALSE(dragAndDrop(w, {QUrl::fromLocalFile(png)}));
+    EXPECT_FALSE(dragAndDrop(w, {QUrl::fromLocalFile(png), QUrl::fromLocalFile(tif)}));
+    EXPECT_FALSE(dragAndDrop(w, {QUrl(QStringLiteral("https://example.invalid/picture.jpg"))}));
+    EXPECT_FALSE(dragAndDrop(w, {}));
+    EXPECT_TRUE(w->KohdeTiedosto.isEmpty());
+    EXPECT_EQ(s(w->windowTitle()), "PIcture");
+}
+
+TEST_F(FileCommands, OpeningAFileTheCanvasCannotShowLeavesTheWindowEmpty)
+{
+    KuvaIkkuna* w = openWindow();
+    const QString missing = testenv::homeDir() + QStringLiteral("/no-such-picture.jpg");
+    w->AvaaKuva(QString()); // nothing
+    EXPECT_TRUE(w->KohdeTiedosto.isEmpty());
+    EXPECT_FALSE(w->Timer2->isActive());
+
+    w->KuvaMittaKangas1->Xalas = 7;
+    w->Prosenttimaara->setText(QStringLiteral("12.0 %"));
+    w->AvaaKuva(missing);
+    EXPECT_EQ(w->KohdeTiedosto, missing); // kept, although nothing could be shown
+    EXPECT_TRUE(w->KuvaMittaKangas1->Kuva.isNull());
+    EXPECT_EQ(s(w->windowTitle()), "PIcture");
+    EXPECT_TRUE(w->TiedostoPolku->text().isEmpty());
+    EXPECT_EQ(s(w->winMenu->text()), "PIcture");
+    EXPECT_EQ(w->KuvaMittaKangas1->Xalas, 0);
+    EXPECT_TRUE(w->Prosenttimaara->text().isEmpty());
+    EXPECT_TRUE(w->KokoaMuutetaan);
+    EXPECT_TRUE(w->Timer2->isActive());
+    EXPECT_TRUE(w->Timer3->isActive());
+    EXPECT_TRUE(w->KuvaMittaKangas1->teravoitetaanKuva);
+}
+
+} // namespace

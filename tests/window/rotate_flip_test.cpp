@@ -1,0 +1,233 @@
+// Rotate Right and Left, Flip Vertical and Horizontal: exact pixel moves in every pixel format, the
+// crop cleared, and a refit of the window after a quarter turn.
+#include "window/WindowTestSupport.h"
+
+using namespace wintest;
+
+namespace {
+
+class RotateFlip : public WindowTest {
+protected:
+    static bool choose(const char* name) { return platform::MenuDispatcher::instance().choose(QLatin1String(name)); }
+};
+
+// The four corners of a picture, each as the value of the pixel in its own format (an index for an
+// indexed picture).
+struct Corners {
+    uint tl, tr, bl, br;
+};
+
+uint valueAt(const QImage& p, int x, int y)
+{
+    return p.format() == QImage::Format_Mono || p.format() == QImage::Format_MonoLSB ||
+                   p.format() == QImage::Format_Indexed8
+               ? static_cast<uint>(p.pixelIndex(x, y))
+               : static_cast<uint>(p.pixelColor(x, y).rgba64());
+}
+
+Corners cornersOf(const QImage& p)
+{
+    return {valueAt(p, 0, 0), valueAt(p, p.width() - 1, 0), valueAt(p, 0, p.height() - 1),
+            valueAt(p, p.width() - 1, p.height() - 1)};
+}
+
+bool samePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.format() != b.format()) return false;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (valueAt(a, x, y) != valueAt(b, x, y)) return false;
+        }
+    }
+    return true;
+}
+
+// A bilevel picture whose corners are told apart by the pattern around them: only the top-left
+// corner pixel is set.
+QImage monoPicture()
+{
+    QImage p(5, 3, QImage::Format_Mono);
+    p.setColor(0, qRgb(255, 255, 255));
+    p.setColor(1, qRgb(0, 0, 0));
+    p.fill(0);
+    p.setPixel(0, 0, 1);
+    p.setPixel(1, 0, 1); // the top edge next to it, so that the two flips differ
+    return p;
+}
+
+class RotateFlipFormats : public RotateFlip, public ::testing::WithParamInterface<QImage::Format> {};
+
+TEST_P(RotateFlipFormats, CornersMoveExactly)
+{
+    KuvaIkkuna* w = openWindow();
+    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    const QImage original = cornerPicture(3, 2, GetParam());
+    ASSERT_EQ(original.format(), GetParam());
+    const Corners o = cornersOf(original);
+    ASSERT_NE(o.tl, o.tr);
+    ASSERT_NE(o.tl, o.bl);
+    ASSERT_NE(o.bl, o.br);
+
+    c->Kuva = original;
+    EXPECT_TRUE(choose("kMenuTyokalutkMenuPyoritaOikealle"));
+    ASSERT_EQ(c->Kuva.size(), QSize(2, 3));
+    EXPECT_EQ(c->Kuva.format(), GetParam());
+    Corners r = cornersOf(c->Kuva); // a quarter turn clockwise
+    EXPECT_EQ(r.tl, o.bl);
+    EXPECT_EQ(r.tr, o.tl);
+    EXPECT_EQ(r.br, o.tr);
+    EXPECT_EQ(r.bl, o.br);
+
+    c->Kuva = original;
+    EXPECT_TRUE(choose("kMenuTyokalutkMenuPyoritaVasemmalle"));
+    ASSERT_EQ(c->Kuva.size(), QSize(2, 3));
+    r = cornersOf(c->Kuva); // counter-clockwise
+    EXPECT_EQ(r.tl, o.tr);
+    EXPECT_EQ(r.tr, o.br);
+    EXPECT_EQ(r.br, o.bl);
+    EXPECT_EQ(r.bl, o.tl);
+
+    c->Kuva = original;
+    EXPECT_TRUE(choose("kMenuTyokalutkMenuPystypeilikuva"));
+    ASSERT_EQ(c->Kuva.size(), QSize(3, 2));
+    r = cornersOf(c->Kuva); // top to bottom
+    EXPECT_EQ(r.tl, o.bl);
+    EXPECT_EQ(r.tr, o.br);
+    EXPECT_EQ(r.bl, o.tl);
+    EXPECT_EQ(r.br, o.tr);
+
+    c->Kuva = original;
+    EXPECT_TRUE(choose("kMenuTyokalutkMenuVaakapeilikuva"));
+    r = cornersOf(c->Kuva); // left to right
+    EXPECT_EQ(r.tl, o.tr);
+    EXPECT_EQ(r.tr, o.tl);
+    EXPECT_EQ(r.bl, o.br);
+    EXPECT_EQ(r.br, o.bl);
+
+    // Turning back, four quarter turns and flipping twice restore every pixel.
+    c->Kuva = original;
+    choose("kMenuTyokalutkMenuPyoritaOikealle");
+    choose("kMenuTyokalutkMenuPyoritaVasemmalle");
+    EXPECT_TRUE(samePixels(c->Kuva, original));
+    for (int i = 0; i < 4; ++i) choose("kMenuTyokalutkMenuPyoritaOikealle");
+    EXPECT_TRUE(samePixels(c->Kuva, original));
+    choose("kMenuTyokalutkMenuVaakapeilikuva");
+    choose("kMenuTyokalutkMenuVaakapeilikuva");
+    choose("kMenuTyokalutkMenuPystypeilikuva");
+    choose("kMenuTyokalutkMenuPystypeilikuva");
+    EXPECT_TRUE(samePixels(c->Kuva, original));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RotateFlipFormats,
+                         ::testing::Values(QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888,
+                                           QImage::Format_Grayscale8, QImage::Format_RGB16, QImage::Format_RGBA64,
+                                           QImage::Format_Indexed8));
+
+TEST_F(RotateFlip, BilevelPictureTurnsExactly)
+{
+    KuvaIkkuna* w = openWindow();
+    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    c->Kuva = monoPicture();
+    choose("kMenuTyokalutkMenuPyoritaOikealle");
+    ASSERT_EQ(c->Kuva.size(), QSize(3, 5));
+    EXPECT_EQ(c->Kuva.format(), QImage::Format_Mono);
+    // The set pixels (0,0) and (1,0) land at (2,0) and (2,1).
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            const bool set = (x == 2 && (y == 0 || y == 1));
+            EXPECT_EQ(c->Kuva.pixelIndex(x, y), set ? 1 : 0) << x << "," << y;
+        }
+    }
+    choose("kMenuTyokalutkMenuPyoritaVasemmalle");
+    EXPECT_TRUE(samePixels(c->Kuva, monoPicture()));
+}
+
+TEST_F(RotateFlip, EveryCommandClearsTheCropAndAsksForSharpening)
+{
+    KuvaIkkuna* w = openWindow();
+    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    for (const char* name : {"kMenuTyokalutkMenuPyoritaOikealle", "kMenuTyokalutkMenuPyoritaVasemmalle",
+                             "kMenuTyokalutkMenuPystypeilikuva", "kMenuTyokalutkMenuVaakapeilikuva"}) {
+        c->Kuva = cornerPicture(40, 20);
+        c->EditoiRajausta = true;
+        c->Xalas = 5; c->Yalas = 6; c->Xylos = 30; c->Yylos = 15;
+        c->KuvanXalas = 10; c->KuvanYalas = 12; c->KuvanXylos = 60; c->KuvanYylos = 30;
+        c->teravoitetaanKuva = false;
+        EXPECT_TRUE(choose(name));
+        EXPECT_FALSE(c->EditoiRajausta) << name;
+        for (std::int64_t v : {c->Xalas, c->Yalas, c->Xylos, c->Yylos, c->KuvanXalas, c->KuvanYalas, c->KuvanXylos,
+                               c->KuvanYylos})
+            EXPECT_EQ(v, 0) << name;
+        EXPECT_TRUE(c->teravoitetaanKuva) << name;
+    }
+}
+
+TEST_F(RotateFlip, OnlyTheTurnsAskForARefit)
+{
+    KuvaIkkuna* w = openWindow();
+    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    ASSERT_TRUE(waitUntil([w] { return !w->Timer3->isActive(); }));
+    c->Kuva = cornerPicture(40, 20);
+    choose("kMenuTyokalutkMenuPystypeilikuva");
+    choose("kMenuTyokalutkMenuVaakapeilikuva");
+    EXPECT_FALSE(w->KokoaMuutetaan);
+    EXPECT_FALSE(w->Timer3->isActive());
+    choose("kMenuTyokalutkMenuPyoritaVasemmalle");
+    EXPECT_TRUE(w->KokoaMuutetaan);
+    EXPECT_TRUE(w->Timer3->isActive());
+}
+
+TEST_F(RotateFlip, EmptyWindowIgnoresTheCommands)
+{
+    KuvaIkkuna* w = openWindow();
+    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    c->Xalas = 5;
+    c->EditoiRajausta = true;
+    for (const char* name : {"kMenuTyokalutkMenuPyoritaOikealle", "kMenuTyokalutkMenuPyoritaVasemmalle",
+                             "kMenuTyokalutkMenuPystypeilikuva", "kMenuTyokalutkMenuVaakapeilikuva"}) {
+        EXPECT_TRUE(choose(name));
+        EXPECT_TRUE(c->Kuva.isNull());
+        EXPECT_EQ(c->Xalas, 5);
+        EXPECT_TRUE(c->EditoiRajausta);
+    }
+}
+
+// A 1600 x 800 picture in a 760 x 400 window (canvas 760 x 380) turned right becomes 800 x 1600; its
+// drawing fits the canvas's height (190 x 380, an empty strip of 570 on the right) and the fitting
+// pass makes the window 190 x 400.
+TEST_F(RotateFlip, QuarterTurnRefitsTheWindow)
+{
+    KuvaIkkuna* w = openWindow();
+    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    w->setContentSize(760, 400);
+    ASSERT_EQ(c->height(), 380);
+    c->Kuva = QImage(1600, 800, QImage::Format_RGB32);
+    c->Kuva.fill(Qt::darkGreen);
+    choose("kMenuTyokalutkMenuPyoritaOikealle");
+    EXPECT_EQ(c->Kuva.size(), QSize(800, 1600));
+    ASSERT_TRUE(w->KokoaMuutetaan);
+    // What the canvas's drawing of the turned picture leaves empty.
+    c->tyhjaLeveys = 570;
+    c->tyhjaKorkeus = 0;
+    w->Timer3_Action();
+    EXPECT_EQ(w->contentWidth(), 190);
+    EXPECT_EQ(w->contentHeight(), 400);
+    EXPECT_FALSE(w->KokoaMuutetaan);
+    EXPECT_FALSE(w->Timer3->isActive());
+}
+
+TEST_F(RotateFlip, ShortcutsTurnThePicture)
+{
+    KuvaIkkuna* w = openWindow();
+    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    const QImage original = cornerPicture(3, 2);
+    c->Kuva = original;
+    activate(w);
+    QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_EQ(c->Kuva.size(), QSize(2, 3));
+    EXPECT_EQ(c->Kuva.pixel(1, 0), original.pixel(0, 0)); // top-left went to the top-right
+    QTest::keyClick(w, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(samePixels(c->Kuva, original));
+}
+
+} // namespace
