@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <ostream>
+
 using namespace wintest;
 
 namespace {
@@ -37,6 +39,11 @@ struct FitCase {
     int ww, hw, iw, ih, emptyRight, emptyBelow;
     int expectedWidth, expectedHeight;
 };
+
+void PrintTo(const FitCase& c, std::ostream* os)
+{
+    *os << "case " << c.name;
+}
 
 class FittingCases : public Fitting, public ::testing::WithParamInterface<FitCase> {};
 

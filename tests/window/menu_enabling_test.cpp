@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <ostream>
+
 using namespace wintest;
 
 namespace {
@@ -134,6 +136,11 @@ struct CropCase {
     int xalas, yalas, xylos, yylos;
     bool savable;
 };
+
+void PrintTo(const CropCase& c, std::ostream* os)
+{
+    *os << "crop " << c.xalas << "," << c.yalas << " - " << c.xylos << "," << c.yylos;
+}
 
 class SaveSelectionEnabling : public MenuEnabling, public ::testing::WithParamInterface<CropCase> {};
 

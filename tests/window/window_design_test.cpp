@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include <ostream>
+
 using namespace wintest;
 
 namespace {
@@ -96,6 +98,11 @@ struct SizeCase {
     int expectedWidth;
     int expectedHeight;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << "stored " << (*c.width ? c.width : "-") << " x " << (*c.height ? c.height : "-");
+}
 
 class StoredSize : public WindowTest, public ::testing::WithParamInterface<SizeCase> {};
 

@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <ostream>
+
 using namespace wintest;
 
 namespace {
@@ -172,6 +174,11 @@ struct SaveRoute {
     const char* filterName;
     QByteArray magic;
 };
+
+void PrintTo(const SaveRoute& r, std::ostream* os)
+{
+    *os << r.fixture;
+}
 
 class SaveSelectionRoute : public WindowPictures, public ::testing::WithParamInterface<SaveRoute> {};
 

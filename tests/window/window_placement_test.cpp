@@ -6,6 +6,8 @@
 #include "app/App.h"
 #include "app/AsetusModuuli.h"
 
+#include <ostream>
+
 using namespace wintest;
 
 namespace {
@@ -34,6 +36,11 @@ struct PlaceCase {
     int expectedTop;
     int expectedLeft;
 };
+
+void PrintTo(const PlaceCase& c, std::ostream* os)
+{
+    *os << "stored top " << c.storedTop << ", left " << c.storedLeft;
+}
 
 class PlacementCases : public Placement, public ::testing::WithParamInterface<PlaceCase> {};
 
