@@ -3,6 +3,7 @@
 #include "platform/GraphicsMagick.h"
 #include "platform/ImageTransforms.h"
 #include "platform/SafeFileWriter.h"
+#include "platform/TiffPicture.h"
 
 #include <QFile>
 #include <QImageWriter>
@@ -33,18 +34,18 @@ void muteExiv2Once()
     std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
 }
 
-// Dots per metre for a resolution in dots per inch, or 0 when the value is no resolution.
-int dotsPerMetre(const QVariant& dpi)
+// A resolution in dots per inch from a dictionary value, or 0 when the value is none.
+double dpiValue(const QVariant& dpi)
 {
     bool ok = false;
     const double value = dpi.toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value <= 0.0 || value > 1.0e6) return 0;
-    return static_cast<int>(std::lround(value / 0.0254));
+    return ok && std::isfinite(value) && value > 0.0 && value <= 1.0e6 ? value : 0.0;
 }
 
 // The picture in the layout the encoders write, without the texts, colour space and other
 // attachments a decoded picture may carry (Qt's writers would put those into the file as well,
-// beside the metadata written afterwards). Grey pictures stay grey, others become 32-bit RGB(A).
+// beside the metadata written afterwards), but with its resolution. Grey pictures stay grey, others
+// become 32-bit RGB(A).
 QImage bareCopy(const QImage& image, bool flattenAlpha)
 {
     QImage::Format format = QImage::Format_RGB32;
@@ -58,7 +59,10 @@ QImage bareCopy(const QImage& image, bool flattenAlpha)
     if (converted.isNull()) return QImage();
     const QImage view(converted.constBits(), converted.width(), converted.height(),
                       converted.bytesPerLine(), converted.format());
-    return view.copy();
+    QImage bare = view.copy();
+    bare.setDotsPerMeterX(image.dotsPerMeterX());
+    bare.setDotsPerMeterY(image.dotsPerMeterY());
+    return bare;
 }
 
 bool isGrey(const QImage& image)
@@ -66,18 +70,32 @@ bool isGrey(const QImage& image)
     return image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16;
 }
 
-bool writeWithQt(const QImage& image, const QString& path, const QByteArray& format, int quality, int compression)
+bool writeWithQt(const QImage& image, const QString& path, const QByteArray& format, int quality)
 {
     // Unbuffered, so that every failed write reaches the encoder at once.
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
     QImageWriter writer(&out, format);
     if (quality >= 0) writer.setQuality(quality);
-    if (compression >= 0) writer.setCompression(compression);
     if (!writer.write(image)) return false;
     if (out.error() != QFileDevice::NoError) return false;
     out.close();
     return out.error() == QFileDevice::NoError;
+}
+
+// Qt's TIFF writer reports success even when its last strip cannot be written (a full disk), so
+// TIFF goes through our libtiff writer, which checks every step. dpi values not above 0 fall back
+// to the picture's own resolution.
+bool writeTiff(const QImage& picture, const QString& path, double dpiX, double dpiY)
+{
+    TiffPicture tiff;
+    tiff.pict = picture;
+    if (!tiff.create(path)) return false;
+    tiff.setSamplesPerPixel(picture.hasAlphaChannel() ? 4 : 3);
+    tiff.setHorizontalResolution(static_cast<float>(dpiX > 0 ? dpiX : std::round(picture.dotsPerMeterX() * 0.0254)));
+    tiff.setVerticalResolution(static_cast<float>(dpiY > 0 ? dpiY : std::round(picture.dotsPerMeterY() * 0.0254)));
+    const bool written = isGrey(picture) ? tiff.writeGray() : tiff.writeRGB();
+    return tiff.close() && written;
 }
 
 bool writeGif(const QImage& image, const QString& path, QString* error)
@@ -179,29 +197,42 @@ QByteArray bigEndian32(quint32 value)
     return out;
 }
 
-// Puts an iCCP chunk right after the IHDR chunk of a PNG file. (exiv2 0.27 writes this chunk
-// with an empty profile name, which PNG readers reject, so the profile is not left to it.)
-bool insertPngProfile(const QString& path, const QByteArray& icc)
+// The PNG with an iCCP chunk right after its IHDR chunk, or empty when it is no PNG. (exiv2 0.27
+// writes this chunk with an empty profile name, which PNG readers reject, so the profile is not
+// left to it.)
+QByteArray withPngProfile(const QByteArray& png, const QByteArray& icc)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray png = file.readAll();
-    file.close();
     static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
     const int ihdrEnd = 8 + 4 + 4 + 13 + 4;
-    if (!png.startsWith(signature) || png.size() < ihdrEnd || png.mid(12, 4) != "IHDR") return false;
+    if (!png.startsWith(signature) || png.size() < ihdrEnd || png.mid(12, 4) != "IHDR") return QByteArray();
 
     // Name, a zero byte, compression method 0 (zlib), then the zlib stream; qCompress puts the
     // uncompressed length in front of that stream.
     const QByteArray body = QByteArray("ICC profile", 11) + QByteArray(2, '\0') + qCompress(icc, 9).mid(4);
     const QByteArray typed = QByteArray("iCCP") + body;
     const QByteArray chunk = bigEndian32(static_cast<quint32>(body.size())) + typed + bigEndian32(pngCrc(typed));
+    return png.left(ihdrEnd) + chunk + png.mid(ihdrEnd);
+}
 
+QByteArray readFile(const QString& path, bool* ok)
+{
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly);
+    if (!*ok) return QByteArray();
+    QByteArray bytes = file.readAll();
+    *ok = file.error() == QFileDevice::NoError;
+    return bytes;
+}
+
+// Replaces the content of path, checking every step: exiv2's own file output does not report a
+// write that fails at the end of the file.
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
-    const QByteArray out = png.left(ihdrEnd) + chunk + png.mid(ihdrEnd);
-    const bool ok = file.write(out) == out.size();
+    if (file.write(bytes) != bytes.size()) return false;
     file.close();
-    return ok && file.error() == QFileDevice::NoError;
+    return file.error() == QFileDevice::NoError;
 }
 
 bool canWrite(const Exiv2::Image& image, Exiv2::MetadataId id)
@@ -270,17 +301,19 @@ bool ImageDestination::encode(const QImage& image, const PropertyDictionaryPtr& 
         error_ = QStringLiteral("Not enough memory for the picture");
         return false;
     }
+    double dpiX = 0;
+    double dpiY = 0;
     if (properties) {
-        const int x = dotsPerMetre(properties->values.value(QStringLiteral("DPIWidth")));
-        const int y = dotsPerMetre(properties->values.value(QStringLiteral("DPIHeight")));
-        if (x > 0) picture.setDotsPerMeterX(x);
-        if (y > 0) picture.setDotsPerMeterY(y);
+        dpiX = dpiValue(properties->values.value(QStringLiteral("DPIWidth")));
+        dpiY = dpiValue(properties->values.value(QStringLiteral("DPIHeight")));
+        if (dpiX > 0) picture.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / 0.0254)));
+        if (dpiY > 0) picture.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / 0.0254)));
     }
 
     bool ok = false;
-    if (type_ == kJpeg) ok = writeWithQt(picture, path, QByteArrayLiteral("jpeg"), 95, -1);
-    else if (type_ == kPng) ok = writeWithQt(picture, path, QByteArrayLiteral("png"), -1, -1);
-    else ok = writeWithQt(picture, path, QByteArrayLiteral("tiff"), -1, 1);  // 1: LZW
+    if (type_ == kJpeg) ok = writeWithQt(picture, path, QByteArrayLiteral("jpeg"), 95);
+    else if (type_ == kPng) ok = writeWithQt(picture, path, QByteArrayLiteral("png"), -1);
+    else ok = writeTiff(picture, path, dpiX, dpiY);
     if (!ok) {
         error_ = QStringLiteral("The picture could not be encoded");
         return false;
@@ -297,7 +330,6 @@ bool ImageDestination::writeMetadata(const QString& path, const QImage& written,
         && dict.iccProfile.isEmpty())
         return true;
 
-
     // A profile only describes pixels of its own colour space, and must be one: the declared size
     // in its header is the size of the bytes.
     std::unique_ptr<Exiv2::DataBuf> profile;
@@ -307,11 +339,20 @@ bool ImageDestination::writeMetadata(const QString& path, const QImage& written,
         profile = std::make_unique<Exiv2::DataBuf>(reinterpret_cast<const Exiv2::byte*>(icc.constData()),
                                                    static_cast<long>(icc.size()));
 
+    // exiv2 works on the encoded file in memory; the result is written back by us.
+    bool readOk = false;
+    const QByteArray encoded = readFile(path, &readOk);
+    if (!readOk) {
+        error_ = QStringLiteral("Cannot read the encoded file back");
+        return false;
+    }
+    QByteArray result;
     muteExiv2Once();
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte*>(encoded.constData()), static_cast<long>(encoded.size()));
         if (image.get() == nullptr) {
-            error_ = QStringLiteral("exiv2 cannot open the written file");
+            error_ = QStringLiteral("exiv2 cannot open the encoded file");
             return false;
         }
         // What the encoder wrote stays; for TIFF that is the file's own structure.
@@ -354,12 +395,28 @@ bool ImageDestination::writeMetadata(const QString& path, const QImage& written,
         if (profile && type_ != kPng) image->setIccProfile(*profile, false);
 
         image->writeMetadata();
+
+        Exiv2::BasicIo& io = image->io();
+        if (io.open() != 0) throw Exiv2::Error(Exiv2::kerDataSourceOpenFailed, io.path(), "");
+        const long size = io.size();
+        io.seek(0, Exiv2::BasicIo::beg);
+        const Exiv2::DataBuf bytes = io.read(size);
+        io.close();
+        if (bytes.size_ != size) throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
+        result = QByteArray(reinterpret_cast<const char*>(bytes.pData_), static_cast<int>(bytes.size_));
     } catch (const std::exception& e) {
         error_ = QStringLiteral("exiv2: ") + QString::fromLocal8Bit(e.what());
         return false;
     }
-    if (profile && type_ == kPng && !insertPngProfile(path, dict.iccProfile)) {
-        error_ = QStringLiteral("The colour profile could not be written");
+    if (profile && type_ == kPng) {
+        result = withPngProfile(result, dict.iccProfile);
+        if (result.isEmpty()) {
+            error_ = QStringLiteral("The colour profile could not be written");
+            return false;
+        }
+    }
+    if (!writeFile(path, result)) {
+        error_ = QStringLiteral("Cannot write ") + path;
         return false;
     }
     return true;

@@ -13,8 +13,8 @@ namespace platform {
 // original's metadata (Exif, IPTC, XMP, ICC profile) is put back with exiv2 where the type has room
 // for it. The file goes through a temporary file beside the target.
 //
-// Types: "public.jpeg" (quality 95), "public.png", "public.tiff" (LZW) and "com.compuserve.gif"
-// (no metadata). The pixels are written as given, upright: the written Exif says Orientation 1,
+// Types: "public.jpeg" (Qt, quality 95), "public.png" (Qt), "public.tiff" (libtiff: 8-bit RGB, RGBA
+// or grey, deflate) and "com.compuserve.gif" (GraphicsMagick; no metadata). The pixels are written as given, upright: the written Exif says Orientation 1,
 // its PixelXDimension and PixelYDimension give the written size, and the original's thumbnails
 // are left out, since they would show what a crop removed. The original's resolution
 // ("DPIWidth", "DPIHeight") goes into the type's own resolution fields.

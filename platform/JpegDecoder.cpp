@@ -8,9 +8,17 @@
 
 #include <jpeglib.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <csetjmp>
+#include <cstddef>
+#include <cstdint>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 
@@ -32,57 +40,170 @@ void ignoreOutput(j_common_ptr) {}
 
 constexpr int kRowsPerCall = 16;
 
-// The part between setjmp and the end is kept free of objects with destructors, so that a
-// longjmp out of libjpeg skips nothing that needed cleaning up.
-JpegDecoder::Outcome run(const uchar* data, unsigned long size, QImage* picture)
-{
+// Pictures of at least this many bytes get memory of their own (below).
+constexpr std::size_t kMappedPictureBytes = std::size_t(8) << 20;
+// The size of a transparent huge page on the machines we run on; the mapping is rounded up to it.
+constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+// How much memory the page-faulting helper prepares per call.
+constexpr std::size_t kPrefaultChunkBytes = std::size_t(4) << 20;
+
+// libjpeg's decompressor with its error manager; destroyed whatever way the decode ends.
+struct Decompressor {
     jpeg_decompress_struct info;
     ErrorManager errors;
-    info.err = jpeg_std_error(&errors.standard);
-    errors.standard.error_exit = leaveOnError;
-    errors.standard.emit_message = ignoreMessage;
-    errors.standard.output_message = ignoreOutput;
-    volatile bool started = false;
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        return started ? JpegDecoder::Outcome::Failed : JpegDecoder::Outcome::NotHandled;
+
+    Decompressor()
+    {
+        info.err = jpeg_std_error(&errors.standard);
+        errors.standard.error_exit = leaveOnError;
+        errors.standard.emit_message = ignoreMessage;
+        errors.standard.output_message = ignoreOutput;
+        jpeg_create_decompress(&info);
     }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, size);
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.data_precision != 8
-        || (info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_YCbCr
-            && info.jpeg_color_space != JCS_RGB)) {
-        jpeg_destroy_decompress(&info);
+    ~Decompressor() { jpeg_destroy_decompress(&info); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+};
+
+// The functions that call into libjpeg are kept free of objects with destructors, so that a
+// longjmp out of libjpeg skips nothing that needed cleaning up.
+
+// Reads the header and settles the output: NotHandled for what this decoder does not take.
+JpegDecoder::Outcome readHeader(Decompressor& d, const uchar* data, unsigned long size)
+{
+    if (setjmp(d.errors.jump)) return JpegDecoder::Outcome::NotHandled;
+    jpeg_mem_src(&d.info, data, size);
+    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK || d.info.data_precision != 8
+        || (d.info.jpeg_color_space != JCS_GRAYSCALE && d.info.jpeg_color_space != JCS_YCbCr
+            && d.info.jpeg_color_space != JCS_RGB))
         return JpegDecoder::Outcome::NotHandled;
-    }
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    info.out_color_space = JCS_EXT_BGRX;
+    d.info.out_color_space = JCS_EXT_BGRX;
 #else
-    info.out_color_space = JCS_EXT_XRGB;
+    d.info.out_color_space = JCS_EXT_XRGB;
 #endif
-    started = true;
-    jpeg_start_decompress(&info);
-    *picture = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
-    if (picture->isNull()) {
-        jpeg_destroy_decompress(&info);
-        return JpegDecoder::Outcome::Failed;
-    }
+    jpeg_calc_output_dimensions(&d.info);
+    return JpegDecoder::Outcome::Decoded;
+}
+
+// Decodes the rows into the picture (of the output size); Failed when libjpeg gives up.
+JpegDecoder::Outcome readRows(Decompressor& d, QImage& picture)
+{
+    if (setjmp(d.errors.jump)) return JpegDecoder::Outcome::Failed;
+    jpeg_start_decompress(&d.info);
     // libjpeg writes X as 0xFF in the extended formats, which Format_RGB32 requires.
+    uchar* const bits = picture.bits();
+    const std::size_t bytesPerLine = static_cast<std::size_t>(picture.bytesPerLine());
     JSAMPROW rows[kRowsPerCall];
-    while (info.output_scanline < info.output_height) {
+    while (d.info.output_scanline < d.info.output_height) {
         int count = 0;
-        for (; count < kRowsPerCall && info.output_scanline + count < info.output_height; ++count)
-            rows[count] = picture->scanLine(static_cast<int>(info.output_scanline) + count);
-        if (jpeg_read_scanlines(&info, rows, static_cast<JDIMENSION>(count)) == 0) break;
+        for (; count < kRowsPerCall && d.info.output_scanline + count < d.info.output_height; ++count)
+            rows[count] = bits + (d.info.output_scanline + count) * bytesPerLine;
+        if (jpeg_read_scanlines(&d.info, rows, static_cast<JDIMENSION>(count)) == 0) break;
     }
     // Rows the library gave nothing for (it normally predicts them itself) are grey.
-    for (int y = static_cast<int>(info.output_scanline); y < picture->height(); ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(picture->scanLine(y));
-        std::fill(row, row + picture->width(), qRgb(128, 128, 128));
+    for (int y = static_cast<int>(d.info.output_scanline); y < picture.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+        std::fill(row, row + picture.width(), qRgb(128, 128, 128));
     }
-    jpeg_abort_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    jpeg_abort_decompress(&d.info);
     return JpegDecoder::Outcome::Decoded;
+}
+
+struct MappedPixels {
+    void* address;
+    std::size_t length;
+};
+
+void unmapPixels(void* info)
+{
+    auto* pixels = static_cast<MappedPixels*>(info);
+    munmap(pixels->address, pixels->length);
+    delete pixels;
+}
+
+// A large picture lives in an anonymous mapping of its own that asks for transparent huge pages:
+// a 24-megapixel picture then takes a few dozen page faults instead of tens of thousands, and
+// fewer TLB misses wherever it is read. The QImage unmaps it when its last copy goes, so copies
+// and detaching behave as for any QImage. Small pictures, and any failure here, use the heap.
+QImage allocatePicture(int width, int height)
+{
+    const std::size_t bytesPerLine = static_cast<std::size_t>(width) * 4;
+    const std::size_t bytes = bytesPerLine * static_cast<std::size_t>(height);
+    if (bytes < kMappedPictureBytes || bytes > static_cast<std::size_t>(INT_MAX))
+        return QImage(width, height, QImage::Format_RGB32);
+    const std::size_t length = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED) return QImage(width, height, QImage::Format_RGB32);
+#ifdef MADV_HUGEPAGE
+    madvise(address, length, MADV_HUGEPAGE);
+#endif
+    auto* info = new (std::nothrow) MappedPixels{address, length};
+    if (!info) {
+        munmap(address, length);
+        return QImage();
+    }
+    QImage picture(static_cast<uchar*>(address), width, height, static_cast<int>(bytesPerLine),
+                   QImage::Format_RGB32, unmapPixels, info);
+    if (picture.isNull()) unmapPixels(info);
+    return picture;
+}
+
+// Faults the picture's pages in on another core while libjpeg fills the rows: clearing a hundred
+// megabytes of fresh memory page by page would otherwise cost the decode a fifth of its time.
+// MADV_POPULATE_WRITE only maps pages and never changes their contents, so it may overtake or
+// trail the decoder anywhere in the picture. Without the call (older kernels) nothing happens.
+class PagePrefaulter {
+public:
+    PagePrefaulter(uchar* begin, std::size_t length)
+    {
+#ifdef MADV_POPULATE_WRITE
+        const std::size_t page = 4096;
+        const auto first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+        const auto end = (reinterpret_cast<std::uintptr_t>(begin) + length) / page * page;
+        if (end <= first) return;
+        try {
+            thread_ = std::thread([this, first, end] {
+                for (std::uintptr_t at = first; at < end && !stop_.load(std::memory_order_relaxed);) {
+                    const std::size_t chunk = std::min<std::size_t>(kPrefaultChunkBytes, end - at);
+                    if (madvise(reinterpret_cast<void*>(at), chunk, MADV_POPULATE_WRITE) != 0) return;
+                    at += chunk;
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: the decoder faults the pages in itself.
+        }
+#else
+        Q_UNUSED(begin);
+        Q_UNUSED(length);
+#endif
+    }
+    ~PagePrefaulter()
+    {
+        stop_.store(true, std::memory_order_relaxed);
+        if (thread_.joinable()) thread_.join();
+    }
+    PagePrefaulter(const PagePrefaulter&) = delete;
+    PagePrefaulter& operator=(const PagePrefaulter&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+JpegDecoder::Outcome run(const uchar* data, unsigned long size, QImage* picture)
+{
+    Decompressor d;
+    JpegDecoder::Outcome outcome = readHeader(d, data, size);
+    if (outcome != JpegDecoder::Outcome::Decoded) return outcome;
+    *picture = allocatePicture(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height));
+    if (picture->isNull()) return JpegDecoder::Outcome::Failed;
+    {
+        const bool large = picture->sizeInBytes() >= static_cast<qsizetype>(kMappedPictureBytes);
+        PagePrefaulter prefaulter(picture->bits(), large ? static_cast<std::size_t>(picture->sizeInBytes()) : 0);
+        outcome = readRows(d, *picture);
+    }
+    return outcome;
 }
 
 } // namespace

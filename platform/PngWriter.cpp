@@ -17,7 +17,8 @@ bool PngWriter::write(const QImage& picture, const QString& path)
         QFile out(target.temporaryPath());
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
         QImageWriter writer(&out, QByteArrayLiteral("png"));
-        writer.setQuality(100);
+        // PNG is lossless at every setting; Qt's quality scale only trades zlib effort against size,
+        // and its top (100) writes the data uncompressed. The default level keeps files small.
         if (!writer.write(picture)) return false;
         if (out.error() != QFileDevice::NoError) return false;
         out.close();

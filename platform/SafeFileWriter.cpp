@@ -58,8 +58,9 @@ bool SafeFileWriter::open()
         error_ = QStringLiteral("The target is a folder");
         return false;
     }
-    // A hidden name in the same folder, so that the final rename stays on one file system.
-    QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+    // A hidden name in the same folder, so that the final rename stays on one file system; the
+    // target's name is shortened so that the temporary name stays within the file system's limit.
+    QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName().left(64)
                                            + QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {

@@ -33,7 +33,8 @@ public:
     int samplesPerPixel() const;
     int bitsPerSample() const;
 
-    // Writing.
+    // Writing. The samples per pixel and the profile are one value each for reading and writing:
+    // open() sets them, and so do the setters below.
     QImage pict;  // the picture to write
 
     // Starts a new file at path: opens a temporary file in the target's folder. False when that

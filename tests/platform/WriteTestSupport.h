@@ -52,7 +52,8 @@ inline QImage gradientPicture(int width = 40, int height = 30)
     return image;
 }
 
-// Noise that compresses badly, so that an encoder writes well past a small size limit.
+// Noise that compresses badly, so that an encoder writes well past a small size limit. The pixels
+// take 256 colours only, so that a GIF encoder need not reduce them.
 inline QImage noisePicture(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -60,7 +61,8 @@ inline QImage noisePicture(int width, int height)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             state = state * 1664525u + 1013904223u;
-            image.setPixel(x, y, qRgb(state >> 24, (state >> 16) & 0xff, (state >> 8) & 0xff));
+            const std::uint32_t c = state >> 24;
+            image.setPixel(x, y, qRgb(c, (c * 97) & 0xff, (c * 181) & 0xff));
         }
     return image;
 }

@@ -3,7 +3,9 @@
 #include "support/TestEnvironment.h"
 #include "tests/platform/WriteTestSupport.h"
 
+#include <QColorSpace>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -201,6 +203,7 @@ TEST(ImageDestinationPng, PixelsResolutionExifXmpAndProfile)
     const QImage back(path);
     EXPECT_EQ(maxChannelError(back, crop), 0);
     EXPECT_EQ(dpiOf(back), 144);
+    EXPECT_TRUE(back.colorSpace().isValid());  // libpng accepted the profile chunk
     const Metadata after = metadataOf(path);
     EXPECT_EQ(exifText(after.exif, "Exif.Image.XResolution"), "144/1");
     EXPECT_EQ(exifText(after.exif, "Exif.Photo.PixelXDimension"), "120");
@@ -285,6 +288,23 @@ TEST(ImageDestinationGif, FewColoursSurviveExactly)
     EXPECT_EQ(maxChannelError(QImage(path), picture), 0);
 }
 
+// Without a resolution in the dictionary the picture's own one is written.
+TEST(ImageDestination, ThePicturesResolutionWhenTheDictionaryHasNone)
+{
+    QImage picture = gradientPicture();
+    picture.setDotsPerMeterX(11811);  // 300 dpi
+    picture.setDotsPerMeterY(5906);   // 150 dpi
+    QTemporaryDir dir;
+    for (const char* type : {"public.jpeg", "public.png", "public.tiff"}) {
+        SCOPED_TRACE(type);
+        const QString path = dir.filePath(QStringLiteral("plain"));
+        ASSERT_TRUE(write(path, QString::fromLatin1(type), picture, std::make_shared<PropertyDictionary>()));
+        const QImage back(path);
+        EXPECT_EQ(qRound(back.dotsPerMeterX() * 0.0254), 300);
+        EXPECT_EQ(qRound(back.dotsPerMeterY() * 0.0254), 150);
+    }
+}
+
 TEST(ImageDestination, UnknownTypesAndWrongImageCountsWriteNothing)
 {
     QTemporaryDir dir;
@@ -324,8 +344,22 @@ TEST_P(ImageDestinationFailure, AFailedWriteLeavesTheExistingFileAsItWas)
     const auto dict = dictionaryOf(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")), 72);
     {
         ImageDestination destination(target, QString::fromLatin1(GetParam()), 1);
-        destination.addImage(noisePicture(400, 400), dict);
+        destination.addImage(noisePicture(200, 200), dict);
         FileSizeLimit limit(16384);
+        EXPECT_FALSE(destination.finalize());
+    }
+    {
+        // A limit one byte below the size of the whole file: the end is written last.
+        const QString probe = dir.filePath(QStringLiteral("probe"));
+        ImageDestination first(probe, QString::fromLatin1(GetParam()), 1);
+        first.addImage(noisePicture(200, 100), dict);
+        ASSERT_TRUE(first.finalize());
+        const qint64 fullSize = QFileInfo(probe).size();
+        ASSERT_TRUE(QFile::remove(probe));
+
+        ImageDestination destination(target, QString::fromLatin1(GetParam()), 1);
+        destination.addImage(noisePicture(200, 100), dict);
+        FileSizeLimit limit(static_cast<rlim_t>(fullSize - 1));
         EXPECT_FALSE(destination.finalize());
     }
     {

@@ -3,6 +3,7 @@
 #include "tests/platform/WriteTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -205,6 +206,25 @@ TEST_F(JpegExporterFailure, FullDiskDuringTheWrite)
         EXPECT_FALSE(exporter.exportFile());
     }
     EXPECT_FALSE(exporter.errorText().isEmpty());
+    expectTargetUntouched();
+}
+
+// The end of the file is written only when the encoder finishes and the stream is flushed.
+TEST_F(JpegExporterFailure, FullDiskForTheLastByte)
+{
+    JpegExporter exporter;
+    exporter.file = dir.filePath(QStringLiteral("probe.jpg"));
+    exporter.quality = 100;
+    exporter.picture = gradientPicture(200, 100);
+    ASSERT_TRUE(exporter.exportFile());
+    const qint64 fullSize = QFileInfo(exporter.file).size();
+    ASSERT_TRUE(QFile::remove(exporter.file));
+
+    exporter.file = target;
+    {
+        FileSizeLimit limit(static_cast<rlim_t>(fullSize - 1));
+        EXPECT_FALSE(exporter.exportFile());
+    }
     expectTargetUntouched();
 }
 

@@ -2,6 +2,8 @@
 #include "support/TestEnvironment.h"
 #include "tests/platform/WriteTestSupport.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -35,6 +37,15 @@ TEST(PngWriter, AFailureLeavesTheExistingFileAsItWas)
     {
         FileSizeLimit limit(8192);
         EXPECT_FALSE(PngWriter::write(noisePicture(300, 300), target));
+    }
+    // The end of the file is written last.
+    const QString probe = dir.filePath(QStringLiteral("probe.png"));
+    ASSERT_TRUE(PngWriter::write(gradientPicture(200, 100), probe));
+    const qint64 fullSize = QFileInfo(probe).size();
+    ASSERT_TRUE(QFile::remove(probe));
+    {
+        FileSizeLimit limit(static_cast<rlim_t>(fullSize - 1));
+        EXPECT_FALSE(PngWriter::write(gradientPicture(200, 100), target));
     }
     EXPECT_FALSE(PngWriter::write(QImage(), target));
     EXPECT_FALSE(PngWriter::write(gradientPicture(), target + QStringLiteral("/inside.png")));

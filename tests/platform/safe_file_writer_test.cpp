@@ -89,6 +89,17 @@ TEST(SafeFileWriter, ASymbolicLinkStaysAndItsFileIsReplaced)
     EXPECT_EQ(readAll(real), QByteArray("new"));
 }
 
+TEST(SafeFileWriter, ANameAtTheFileSystemLimitCanBeWritten)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QString(250, QLatin1Char('n')) + QStringLiteral(".jpg"));
+    SafeFileWriter writer(target);
+    ASSERT_TRUE(writer.open());
+    writeAll(writer.temporaryPath(), "new");
+    ASSERT_TRUE(writer.commit());
+    EXPECT_EQ(readAll(target), QByteArray("new"));
+}
+
 TEST(SafeFileWriter, OpenFailsWhereNoFileCanBeMade)
 {
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 #include "tests/platform/WriteTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -332,6 +333,31 @@ TEST_F(TiffPictureFailure, FullDiskDuringTheWrite)
         EXPECT_FALSE(tiff.writeRGB());
     }
     EXPECT_FALSE(tiff.errorText().isEmpty());
+    EXPECT_FALSE(tiff.close());
+    expectTargetUntouched();
+}
+
+// The last bytes of a TIFF (the directory) are written when the file is completed.
+TEST_F(TiffPictureFailure, FullDiskForTheLastByte)
+{
+    const QString probe = dir.filePath(QStringLiteral("probe.tif"));
+    qint64 fullSize = 0;
+    {
+        TiffPicture tiff;
+        tiff.pict = gradientPicture(200, 100);
+        ASSERT_TRUE(tiff.create(probe));
+        ASSERT_TRUE(tiff.writeRGB());
+        ASSERT_TRUE(tiff.close());
+        fullSize = QFileInfo(probe).size();
+        ASSERT_TRUE(QFile::remove(probe));
+    }
+    TiffPicture tiff;
+    tiff.pict = gradientPicture(200, 100);
+    ASSERT_TRUE(tiff.create(target));
+    {
+        FileSizeLimit limit(static_cast<rlim_t>(fullSize - 1));
+        EXPECT_FALSE(tiff.writeRGB());
+    }
     EXPECT_FALSE(tiff.close());
     expectTargetUntouched();
 }
