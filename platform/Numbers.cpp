@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace platform {
@@ -32,6 +33,17 @@ double Numbers::val(const QString& text)
     bool ok = false;
     const double v = QLocale::c().toDouble(number, &ok);
     return ok ? v : 0.0;
+}
+
+bool Numbers::namesNonFiniteNumber(const QString& text)
+{
+    const QByteArray latin = text.trimmed().toLatin1();
+    if (latin.isEmpty()) return false;
+    // strtod reads "inf", "infinity" and "nan" in any letter case and overflows to infinity; the
+    // decimal point does not matter here, only whether the number is finite.
+    char* end = nullptr;
+    const double v = std::strtod(latin.constData(), &end);
+    return end == latin.constData() + latin.size() && !std::isfinite(v);
 }
 
 double Numbers::fromLocaleText(const QString& text, bool* ok)

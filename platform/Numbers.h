@@ -13,6 +13,10 @@ public:
     // "abc" and "" are 0). Leading blanks are skipped; an exponent is accepted.
     static double val(const QString& text);
 
+    // Whether text names a number that is not finite ("inf", "-Infinity", "nan", "1e999"): such a
+    // stored value is ignored rather than read as 0.
+    static bool namesNonFiniteNumber(const QString& text);
+
     // The number in text written in the user's locale (typed values); 0 when it is not a number.
     static double fromLocaleText(const QString& text, bool* ok = nullptr);
 

@@ -59,6 +59,69 @@ inline Lanes load(const uchar* pixel)
     return __builtin_convertvector(bytes, Lanes) * kAlphaSign + kAlphaFlip8;
 }
 
+// The most taps on either side of the centre that get a loop unrolled for them.
+constexpr int kLargestUnrolledReach = 6;
+
+// Blurs one row along x: out[x] = Σ taps[|j|] · wide[x + reach + j], j from −reach to reach.
+// kReach is the reach when it is fixed at compile time, else 0.
+template <int kReach>
+void blurAlongX(const Lanes* wide, Lanes* out, std::size_t count, const float* taps, int reach)
+{
+    const int r = kReach > 0 ? kReach : reach;
+    Lanes t[kLargestUnrolledReach + 1];
+    if (kReach > 0) {
+        for (int j = 0; j <= kReach; ++j) t[j] = Lanes{taps[j], taps[j], taps[j], taps[j]};
+    }
+    for (std::size_t x = 0; x < count; ++x) {
+        const Lanes* c = wide + x + r;
+        Lanes sum;
+        if (kReach > 0) {
+            sum = t[0] * c[0];
+            for (int j = 1; j <= kReach; ++j) sum += t[j] * (c[-j] + c[j]);
+        } else {
+            sum = taps[0] * c[0];
+            for (int j = 1; j <= r; ++j) sum += taps[j] * (c[-j] + c[j]);
+        }
+        out[x] = sum;
+    }
+}
+
+// Blurs the rows along y (rows[reach] is the centre row) and sharpens the source row `in` into
+// `out`: p + amount · (p − blur), rounded to GraphicsMagick's 16-bit levels and cut down to
+// 8 bits as it writes them out (level / 257, rounded down).
+template <int kReach>
+void sharpenRow(const Lanes* const* rows, const uchar* in, uchar* out, std::size_t count, const float* taps, int reach,
+                float amount)
+{
+    const int r = kReach > 0 ? kReach : reach;
+    const Lanes* row[2 * kLargestUnrolledReach + 1];
+    Lanes t[kLargestUnrolledReach + 1];
+    if (kReach > 0) {
+        for (int j = 0; j <= 2 * kReach; ++j) row[j] = rows[j];
+        for (int j = 0; j <= kReach; ++j) t[j] = Lanes{taps[j], taps[j], taps[j], taps[j]};
+    }
+    const Lanes zero = {0, 0, 0, 0};
+    const Lanes top = {65535.5f, 65535.5f, 65535.5f, 65535.5f};
+    for (std::size_t x = 0; x < count; ++x) {
+        Lanes blur;
+        if (kReach > 0) {
+            blur = t[0] * row[kReach][x];
+            for (int j = 1; j <= kReach; ++j) blur += t[j] * (row[kReach - j][x] + row[kReach + j][x]);
+        } else {
+            blur = taps[0] * rows[r][x];
+            for (int j = 1; j <= r; ++j) blur += taps[j] * (rows[r - j][x] + rows[r + j][x]);
+        }
+        const Lanes p = load(in + 4 * x);
+        Lanes v = 257.0f * (p + amount * (p - blur)) + 0.5f;
+        v = v < zero ? zero : v;
+        v = v > top ? top : v;
+        const Lanes level = __builtin_convertvector(__builtin_convertvector(v, IntLanes), Lanes) * kAlphaSign + kAlphaFlip16;
+        const ByteLanes bytes =
+            __builtin_convertvector(__builtin_convertvector((level + 0.5f) * (1.0f / 257.0f), IntLanes), ByteLanes);
+        std::memcpy(out + 4 * x, &bytes, sizeof bytes);
+    }
+}
+
 // The sharpening is GraphicsMagick's: a convolution with the kernel whose taps are the Gaussian
 // g(u,v) = exp(-(u² + v²) / 2σ²) everywhere but at the centre, which holds -2 Σg, the whole
 // kernel divided by its sum. Written out, with W the sum of the one-dimensional taps (so that
@@ -75,51 +138,45 @@ public:
     {
         double sum = 0;
         for (int u = -reach_; u <= reach_; ++u) sum += gaussian(u, sigma);
-        for (int u = -reach_; u <= reach_; ++u) taps_.push_back(static_cast<float>(gaussian(u, sigma) / sum));
+        // Centre first, then one side: the kernel is symmetric.
+        for (int u = 0; u <= reach_; ++u) taps_.push_back(static_cast<float>(gaussian(u, sigma) / sum));
         amount_ = static_cast<float>(sum * sum / (sum * sum + 1.0));
         widened_.resize(static_cast<std::size_t>(columns_ + 2 * reach_));
         blurred_.resize(static_cast<std::size_t>(width) * columns_);
         ringRow_.assign(static_cast<std::size_t>(width), -1);
-        column_.resize(static_cast<std::size_t>(columns_));
     }
 
     void run()
     {
-        const Lanes zero = {0, 0, 0, 0};
-        const Lanes top = {65535.5f, 65535.5f, 65535.5f, 65535.5f};
-        const std::size_t count = static_cast<std::size_t>(columns_);
-        Lanes* const column = column_.data();
-        for (int y = 0; y < rows_; ++y) {
-            // The blur along y of the rows blurred along x.
-            std::fill(column_.begin(), column_.end(), zero);
-            for (std::size_t k = 0; k < taps_.size(); ++k) {
-                const Lanes* row = horizontal(std::clamp(y - reach_ + static_cast<int>(k), 0, rows_ - 1));
-                const float tap = taps_[k];
-                for (std::size_t x = 0; x < count; ++x) column[x] += tap * row[x];
-            }
-            const uchar* in = source_.constScanLine(y);
-            uchar* out = result_.scanLine(y);
-            for (std::size_t x = 0; x < count; ++x) {
-                const Lanes p = load(in + 4 * x);
-                // To the nearest 16-bit level, then down to 8 bits as GraphicsMagick writes them
-                // out (level / 257, rounded down).
-                Lanes v = 257.0f * (p + amount_ * (p - column[x])) + 0.5f;
-                v = v < zero ? zero : v;
-                v = v > top ? top : v;
-                const Lanes level = __builtin_convertvector(__builtin_convertvector(v, IntLanes), Lanes) * kAlphaSign
-                                    + kAlphaFlip16;
-                const ByteLanes bytes =
-                    __builtin_convertvector(__builtin_convertvector((level + 0.5f) * (1.0f / 257.0f), IntLanes), ByteLanes);
-                std::memcpy(out + 4 * x, &bytes, sizeof bytes);
-            }
+        switch (reach_) {
+        case 1: run<1>(); break;
+        case 2: run<2>(); break;
+        case 3: run<3>(); break;
+        case 4: run<4>(); break;
+        case 5: run<5>(); break;
+        case 6: run<6>(); break;
+        default: run<0>(); break;
         }
     }
 
 private:
+    template <int kReach>
+    void run()
+    {
+        std::vector<const Lanes*> window(static_cast<std::size_t>(2 * reach_ + 1));
+        for (int y = 0; y < rows_; ++y) {
+            for (int k = 0; k <= 2 * reach_; ++k)
+                window[static_cast<std::size_t>(k)] = horizontal<kReach>(std::clamp(y - reach_ + k, 0, rows_ - 1));
+            sharpenRow<kReach>(window.data(), source_.constScanLine(y), result_.scanLine(y),
+                               static_cast<std::size_t>(columns_), taps_.data(), reach_, amount_);
+        }
+    }
+
     // Row y of the picture blurred along x, kept in a ring of as many rows as the kernel is tall.
+    template <int kReach>
     const Lanes* horizontal(int y)
     {
-        const std::size_t slot = static_cast<std::size_t>(y) % taps_.size();
+        const std::size_t slot = static_cast<std::size_t>(y) % ringRow_.size();
         Lanes* row = blurred_.data() + slot * static_cast<std::size_t>(columns_);
         if (ringRow_[slot] == y) return row;
         ringRow_[slot] = y;
@@ -128,13 +185,7 @@ private:
         for (int x = 0; x < columns_; ++x) wide[x + reach_] = load(in + 4 * x);
         std::fill(wide, wide + reach_, wide[reach_]);
         std::fill(wide + reach_ + columns_, wide + 2 * reach_ + columns_, wide[reach_ + columns_ - 1]);
-        const std::size_t count = static_cast<std::size_t>(columns_);
-        std::fill(row, row + count, Lanes{0, 0, 0, 0});
-        for (std::size_t k = 0; k < taps_.size(); ++k) {
-            const float tap = taps_[k];
-            const Lanes* from = wide + k;
-            for (std::size_t x = 0; x < count; ++x) row[x] += tap * from[x];
-        }
+        blurAlongX<kReach>(wide, row, static_cast<std::size_t>(columns_), taps_.data(), reach_);
         return row;
     }
 
@@ -148,7 +199,6 @@ private:
     std::vector<Lanes> widened_;
     std::vector<Lanes> blurred_;
     std::vector<int> ringRow_;
-    std::vector<Lanes> column_;
 };
 
 } // namespace

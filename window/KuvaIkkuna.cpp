@@ -248,7 +248,8 @@ void KuvaIkkuna::Event_Open()
 
     KuvaMittaKangas* c = KuvaMittaKangas1;
     const QString ppi = AsetusModuuli::LueAsetus(QStringLiteral("dpiarvo"));
-    if (!ppi.isEmpty()) c->dpiarvo = platform::Numbers::val(ppi);
+    // A stored value that is not a finite number is ignored: the canvas keeps its own 300.
+    if (!ppi.isEmpty() && !platform::Numbers::namesNonFiniteNumber(ppi)) c->dpiarvo = platform::Numbers::val(ppi);
     auto flag = [](const char* key) { return AsetusModuuli::LueAsetus(QLatin1String(key)) == QLatin1String("True"); };
     c->Nayta_cm = flag("Nayta_cm");
     c->Nayta_in = flag("Nayta_in");

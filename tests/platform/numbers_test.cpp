@@ -39,3 +39,11 @@ TEST(Base64, LongTextIsBrokenInto76CharacterLinesAndReadsBack)
     EXPECT_EQ(platform::Base64::decode(text), path);
     EXPECT_EQ(platform::Base64::decode(QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n"))), path);
 }
+
+TEST(Numbers, NonFiniteNumberTextsAreRecognised)
+{
+    for (const char* text : {"inf", "-inf", "Infinity", "nan", "NaN", "1e999", "-1e400", " inf"})
+        EXPECT_TRUE(platform::Numbers::namesNonFiniteNumber(QString::fromLatin1(text))) << text;
+    for (const char* text : {"", "300", "326.7", "abc", "1e300", "-5", "info"})
+        EXPECT_FALSE(platform::Numbers::namesNonFiniteNumber(QString::fromLatin1(text))) << text;
+}

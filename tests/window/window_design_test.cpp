@@ -258,3 +258,16 @@ TEST_F(WindowDesign, ScalingFactorIsTheBackingScaleFactor)
 }
 
 } // namespace
+
+// A stored resolution that is not a finite number is ignored; any other text is read as a number.
+TEST_F(WindowTest, StoredResolutionThatIsNotFiniteIsIgnored)
+{
+    struct Case { const char* stored; double expected; };
+    const Case cases[] = {{"inf", 300}, {"nan", 300}, {"1e999", 300}, {"-inf", 300}, {"250.5", 250.5}, {"abc", 0}, {"0", 0}};
+    for (const Case& c : cases) {
+        AsetusModuuli::KirjoitaAsetus(QStringLiteral("dpiarvo"), QString::fromLatin1(c.stored));
+        KuvaIkkuna* w = openWindow();
+        EXPECT_DOUBLE_EQ(w->KuvaMittaKangas1->dpiarvo, c.expected) << c.stored;
+        w->close();
+    }
+}
