@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/BundlePictures.h"
+#include "platform/SystemFonts.h"
 #include "app/Kielimoduli.h"
 #include "app/LisenssiIkkuna.h"
 #include "app/MainMenuBar.h"
@@ -23,15 +24,6 @@ QPointer<AboutIkkuna>& openWindow()
 {
     static QPointer<AboutIkkuna> window;
     return window;
-}
-
-// The platform's small system font: about 85 % of the regular size.
-QFont smallSystemFont()
-{
-    QFont font = QApplication::font();
-    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 11.0 / 13.0);
-    else if (font.pixelSize() > 0) font.setPixelSize(std::max(1, font.pixelSize() * 11 / 13));
-    return font;
 }
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QRect& geometry, const QFont& font, bool multiLine)
@@ -81,7 +73,7 @@ AboutIkkuna::AboutIkkuna()
 
     QFont bold = QApplication::font();
     bold.setBold(true);
-    const QFont small = smallSystemFont();
+    const QFont small = platform::SystemFonts::smallSystem();
     ohjelmanNimi = makeLabel(content, "ohjelmanNimi", QRect(0, 88, kWidth, 20), bold, false);
     versioteksti = makeLabel(content, "versioteksti", QRect(0, 109, kWidth, 17), small, false);
     oikeudet = makeLabel(content, "oikeudet", QRect(0, 130, kWidth, 21), small, true);

@@ -7,6 +7,7 @@
 #include "app/MainMenuBar.h"
 #include "app/WindowMenuItem.h"
 #include "canvas/KuvaMittaKangas.h"
+#include "platform/SystemFonts.h"
 #include "platform/DefaultApplication.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberFormat.h"
@@ -42,21 +43,12 @@ constexpr int kOpeningMinimumSide = 200;
 
 enum PictureOperation { RotateRight, RotateLeft, FlipVertical, FlipHorizontal };
 
-// The platform's small system font: about 85 % of the regular size.
-QFont smallSystemFont()
-{
-    QFont font = QApplication::font();
-    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 11.0 / 13.0);
-    else if (font.pixelSize() > 0) font.setPixelSize(std::max(1, font.pixelSize() * 11 / 13));
-    return font;
-}
-
 QLabel* makeStripLabel(QWidget* parent, const char* name, const QRect& geometry)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(geometry);
-    label->setFont(smallSystemFont());
+    label->setFont(platform::SystemFonts::smallSystem());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
     label->setPalette(palette);
