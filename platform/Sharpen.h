@@ -4,15 +4,13 @@
 
 namespace platform {
 
-// Unsharp detail enhancement of a picture: GraphicsMagick's sharpen, computed here as a separable
-// blur (the same kernel and rounding, within one level per sample, in a fraction of the time).
+// Unsharp detail enhancement of a picture with GraphicsMagick's sharpen.
 class Sharpen {
 public:
     // radius and sigma in picture pixels, as GraphicsMagick takes them (radius 0: chosen from sigma).
     // The result keeps the picture's size, its alpha and, for 32-bit pictures, its format. An empty picture is given back unchanged.
-    // Throws GMErrorException, as GraphicsMagick would fail, for a picture narrower or lower than
-    // the kernel and when memory runs out; and for a sigma that is not above 0 or a radius or
-    // sigma beyond 50.
+    // Throws GMErrorException when GraphicsMagick reports an error, and for a sigma that is not
+    // above 0 or a radius or sigma beyond 50.
     static QImage sharpen(const QImage& picture, double radius, double sigma);
 };
 
