@@ -42,8 +42,6 @@ constexpr int kRowsPerCall = 16;
 
 // Pictures of at least this many bytes get memory of their own (below).
 constexpr std::size_t kMappedPictureBytes = std::size_t(8) << 20;
-// The size of a transparent huge page on the machines we run on; the mapping is rounded up to it.
-constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 // How much memory the page-faulting helper prepares per call.
 constexpr std::size_t kPrefaultChunkBytes = std::size_t(4) << 20;
 
@@ -122,22 +120,20 @@ void unmapPixels(void* info)
     delete pixels;
 }
 
-// A large picture lives in an anonymous mapping of its own that asks for transparent huge pages:
-// a 24-megapixel picture then takes a few dozen page faults instead of tens of thousands, and
-// fewer TLB misses wherever it is read. The QImage unmaps it when its last copy goes, so copies
-// and detaching behave as for any QImage. Small pictures, and any failure here, use the heap.
+// A large picture lives in an anonymous mapping of its own, so that its pages can be mapped in
+// ahead of the decoder (below) and go back to the system as soon as the last copy of the picture
+// goes. Huge pages are not asked for: after other programs have churned memory, the kernel may
+// stall for a compaction to find them, which costs more than it saves. Small pictures, and any
+// failure here, use the heap.
 QImage allocatePicture(int width, int height)
 {
     const std::size_t bytesPerLine = static_cast<std::size_t>(width) * 4;
     const std::size_t bytes = bytesPerLine * static_cast<std::size_t>(height);
     if (bytes < kMappedPictureBytes || bytes > static_cast<std::size_t>(INT_MAX))
         return QImage(width, height, QImage::Format_RGB32);
-    const std::size_t length = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    const std::size_t length = bytes;
     void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (address == MAP_FAILED) return QImage(width, height, QImage::Format_RGB32);
-#ifdef MADV_HUGEPAGE
-    madvise(address, length, MADV_HUGEPAGE);
-#endif
     auto* info = new (std::nothrow) MappedPixels{address, length};
     if (!info) {
         munmap(address, length);

@@ -69,7 +69,7 @@ bool encode(std::FILE* out, const QImage& rgb, const EncodeSettings& settings, c
             cinfo.comp_info[c].v_samp_factor = 1;
         }
     }
-    cinfo.optimize_coding = TRUE;
+    cinfo.optimize_coding = FALSE;
     cinfo.write_JFIF_header = TRUE;
     cinfo.density_unit = static_cast<UINT8>(settings.densityUnit);
     cinfo.X_density = static_cast<UINT16>(settings.xDensity);
