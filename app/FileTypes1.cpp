@@ -16,29 +16,29 @@ bool& initialised()
     static bool done = false;
     return done;
 }
+
+// Fills a type's fields in the order the framework sets them; MIME type, conforms-to and type
+// identifier stay empty for both types.
+void fill(platform::FileType& type, const QString& name, const QString& extensions, const QString& macType,
+          const QString& macCreator)
+{
+    type.name = name;
+    type.extensionsText = extensions;
+    type.extensions = platform::FileType::parseExtensions(extensions);
+    type.macType = macType;
+    type.macCreator = macCreator;
+    type.mimeType.clear();
+    type.imported = true;
+    type.conformsTo.clear();
+}
 } // namespace
 
 void FileTypes1::_Initialize()
 {
-    platform::FileType& image = kuvatiedosto();
-    image.name = QStringLiteral("Kuvatiedosto");
-    image.extensionsText = QStringLiteral(".psd, .tif, .tiff, .jpg");
-    image.extensions = platform::FileType::parseExtensions(image.extensionsText);
-    image.macType = QStringLiteral("????");
-    image.macCreator = QStringLiteral("????");
-    image.mimeType.clear();
-    image.imported = true;
-    image.conformsTo.clear();
-
-    platform::FileType& tiff = imageXTiff();
-    tiff.name = QStringLiteral("image/x-tiff");
-    tiff.extensionsText = QStringLiteral(".tif;.tiff");
-    tiff.extensions = platform::FileType::parseExtensions(tiff.extensionsText);
-    tiff.macType = QStringLiteral("TIFF");
-    tiff.macCreator = QStringLiteral("ogle");
-    tiff.mimeType.clear();
-    tiff.imported = true;
-    tiff.conformsTo.clear();
+    fill(kuvatiedosto(), QStringLiteral("Kuvatiedosto"), QStringLiteral(".psd, .tif, .tiff, .jpg"), QStringLiteral("????"),
+         QStringLiteral("????"));
+    fill(imageXTiff(), QStringLiteral("image/x-tiff"), QStringLiteral(".tif;.tiff"), QStringLiteral("TIFF"),
+         QStringLiteral("ogle"));
     initialised() = true;
 }
 

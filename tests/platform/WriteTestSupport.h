@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QImage>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
@@ -115,5 +118,29 @@ inline int maxChannelError(const QImage& a, const QImage& b)
         }
     return worst;
 }
+
+// A folder holding one existing file, which a failed write must leave byte-for-byte as it was and
+// without a temporary file beside it.
+class ExistingTargetTest : public ::testing::Test {
+protected:
+    explicit ExistingTargetTest(const char* fileName) : fileName_(QLatin1String(fileName)) {}
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        target = dir.filePath(fileName_);
+        ASSERT_TRUE(writeAll(target, original));
+    }
+    void expectTargetUntouched()
+    {
+        EXPECT_EQ(readAll(target), original);
+        EXPECT_EQ(folderEntries(dir.path()), QStringList{fileName_});
+    }
+    QTemporaryDir dir;
+    QString target;
+    const QByteArray original = QByteArray("the old file, which must survive");
+
+private:
+    QString fileName_;
+};
 
 } // namespace writetest

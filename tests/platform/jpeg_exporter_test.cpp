@@ -177,21 +177,9 @@ TEST(JpegExporter, TransparentPartsAreLaidOverWhite)
     EXPECT_GE(qGray(back.pixel(8, 8)), 250);
 }
 
-class JpegExporterFailure : public ::testing::Test {
+class JpegExporterFailure : public ExistingTargetTest {
 protected:
-    void SetUp() override
-    {
-        target = dir.filePath(QStringLiteral("existing.jpg"));
-        ASSERT_TRUE(writeAll(target, original));
-    }
-    void expectTargetUntouched()
-    {
-        EXPECT_EQ(readAll(target), original);
-        EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("existing.jpg")});
-    }
-    QTemporaryDir dir;
-    QString target;
-    const QByteArray original = QByteArray("the old file, which must survive");
+    JpegExporterFailure() : ExistingTargetTest("existing.jpg") {}
 };
 
 // libjpeg reports the failed write through its error handler; the process must go on.

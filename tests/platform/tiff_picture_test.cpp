@@ -305,22 +305,9 @@ TEST(TiffPictureWrite, BothByteOrdersGiveTheSamePicture)
 }
 
 // A failed write must leave an existing file exactly as it was and leave no temporary file behind.
-class TiffPictureFailure : public ::testing::Test {
+class TiffPictureFailure : public ExistingTargetTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        target = dir.filePath(QStringLiteral("existing.tif"));
-        ASSERT_TRUE(writeAll(target, original));
-    }
-    void expectTargetUntouched()
-    {
-        EXPECT_EQ(readAll(target), original);
-        EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("existing.tif")});
-    }
-    QTemporaryDir dir;
-    QString target;
-    const QByteArray original = QByteArray("the old file, which must survive");
+    TiffPictureFailure() : ExistingTargetTest("existing.tif") {}
 };
 
 TEST_F(TiffPictureFailure, FullDiskDuringTheWrite)
