@@ -3,6 +3,8 @@
 // the same job (decode, crop, encode) in the same run.
 //
 // Run: bench_crop_save [runs]   (QT_QPA_PLATFORM=offscreen is set when unset)
+#include "BenchTiming.h"
+
 #include "canvas/KuvaMittaKangas.h"
 #include "platform/FileDialogs.h"
 #include "platform/JpegExporter.h"
@@ -25,12 +27,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::millisecondsSince;
+using bench::minimum;
+using bench::runProcess;
 
 // A photograph-like scene with sensor noise (see bench_open_paint).
 bool writeSceneJpeg(const QString& path, int width, int height)
@@ -71,22 +71,6 @@ bool writeSceneJpeg(const QString& path, int width, int height)
     exporter.picture = picture;
     return exporter.exportFile();
 }
-
-double runProcess(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    const Clock::time_point start = Clock::now();
-    process.start(program, arguments);
-    process.waitForFinished(-1);
-    const double ms = millisecondsSince(start);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
-        return -1.0;
-    }
-    return ms;
-}
-
-double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 struct Timing {
     double whole = 0;  // import + crop build + write

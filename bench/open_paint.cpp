@@ -3,6 +3,8 @@
 // a 100-megapixel RGB TIFF against the size of the decoded picture.
 //
 // Run: bench_open_paint [runs]   (QT_QPA_PLATFORM=offscreen is set when unset)
+#include "BenchTiming.h"
+
 #include "canvas/KuvaMittaKangas.h"
 #include "platform/ImageDecoder.h"
 #include "platform/JpegExporter.h"
@@ -30,12 +32,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::millisecondsSince;
+using bench::runProcess;
 
 // A photograph-like scene: sky gradient, hills, textured ground, a few objects with hard edges
 // and sensor noise, so that the JPEG has the entropy of a real photo.
@@ -127,17 +126,6 @@ bool writeSceneTiff(const QString& path, int width, int height)
     }
     TIFFClose(tif);
     return ok;
-}
-
-double runProcess(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    const Clock::time_point start = Clock::now();
-    process.start(program, arguments);
-    process.waitForFinished(-1);
-    const double ms = millisecondsSince(start);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return -1.0;
-    return ms;
 }
 
 // Import and first paint in a 760 x 480 host, as a new image window does it.

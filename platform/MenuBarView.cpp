@@ -82,22 +82,12 @@ void MenuBarView::rebuild()
     }
     shortcuts_.clear();
     watch(model_);
-    const QList<MenuItem*> tops = model_->children();
-    for (int i = 0; i < tops.size(); ++i) {
-        MenuItem* top = tops.at(i);
+    for (MenuItem* top : model_->children()) {
         watch(top);
         QMenu* menu = addMenu(top->text());
         menus_.insert(top, menu);
         connect(menu, &QMenu::aboutToShow, this, [] { MenuDispatcher::instance().prepare(); });
         fillMenu(menu, top);
-        if (i == tops.size() - 1) {
-            // The application-menu items of every menu, shown here.
-            for (MenuItem* other : tops) {
-                for (MenuItem* child : other->children()) {
-                    if (isApplicationItem(child)) addItem(menu, child);
-                }
-            }
-        }
         syncItem(top);
     }
 }
@@ -121,13 +111,6 @@ void MenuBarView::rebuildMenu(MenuItem* menuItem)
         if (a->menu() == nullptr) a->deleteLater();
     }
     fillMenu(menu, menuItem);
-    if (menuItem == model_->children().value(model_->count() - 1)) {
-        for (MenuItem* other : model_->children()) {
-            for (MenuItem* child : other->children()) {
-                if (isApplicationItem(child)) addItem(menu, child);
-            }
-        }
-    }
 }
 
 void MenuBarView::fillMenu(QMenu* menu, MenuItem* menuItem)
@@ -135,6 +118,13 @@ void MenuBarView::fillMenu(QMenu* menu, MenuItem* menuItem)
     for (MenuItem* child : menuItem->children()) {
         if (isApplicationItem(child)) continue;
         addItem(menu, child);
+    }
+    // The last top-level menu also shows the application-menu items of every menu.
+    if (menuItem != model_->children().value(model_->count() - 1)) return;
+    for (MenuItem* other : model_->children()) {
+        for (MenuItem* child : other->children()) {
+            if (isApplicationItem(child)) addItem(menu, child);
+        }
     }
 }
 
