@@ -20,7 +20,6 @@
 #include "window/LaskuriLuokka.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 
