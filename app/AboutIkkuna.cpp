@@ -1,11 +1,11 @@
 #include "app/AboutIkkuna.h"
 
 #include "app/App.h"
-#include "app/BundlePictures.h"
-#include "platform/SystemFonts.h"
-#include "app/Kielimoduli.h"
 #include "app/LisenssiIkkuna.h"
-#include "app/MainMenuBar.h"
+#include "platform/shell/SystemFonts.h"
+#include "services/BundlePictures.h"
+#include "services/Kielimoduli.h"
+#include "services/MainMenuBar.h"
 
 #include <QApplication>
 #include <QEvent>

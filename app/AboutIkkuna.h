@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Window.h"
+#include "platform/shell/Window.h"
 
 class QLabel;
 class QWidget;

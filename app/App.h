@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/SharedState.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,7 +14,7 @@ class LaskuriLuokka;
 
 // The one application object: the state that several windows share, the start-up and quit
 // sequences and the application-level menu commands.
-class App : public QObject {
+class App : public QObject, public SharedState {
     Q_OBJECT
 public:
     // The running application object (null before start-up has created it).
@@ -36,21 +38,8 @@ public:
     static QString ShortVersion() { return QStringLiteral("2.9"); }
     static QString Copyright() { return QStringLiteral("\u00A9 2026 Pikselora developers"); }
 
-    // Shared state (whole numbers are 64-bit; "" is no folder known).
-    QString ViimeksiAvattuKuvaKansio;
-    std::int64_t SuurennusIkkunanTop = 0;
-    std::int64_t SuurennusIkkunanLeft = 0;
-    std::int64_t SuurennusIkkunanLeveys = 0;
-    std::int64_t SuurennusIkkunanKorkeus = 0;
-    std::int64_t InfoIkkunanKorkeus = 0;
-    std::int64_t InfoIkkunanLeft = 0;
-    std::int64_t InfoIkkunanLeveys = 0;
-    std::int64_t InfoIkkunanTop = 0;
-    QPointer<KuvaIkkuna> PaallimmainenIkkuna;
+    // The companion-window timer.
     LaskuriLuokka* Laskuri = nullptr;
-    QString InfoListanPalstaleveydet;
-    std::int64_t IkkunaLeft = 0;
-    std::int64_t IkkunaTop = 0;
 
     void Event_Open();
     void Event_OpenDocument(const QString& item);

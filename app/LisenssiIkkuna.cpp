@@ -1,6 +1,6 @@
 #include "app/LisenssiIkkuna.h"
 
-#include "app/Kielimoduli.h"
+#include "services/Kielimoduli.h"
 
 #include <QPushButton>
 #include <QTextEdit>

@@ -1,7 +1,7 @@
 // The pikselora program: start-up, then the event loop.
 #include "app/App.h"
-#include "platform/Application.h"
-#include "platform/TerminationSignals.h"
+#include "platform/base/TerminationSignals.h"
+#include "platform/shell/Application.h"
 
 #include <QStringList>
 

@@ -6,8 +6,8 @@
 #include "BenchTiming.h"
 
 #include "canvas/KuvaMittaKangas.h"
-#include "platform/FileDialogs.h"
-#include "platform/JpegExporter.h"
+#include "platform/imaging/JpegExporter.h"
+#include "platform/shell/FileDialogs.h"
 
 #include <QApplication>
 #include <QFile>

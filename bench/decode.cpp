@@ -6,7 +6,7 @@
 //   bench_decode --runs N   number of timed runs (default 9)
 //
 // Files are generated in a temporary folder and removed at the end.
-#include "platform/ImageDecoder.h"
+#include "platform/imaging/ImageDecoder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,8 +6,8 @@
 #include "BenchTiming.h"
 
 #include "canvas/KuvaMittaKangas.h"
-#include "platform/ImageDecoder.h"
-#include "platform/JpegExporter.h"
+#include "platform/imaging/ImageDecoder.h"
+#include "platform/imaging/JpegExporter.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -1,8 +1,8 @@
 // Start-up to the first window shown, in process, under the offscreen platform (set
 // QT_QPA_PLATFORM=offscreen yourself to measure without a display). Prints the median of the runs.
 #include "app/App.h"
-#include "platform/PreferenceStore.h"
-#include "platform/WindowList.h"
+#include "platform/base/PreferenceStore.h"
+#include "platform/shell/WindowList.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "canvas/CropGeometry.h"
 
-#include "platform/Numbers.h"
+#include "platform/base/Numbers.h"
 
 #include <cmath>
 

@@ -1,28 +1,28 @@
 #include "canvas/KuvaMittaKangas.h"
 
-#include "app/App.h"
-#include "app/BundlePictures.h"
-#include "app/FileTypes1.h"
-#include "app/Kielimoduli.h"
 #include "canvas/CropGeometry.h"
 #include "canvas/PictureFit.h"
 #include "canvas/SizeLabel.h"
-#include "platform/ContentType.h"
-#include "platform/DefaultApplication.h"
-#include "platform/Exceptions.h"
-#include "platform/FileDialogs.h"
-#include "platform/ImageDecoder.h"
-#include "platform/ImageDestination.h"
-#include "platform/ImageTransforms.h"
-#include "platform/JpegExporter.h"
-#include "platform/MessageBox.h"
-#include "platform/Numbers.h"
-#include "platform/PngWriter.h"
-#include "platform/RotatedText.h"
-#include "platform/Sharpen.h"
-#include "platform/SystemLog.h"
-#include "platform/WindowList.h"
-#include "window/KuvaIkkuna.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Numbers.h"
+#include "platform/base/SystemLog.h"
+#include "platform/imaging/ContentType.h"
+#include "platform/imaging/ImageDecoder.h"
+#include "platform/imaging/ImageDestination.h"
+#include "platform/imaging/ImageTransforms.h"
+#include "platform/imaging/JpegExporter.h"
+#include "platform/imaging/PngWriter.h"
+#include "platform/imaging/Sharpen.h"
+#include "platform/shell/DefaultApplication.h"
+#include "platform/shell/FileDialogs.h"
+#include "platform/shell/MessageBox.h"
+#include "platform/shell/RotatedText.h"
+#include "platform/shell/Window.h"
+#include "platform/shell/WindowList.h"
+#include "services/BundlePictures.h"
+#include "services/FileTypes1.h"
+#include "services/Kielimoduli.h"
+#include "services/SharedState.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -164,7 +164,7 @@ QString nameExtension(const QString& path)
 // choice becomes the application's last folder before anything is written.
 QString chooseCropFile(const QString& suggestedName, const platform::FileType& filter)
 {
-    App* app = App::instance();
+    SharedState* app = SharedState::current();
     QString startFolder = app ? app->ViimeksiAvattuKuvaKansio : QString();
     if (startFolder.isEmpty()) startFolder = platform::FileDialogs::picturesFolder();
     const QString title = Kielimoduli::kMenuTallenna();
@@ -177,8 +177,12 @@ QString chooseCropFile(const QString& suggestedName, const platform::FileType& f
 // The backing scale factor of the frontmost image window; 0 when there is none.
 double frontImageWindowScaleFactor()
 {
-    const KuvaIkkuna* front = platform::WindowList::instance().first<KuvaIkkuna>();
-    return front ? static_cast<double>(front->ScalingFactor()) : 0.0;
+    // The image window is the window that holds a canvas.
+    for (QWidget* w : platform::WindowList::instance().windows()) {
+        auto* window = qobject_cast<platform::Window*>(w);
+        if (window && window->findChild<KuvaMittaKangas*>()) return window->backingScaleFactor();
+    }
+    return 0.0;
 }
 
 // Outline of a rectangle given by a corner and a signed width and height (canvas points). After

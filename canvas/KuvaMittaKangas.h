@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/PropertyDictionary.h"
-#include "platform/TiffPicture.h"
+#include "platform/imaging/PropertyDictionary.h"
+#include "platform/imaging/TiffPicture.h"
 
 #include <QColorSpace>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "canvas/PictureFit.h"
 
-#include "platform/Numbers.h"
+#include "platform/base/Numbers.h"
 
 PictureFit PictureFit::compute(std::int64_t picW, std::int64_t picH, std::int64_t canvasW, std::int64_t canvasH)
 {

@@ -1,6 +1,6 @@
 #include "canvas/SizeLabel.h"
 
-#include "platform/NumberFormat.h"
+#include "platform/base/NumberFormat.h"
 
 #include <QStringList>
 

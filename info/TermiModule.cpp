@@ -1,7 +1,7 @@
 #include "info/TermiModule.h"
 
-#include "platform/NumberFormat.h"
-#include "platform/Numbers.h"
+#include "platform/base/NumberFormat.h"
+#include "platform/base/Numbers.h"
 
 #include <QChar>
 

@@ -1,20 +1,20 @@
 #include "window/KuvaIkkuna.h"
 
-#include "app/App.h"
-#include "app/AsetusModuuli.h"
-#include "app/FileTypes1.h"
-#include "app/Kielimoduli.h"
-#include "app/MainMenuBar.h"
-#include "app/WindowMenuItem.h"
 #include "canvas/KuvaMittaKangas.h"
-#include "platform/SystemFonts.h"
-#include "platform/DefaultApplication.h"
-#include "platform/Exceptions.h"
-#include "platform/NumberFormat.h"
-#include "platform/Numbers.h"
-#include "platform/Screens.h"
-#include "platform/SystemLog.h"
-#include "platform/WindowList.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/NumberFormat.h"
+#include "platform/base/Numbers.h"
+#include "platform/base/SystemLog.h"
+#include "platform/shell/DefaultApplication.h"
+#include "platform/shell/Screens.h"
+#include "platform/shell/SystemFonts.h"
+#include "platform/shell/WindowList.h"
+#include "services/AsetusModuuli.h"
+#include "services/FileTypes1.h"
+#include "services/Kielimoduli.h"
+#include "services/MainMenuBar.h"
+#include "services/SharedState.h"
+#include "services/WindowMenuItem.h"
 #include "window/ResonValintaIkkuna.h"
 
 #include <QApplication>
@@ -260,7 +260,7 @@ void KuvaIkkuna::Event_Open()
 
     // Only a window that opens alone is placed; others keep the window system's place.
     if (platform::WindowList::instance().count() < 2) {
-        const App* app = App::instance();
+        const SharedState* app = SharedState::current();
         const std::int64_t storedTop = app ? app->IkkunaTop : 0;
         const std::int64_t storedLeft = app ? app->IkkunaLeft : 0;
         const QSize available = platform::Screens::availableSize();
@@ -378,7 +378,7 @@ void KuvaIkkuna::Event_Moved()
     if (!AvattuKokonaan) return;
     const int top = contentTop();
     const int left = contentLeft();
-    if (App* app = App::instance()) {
+    if (SharedState* app = SharedState::current()) {
         app->IkkunaTop = top;
         app->IkkunaLeft = left;
     }

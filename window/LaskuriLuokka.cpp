@@ -1,7 +1,7 @@
 #include "window/LaskuriLuokka.h"
 
-#include "app/App.h"
-#include "platform/WindowList.h"
+#include "platform/shell/WindowList.h"
+#include "services/SharedState.h"
 #include "window/KuvaIkkuna.h"
 
 LaskuriLuokka::LaskuriLuokka(QObject* parent) : QTimer(parent)
@@ -11,7 +11,7 @@ LaskuriLuokka::LaskuriLuokka(QObject* parent) : QTimer(parent)
 
 void LaskuriLuokka::Event_Action()
 {
-    App* app = App::instance();
+    SharedState* app = SharedState::current();
     if (!app) return;
     if (KuvaIkkuna* front = platform::WindowList::instance().first<KuvaIkkuna>()) app->PaallimmainenIkkuna = front;
     // The magnifier and information windows follow their image window here once they exist.

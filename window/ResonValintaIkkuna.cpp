@@ -1,8 +1,8 @@
 #include "window/ResonValintaIkkuna.h"
 
-#include "app/Kielimoduli.h"
 #include "canvas/KuvaMittaKangas.h"
-#include "platform/Numbers.h"
+#include "platform/base/Numbers.h"
+#include "services/Kielimoduli.h"
 #include "window/KuvaIkkuna.h"
 
 #include <QApplication>

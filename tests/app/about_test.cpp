@@ -3,8 +3,8 @@
 
 #include "app/AboutIkkuna.h"
 #include "app/App.h"
-#include "app/BundlePictures.h"
 #include "app/LisenssiIkkuna.h"
+#include "services/BundlePictures.h"
 
 #include <QLabel>
 #include <QPainter>

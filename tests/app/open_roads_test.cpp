@@ -4,7 +4,7 @@
 
 #include "app/AboutIkkuna.h"
 #include "app/App.h"
-#include "app/WindowMenuItem.h"
+#include "services/WindowMenuItem.h"
 
 #include <QFileInfo>
 #include <QLabel>

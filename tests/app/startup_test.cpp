@@ -1,12 +1,12 @@
 // Start-up and quit of the application object: what is read from the preferences, what is
 // written back, and that bad stored values never stop the start.
 #include "app/App.h"
-#include "app/AsetusModuuli.h"
-#include "app/MainMenuBar.h"
 #include "info/TermiModule.h"
-#include "platform/Base64.h"
-#include "platform/PreferenceStore.h"
-#include "platform/WindowList.h"
+#include "platform/base/Base64.h"
+#include "platform/base/PreferenceStore.h"
+#include "platform/shell/WindowList.h"
+#include "services/AsetusModuuli.h"
+#include "services/MainMenuBar.h"
 #include "support/TestEnvironment.h"
 #include "window/KuvaIkkuna.h"
 #include "window/LaskuriLuokka.h"

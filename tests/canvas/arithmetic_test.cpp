@@ -4,7 +4,7 @@
 #include "canvas/KuvaMittaKangas.h"
 #include "canvas/PictureFit.h"
 #include "canvas/SizeLabel.h"
-#include "platform/NumberFormat.h"
+#include "platform/base/NumberFormat.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
 // The crop selection driven by the mouse: a new rectangle, edit mode with grabbed edges, and the
 // pointer position kept for the magnifier.
-#include "canvas/KuvaMittaKangas.h"
 #include "CanvasTestSupport.h"
+#include "canvas/KuvaMittaKangas.h"
 #include "support/TestEnvironment.h"
 
 #include <QEvent>

@@ -1,8 +1,8 @@
 // Importing files into the canvas: what each kind of source leaves on the canvas, what an
 // unreadable file writes to the log, and what an import resets and keeps.
-#include "canvas/KuvaMittaKangas.h"
 #include "CanvasTestSupport.h"
-#include "platform/DefaultApplication.h"
+#include "canvas/KuvaMittaKangas.h"
+#include "platform/shell/DefaultApplication.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // What the canvas paints, checked on its pixels: the fitted picture, the size labels in their
 // boxes, the empty-canvas hint, and the crop overlay (outline, mask, labels, handles).
-#include "canvas/KuvaMittaKangas.h"
 #include "CanvasTestSupport.h"
 #include "app/App.h"
-#include "platform/Window.h"
+#include "canvas/KuvaMittaKangas.h"
+#include "platform/shell/Window.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

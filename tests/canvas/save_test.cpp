@@ -1,11 +1,11 @@
 // Building the crop and saving it: PNG, JPEG and TIFF through Save Selection As, the source's type
 // with its metadata through the image writer, greyscale TIFF, the save dialog, and failures.
 // Every file written is read back with an independent reader (Qt, libjpeg, libtiff, exiv2).
-#include "canvas/KuvaMittaKangas.h"
 #include "CanvasTestSupport.h"
 #include "app/App.h"
-#include "app/FileTypes1.h"
-#include "platform/FileDialogs.h"
+#include "canvas/KuvaMittaKangas.h"
+#include "platform/shell/FileDialogs.h"
+#include "services/FileTypes1.h"
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "info/TermiModule.h"
 
-#include "platform/NumberFormat.h"
+#include "platform/base/NumberFormat.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "support/TestEnvironment.h"
 
-#include "platform/DefaultApplication.h"
-#include "platform/FileDialogs.h"
-#include "platform/MessageBox.h"
-#include "platform/SystemLog.h"
+#include "platform/base/SystemLog.h"
+#include "platform/shell/DefaultApplication.h"
+#include "platform/shell/FileDialogs.h"
+#include "platform/shell/MessageBox.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // user's real preferences), and every seam that could show a dialog or leave the process replaced.
 #include "support/TestEnvironment.h"
 
-#include "platform/Application.h"
+#include "platform/shell/Application.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,16 @@
 
 // Shared set-up for the image-window tests: a fresh preference file per test, a fixed screen, no
 // modifier keys, the shared menu bar connected to the dispatcher, and every window closed afterwards.
-#include "app/FileTypes1.h"
-#include "app/MainMenuBar.h"
 #include "canvas/KuvaMittaKangas.h"
-#include "platform/DefaultApplication.h"
-#include "platform/FileDialogs.h"
-#include "platform/MenuDispatcher.h"
-#include "platform/PreferenceStore.h"
-#include "platform/Screens.h"
-#include "platform/Window.h"
-#include "platform/WindowList.h"
+#include "platform/base/PreferenceStore.h"
+#include "platform/shell/DefaultApplication.h"
+#include "platform/shell/FileDialogs.h"
+#include "platform/shell/MenuDispatcher.h"
+#include "platform/shell/Screens.h"
+#include "platform/shell/Window.h"
+#include "platform/shell/WindowList.h"
+#include "services/FileTypes1.h"
+#include "services/MainMenuBar.h"
 #include "support/TestEnvironment.h"
 #include "window/KuvaIkkuna.h"
 

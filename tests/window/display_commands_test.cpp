@@ -2,7 +2,7 @@
 // mask and full screen, chosen from the menu and by their shortcuts.
 #include "window/WindowTestSupport.h"
 
-#include "app/AsetusModuuli.h"
+#include "services/AsetusModuuli.h"
 #include "window/ResonValintaIkkuna.h"
 
 #include <QLabel>

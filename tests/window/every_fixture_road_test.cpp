@@ -4,7 +4,7 @@
 #include "WindowTestSupport.h"
 
 #include "app/App.h"
-#include "app/AsetusModuuli.h"
+#include "services/AsetusModuuli.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

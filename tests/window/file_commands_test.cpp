@@ -2,7 +2,7 @@
 // window.
 #include "window/WindowTestSupport.h"
 
-#include "app/WindowMenuItem.h"
+#include "services/WindowMenuItem.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -2,9 +2,9 @@
 // zoom label and the full-screen watch.
 #include "window/WindowTestSupport.h"
 
-#include "app/AsetusModuuli.h"
-#include "platform/NumberFormat.h"
-#include "platform/Numbers.h"
+#include "platform/base/NumberFormat.h"
+#include "platform/base/Numbers.h"
+#include "services/AsetusModuuli.h"
 
 #include <QLabel>
 #include <QScreen>

@@ -2,8 +2,8 @@
 // the resolution submenu's extra item, the changing captions and the Window menu's entries.
 #include "window/WindowTestSupport.h"
 
-#include "app/WindowMenuItem.h"
-#include "platform/MenuBarView.h"
+#include "platform/shell/MenuBarView.h"
+#include "services/WindowMenuItem.h"
 
 #include <QAction>
 #include <QMenu>

@@ -2,8 +2,8 @@
 // strip under the canvas and what it remembers when it moves.
 #include "window/WindowTestSupport.h"
 
-#include "app/AsetusModuuli.h"
-#include "app/WindowMenuItem.h"
+#include "services/AsetusModuuli.h"
+#include "services/WindowMenuItem.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -2,8 +2,8 @@
 // turn refits it, drops open files, and Save Selection As takes the route of the source's type.
 #include "window/WindowTestSupport.h"
 
-#include "app/AsetusModuuli.h"
-#include "app/WindowMenuItem.h"
+#include "services/AsetusModuuli.h"
+#include "services/WindowMenuItem.h"
 
 #include <QFile>
 #include <QLabel>

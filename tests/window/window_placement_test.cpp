@@ -4,7 +4,7 @@
 
 #include "app/AboutIkkuna.h"
 #include "app/App.h"
-#include "app/AsetusModuuli.h"
+#include "services/AsetusModuuli.h"
 
 #include <ostream>
 

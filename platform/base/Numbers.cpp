@@ -1,0 +1,76 @@
+#include "platform/base/Numbers.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace platform {
+
+double Numbers::val(const QString& text)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    const int n = t.size();
+    QString number;
+    if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) number += t[i++];
+    bool digits = false;
+    while (i < n && t[i].isDigit() && t[i].unicode() < 128) { number += t[i++]; digits = true; }
+    if (i < n && t[i] == QLatin1Char('.')) {
+        number += t[i++];
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) { number += t[i++]; digits = true; }
+    }
+    if (!digits) return 0.0;
+    if (i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+        int j = i + 1;
+        QString exponent = QStringLiteral("e");
+        if (j < n && (t[j] == QLatin1Char('+') || t[j] == QLatin1Char('-'))) exponent += t[j++];
+        bool expDigits = false;
+        while (j < n && t[j].isDigit() && t[j].unicode() < 128) { exponent += t[j++]; expDigits = true; }
+        if (expDigits) number += exponent;
+    }
+    bool ok = false;
+    const double v = QLocale::c().toDouble(number, &ok);
+    return ok ? v : 0.0;
+}
+
+bool Numbers::namesNonFiniteNumber(const QString& text)
+{
+    const QByteArray latin = text.trimmed().toLatin1();
+    if (latin.isEmpty()) return false;
+    // strtod reads "inf", "infinity" and "nan" in any letter case and overflows to infinity; the
+    // decimal point does not matter here, only whether the number is finite.
+    char* end = nullptr;
+    const double v = std::strtod(latin.constData(), &end);
+    return end == latin.constData() + latin.size() && !std::isfinite(v);
+}
+
+double Numbers::fromLocaleText(const QString& text, bool* ok)
+{
+    bool good = false;
+    double v = QLocale().toDouble(text.trimmed(), &good);
+    if (!good) v = 0.0;
+    if (ok) *ok = good;
+    return v;
+}
+
+std::int64_t Numbers::truncate(double value)
+{
+    if (std::isnan(value)) return 0;
+    constexpr double lo = static_cast<double>(std::numeric_limits<std::int64_t>::min());
+    constexpr double hi = 9223372036854775807.0; // rounds to 2^63, which is out of range
+    if (value <= lo) return std::numeric_limits<std::int64_t>::min();
+    if (value >= hi) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(std::trunc(value));
+}
+
+QString Numbers::realText(double value)
+{
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15) {
+        return QString::number(static_cast<qint64>(value));
+    }
+    return QString::number(value, 'g', 15);
+}
+
+} // namespace platform

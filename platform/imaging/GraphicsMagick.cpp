@@ -1,0 +1,55 @@
+#include "platform/imaging/GraphicsMagick.h"
+
+#include <Magick++.h>
+
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+// Errors come back to the caller as exceptions; nothing is printed.
+void ignoreMessage(const MagickLib::ExceptionType, const char*, const char*) {}
+
+} // namespace
+
+void GraphicsMagick::initialize()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Magick::InitializeMagick(nullptr);
+        MagickLib::SetWarningHandler(ignoreMessage);
+        MagickLib::SetErrorHandler(ignoreMessage);
+    });
+}
+
+Magick::Image GraphicsMagick::imageFromPicture(const QImage& picture)
+{
+    initialize();
+    const bool alpha = picture.hasAlphaChannel();
+    // A 32-bit QImage row has no padding, so the rows are one packed block for Magick.
+    const QImage source = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // In memory a 32-bit pixel is B, G, R, A on a little-endian machine and A, R, G, B on a
+    // big-endian one.
+    const char* map = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "BGRA" : "ARGB";
+    Magick::Image image(static_cast<unsigned int>(source.width()), static_cast<unsigned int>(source.height()), map,
+                        Magick::CharPixel, source.constBits());
+    image.matte(alpha);
+    return image;
+}
+
+QImage GraphicsMagick::pictureFromImage(Magick::Image& image)
+{
+    initialize();
+    if (image.colorSpace() != Magick::RGBColorspace) image.colorSpace(Magick::RGBColorspace);
+    const bool alpha = image.matte();
+    QImage picture(static_cast<int>(image.columns()), static_cast<int>(image.rows()),
+                   alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (picture.isNull()) return picture;
+    // Without a matte channel Magick writes A as opaque, which Format_RGB32 requires.
+    const char* map = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "BGRA" : "ARGB";
+    image.write(0, 0, image.columns(), image.rows(), map, Magick::CharPixel, picture.bits());
+    return picture;
+}
+
+} // namespace platform

@@ -1,0 +1,211 @@
+#include "platform/imaging/ImageDecoder.h"
+
+#include "platform/imaging/GraphicsMagick.h"
+#include "platform/imaging/ImageHeader.h"
+#include "platform/imaging/JpegDecoder.h"
+#include "platform/imaging/MetadataReader.h"
+#include "platform/imaging/QuietImageWarnings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTransform>
+
+#include <Magick++.h>
+
+#include <new>
+
+namespace platform {
+
+namespace {
+
+// Formats that Qt's plug-ins render by running an outside interpreter (Ghostscript) on the
+// file's program text: never run for a file that merely claims to be a picture.
+bool isPageDescription(const QByteArray& format)
+{
+    return format == "eps" || format == "epsf" || format == "epsi" || format == "ps" || format == "pdf";
+}
+
+// The picture turned upright for an Exif/TIFF orientation value (1 to 8).
+QImage upright(const QImage& picture, int orientation)
+{
+    const QTransform quarter = QTransform().rotate(90);   // clockwise on screen
+    const QTransform half = QTransform().rotate(180);
+    const QTransform threeQuarters = QTransform().rotate(270);
+    switch (orientation) {
+    case 2: return picture.mirrored(true, false);
+    case 3: return picture.transformed(half);
+    case 4: return picture.mirrored(false, true);
+    case 5: return picture.mirrored(true, false).transformed(threeQuarters);
+    case 6: return picture.transformed(quarter);
+    case 7: return picture.mirrored(true, false).transformed(quarter);
+    case 8: return picture.transformed(threeQuarters);
+    default: return picture;
+    }
+}
+
+struct Decoded {
+    QImage picture;
+    bool quarterTurned = false;        // the stored width and height are the picture's height and width
+    bool orientationPending = false;   // the picture is as stored; the file's orientation is still to apply
+};
+
+Decoded decodeWithQt(const QString& path)
+{
+    Decoded decoded;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (isPageDescription(reader.format())) return decoded;
+    if (!reader.read(&decoded.picture)) {
+        decoded.picture = QImage();
+        return decoded;
+    }
+    decoded.quarterTurned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    return decoded;
+}
+
+// GraphicsMagick reads the TIFF layouts Qt's plug-in refuses (16-bit CMYK, 16-bit planar, ...).
+Decoded decodeTiffWithMagick(const QString& path)
+{
+    Decoded decoded;
+    try {
+        GraphicsMagick::initialize();
+        Magick::Image image;
+        image.quiet(true);
+        image.subImage(0);
+        image.subRange(1);
+        // The explicit coder: GraphicsMagick never guesses another type from the name.
+        image.read("TIFF:" + QFile::encodeName(path).toStdString());
+        const int orientation = static_cast<int>(image.orientation());
+        decoded.picture = upright(GraphicsMagick::pictureFromImage(image), orientation);
+        decoded.quarterTurned = orientation >= 5 && orientation <= 8;
+    } catch (const Magick::Exception&) {
+        decoded.picture = QImage();
+    } catch (const std::bad_alloc&) {
+        decoded.picture = QImage();
+    }
+    return decoded;
+}
+
+bool isGrey(const QImage& picture)
+{
+    switch (picture.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16: return true;
+    case QImage::Format_Indexed8: return picture.allGray();
+    default: return false;
+    }
+}
+
+int bitsPerSample(const QImage& picture)
+{
+    switch (picture.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: return 1;
+    case QImage::Format_Grayscale16:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied: return 16;
+    default: return 8;
+    }
+}
+
+bool allOpaque(const QImage& picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qAlpha(row[x]) != 255) return false;
+        }
+    }
+    return true;
+}
+
+// Brings the picture to the 32-bit formats the rest of the application draws fastest, in place
+// where Qt can (a 100-megapixel picture must not be held twice).
+void normalise(QImage& picture, bool sourceHasAlpha)
+{
+    switch (picture.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: break;
+    default: {
+        QImage::Format target = QImage::Format_RGB32;
+        if (picture.hasAlphaChannel()) {
+            const bool premultiplied = picture.pixelFormat().premultiplied() == QPixelFormat::Premultiplied;
+            target = premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
+        }
+        picture.convertTo(target);
+        break;
+    }
+    }
+    // Some readers hand back four samples with an opaque alpha for sources that have none
+    // (CMYK TIFF); such pictures are opaque pictures.
+    if (!sourceHasAlpha && picture.hasAlphaChannel() && allOpaque(picture))
+        picture.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+DecodedImage ImageDecoder::decode(const QString& path)
+{
+    DecodedImage result;
+    const QFileInfo info(path);
+    if (!info.isFile()) return result;
+    const QString absolutePath = info.absoluteFilePath();
+
+    QuietImageWarnings quiet;
+    const ImageHeader header = ImageHeader::read(absolutePath);
+    const bool tiff = header.container == ImageHeader::Container::Tiff;
+    Decoded decoded;
+    if (header.container == ImageHeader::Container::Jpeg) {
+        const JpegDecoder::Outcome outcome = JpegDecoder::decode(absolutePath, &decoded.picture);
+        // A JPEG that libjpeg failed on would fail in any other reader built on it as well.
+        if (outcome == JpegDecoder::Outcome::Failed) return result;
+        decoded.orientationPending = outcome == JpegDecoder::Outcome::Decoded;
+    }
+    // Qt's plug-in reads samples beyond 8 bits as if they were interleaved, which gives a wrong
+    // picture for planes stored separately: those go to GraphicsMagick directly.
+    const bool qtMisreads = tiff && header.separatePlanes && header.depth != 8;
+    if (decoded.picture.isNull() && !qtMisreads) decoded = decodeWithQt(absolutePath);
+    if (decoded.picture.isNull() && tiff) decoded = decodeTiffWithMagick(absolutePath);
+    if (decoded.picture.isNull()) return result;
+
+    PictureFacts facts;
+    facts.storedSize = decoded.quarterTurned ? decoded.picture.size().transposed() : decoded.picture.size();
+    facts.grey = isGrey(decoded.picture);
+    facts.hasAlpha = decoded.picture.hasAlphaChannel();
+    facts.bitsPerSample = bitsPerSample(decoded.picture);
+
+    const ImageSourceProperties properties = MetadataReader::read(absolutePath, header, facts);
+    result.containerProperties = properties.container;
+    result.hasImage0 = !properties.images.isEmpty();
+    if (result.hasImage0) result.imageProperties = properties.images.first();
+    result.colorModel = !properties.colorSpaceModel.isEmpty() ? properties.colorSpaceModel
+                        : facts.grey                       ? QStringLiteral("Monochrome")
+                                                           : QStringLiteral("RGB");
+
+    if (decoded.orientationPending && result.imageProperties) {
+        const int orientation = result.imageProperties->values.value(QStringLiteral("Orientation")).toInt();
+        if (orientation > 1 && orientation <= 8) decoded.picture = upright(decoded.picture, orientation);
+    }
+
+    bool sourceHasAlpha = facts.hasAlpha;
+    if (result.imageProperties && result.imageProperties->values.contains(QStringLiteral("HasAlpha")))
+        sourceHasAlpha = result.imageProperties->values.value(QStringLiteral("HasAlpha")).toBool();
+    normalise(decoded.picture, sourceHasAlpha);
+    result.picture = decoded.picture;
+
+    if (result.picture.colorSpace().isValid()) {
+        result.colorSpace = result.picture.colorSpace();
+    } else if (result.imageProperties && !result.imageProperties->iccProfile.isEmpty()) {
+        result.colorSpace = QColorSpace::fromIccProfile(result.imageProperties->iccProfile);
+    }
+    if (!result.colorSpace.isValid() && result.colorModel != QLatin1String("Monochrome"))
+        result.colorSpace = QColorSpace(QColorSpace::SRgb);
+    return result;
+}
+
+} // namespace platform

@@ -1,0 +1,430 @@
+#include "platform/imaging/ImageDestination.h"
+
+#include "platform/base/SafeFileWriter.h"
+#include "platform/imaging/GraphicsMagick.h"
+#include "platform/imaging/ImageTransforms.h"
+#include "platform/imaging/TiffPicture.h"
+
+#include <QFile>
+#include <QImageWriter>
+
+#include <Magick++.h>
+#include <exiv2/exiv2.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+const QString kJpeg = QStringLiteral("public.jpeg");
+const QString kPng = QStringLiteral("public.png");
+const QString kTiff = QStringLiteral("public.tiff");
+const QString kGif = QStringLiteral("com.compuserve.gif");
+
+void muteExiv2Once()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
+}
+
+// A resolution in dots per inch from a dictionary value, or 0 when the value is none.
+double dpiValue(const QVariant& dpi)
+{
+    bool ok = false;
+    const double value = dpi.toDouble(&ok);
+    return ok && std::isfinite(value) && value > 0.0 && value <= 1.0e6 ? value : 0.0;
+}
+
+// The picture in the layout the encoders write, without the texts, colour space and other
+// attachments a decoded picture may carry (Qt's writers would put those into the file as well,
+// beside the metadata written afterwards), but with its resolution. Grey pictures stay grey, others
+// become 32-bit RGB(A).
+QImage bareCopy(const QImage& image, bool flattenAlpha)
+{
+    QImage::Format format = QImage::Format_RGB32;
+    if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16)
+        format = image.format();
+    else if (image.hasAlphaChannel() && !flattenAlpha)
+        format = QImage::Format_ARGB32;
+    const QImage converted = format == QImage::Format_RGB32 && flattenAlpha
+                                 ? ImageTransforms::flattenedOnWhite(image)
+                                 : image.convertToFormat(format);
+    if (converted.isNull()) return QImage();
+    const QImage view(converted.constBits(), converted.width(), converted.height(),
+                      converted.bytesPerLine(), converted.format());
+    QImage bare = view.copy();
+    bare.setDotsPerMeterX(image.dotsPerMeterX());
+    bare.setDotsPerMeterY(image.dotsPerMeterY());
+    return bare;
+}
+
+bool isGrey(const QImage& image)
+{
+    return image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16;
+}
+
+bool writeWithQt(const QImage& image, const QString& path, const QByteArray& format, int quality)
+{
+    // Unbuffered, so that every failed write reaches the encoder at once.
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
+    QImageWriter writer(&out, format);
+    if (quality >= 0) writer.setQuality(quality);
+    if (!writer.write(image)) return false;
+    if (out.error() != QFileDevice::NoError) return false;
+    out.close();
+    return out.error() == QFileDevice::NoError;
+}
+
+// Qt's TIFF writer reports success even when its last strip cannot be written (a full disk), so
+// TIFF goes through our libtiff writer, which checks every step. dpi values not above 0 fall back
+// to the picture's own resolution.
+bool writeTiff(const QImage& picture, const QString& path, double dpiX, double dpiY)
+{
+    TiffPicture tiff;
+    tiff.pict = picture;
+    if (!tiff.create(path)) return false;
+    tiff.setSamplesPerPixel(picture.hasAlphaChannel() ? 4 : 3);
+    tiff.setHorizontalResolution(static_cast<float>(dpiX > 0 ? dpiX : std::round(picture.dotsPerMeterX() * 0.0254)));
+    tiff.setVerticalResolution(static_cast<float>(dpiY > 0 ? dpiY : std::round(picture.dotsPerMeterY() * 0.0254)));
+    const bool written = isGrey(picture) ? tiff.writeGray() : tiff.writeRGB();
+    return tiff.close() && written;
+}
+
+bool writeGif(const QImage& image, const QString& path, QString* error)
+{
+    try {
+        Magick::Image picture = GraphicsMagick::imageFromPicture(image);
+        picture.quiet(true);
+        picture.magick("GIF");
+        picture.write(std::string("GIF:") + QFile::encodeName(path).toStdString());
+    } catch (const Magick::Warning&) {
+        // A warning still leaves a written file.
+    } catch (const std::exception& e) {
+        *error = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+    return true;
+}
+
+// Exif.Image tags that describe how the pixels of a file are stored. They belong to the file
+// being written, never to the original, and the metadata kept in tags of their own (XMP, IPTC,
+// Photoshop resources, ICC profile) is written from its own block.
+const std::set<std::string>& structureTags()
+{
+    static const std::set<std::string> tags = {
+        "NewSubfileType", "SubfileType", "ImageWidth", "ImageLength", "BitsPerSample", "Compression",
+        "PhotometricInterpretation", "Thresholding", "CellWidth", "CellLength", "FillOrder",
+        "StripOffsets", "SamplesPerPixel", "RowsPerStrip", "StripByteCounts", "MinSampleValue",
+        "MaxSampleValue", "PlanarConfiguration", "GrayResponseUnit", "GrayResponseCurve", "T4Options",
+        "T6Options", "Predictor", "ColorMap", "TileWidth", "TileLength", "TileOffsets", "TileByteCounts",
+        "SubIFDs", "InkSet", "NumberOfInks", "DotRange", "ExtraSamples", "SampleFormat", "SMinSampleValue",
+        "SMaxSampleValue", "JPEGTables", "JPEGProc", "JPEGInterchangeFormat", "JPEGInterchangeFormatLength",
+        "JPEGRestartInterval", "JPEGLosslessPredictors", "JPEGPointTransforms", "JPEGQTables",
+        "JPEGDCTables", "JPEGACTables", "YCbCrSubSampling", "InterColorProfile", "XMLPacket", "IPTCNAA",
+        "ImageResources"};
+    return tags;
+}
+
+// Groups that hold further images of the original (its thumbnail, reduced or sub-images).
+bool isOtherImageGroup(const std::string& group)
+{
+    if (group == "Thumbnail" || group.rfind("SubImage", 0) == 0 || group.rfind("SubThumb", 0) == 0)
+        return true;
+    return group.size() == 6 && group.compare(0, 5, "Image") == 0 && group[5] >= '2' && group[5] <= '9';
+}
+
+// The original's Exif made to fit the written picture.
+Exiv2::ExifData fittedExif(const QByteArray& block, const QImage& written)
+{
+    Exiv2::ExifData exif;
+    Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(block.constData()),
+                              static_cast<uint32_t>(block.size()));
+    Exiv2::ExifThumb(exif).erase();
+    for (auto it = exif.begin(); it != exif.end();) {
+        const bool drop = (it->groupName() == "Image" && structureTags().count(it->tagName()))
+                          || isOtherImageGroup(it->groupName());
+        it = drop ? exif.erase(it) : std::next(it);
+    }
+    if (exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) != exif.end())
+        exif["Exif.Photo.PixelXDimension"] = static_cast<uint32_t>(written.width());
+    if (exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelYDimension")) != exif.end())
+        exif["Exif.Photo.PixelYDimension"] = static_cast<uint32_t>(written.height());
+    if (exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end())
+        exif["Exif.Image.Orientation"] = static_cast<uint16_t>(1);
+    return exif;
+}
+
+void fitXmp(Exiv2::XmpData& xmp, const QImage& written)
+{
+    const auto setIfPresent = [&xmp](const char* key, const std::string& value) {
+        if (xmp.findKey(Exiv2::XmpKey(key)) != xmp.end()) xmp[key] = value;
+    };
+    setIfPresent("Xmp.tiff.Orientation", "1");
+    setIfPresent("Xmp.exif.PixelXDimension", std::to_string(written.width()));
+    setIfPresent("Xmp.exif.PixelYDimension", std::to_string(written.height()));
+    setIfPresent("Xmp.tiff.ImageWidth", std::to_string(written.width()));
+    setIfPresent("Xmp.tiff.ImageLength", std::to_string(written.height()));
+}
+
+quint32 pngCrc(const QByteArray& bytes)
+{
+    static quint32 table[256];
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            table[n] = c;
+        }
+    });
+    quint32 crc = 0xffffffffu;
+    for (const char b : bytes) crc = table[(crc ^ static_cast<quint8>(b)) & 0xff] ^ (crc >> 8);
+    return crc ^ 0xffffffffu;
+}
+
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
+    return out;
+}
+
+// The PNG with an iCCP chunk right after its IHDR chunk, or empty when it is no PNG. (exiv2 0.27
+// writes this chunk with an empty profile name, which PNG readers reject, so the profile is not
+// left to it.)
+QByteArray withPngProfile(const QByteArray& png, const QByteArray& icc)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    const int ihdrEnd = 8 + 4 + 4 + 13 + 4;
+    if (!png.startsWith(signature) || png.size() < ihdrEnd || png.mid(12, 4) != "IHDR") return QByteArray();
+
+    // Name, a zero byte, compression method 0 (zlib), then the zlib stream; qCompress puts the
+    // uncompressed length in front of that stream.
+    const QByteArray body = QByteArray("ICC profile", 11) + QByteArray(2, '\0') + qCompress(icc, 9).mid(4);
+    const QByteArray typed = QByteArray("iCCP") + body;
+    const QByteArray chunk = bigEndian32(static_cast<quint32>(body.size())) + typed + bigEndian32(pngCrc(typed));
+    return png.left(ihdrEnd) + chunk + png.mid(ihdrEnd);
+}
+
+QByteArray readFile(const QString& path, bool* ok)
+{
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly);
+    if (!*ok) return QByteArray();
+    QByteArray bytes = file.readAll();
+    *ok = file.error() == QFileDevice::NoError;
+    return bytes;
+}
+
+// Replaces the content of path, checking every step: exiv2's own file output does not report a
+// write that fails at the end of the file.
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
+    if (file.write(bytes) != bytes.size()) return false;
+    file.close();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool canWrite(const Exiv2::Image& image, Exiv2::MetadataId id)
+{
+    return (image.checkMode(id) & Exiv2::amWrite) != 0;
+}
+
+} // namespace
+
+ImageDestination::ImageDestination(const QString& path, const QString& typeIdentifier, int imageCount)
+    : path_(path), type_(typeIdentifier), imageCount_(imageCount)
+{
+}
+
+void ImageDestination::setProperties(const PropertyDictionaryPtr& containerProperties)
+{
+    containerProperties_ = containerProperties;
+}
+
+void ImageDestination::addImage(const QImage& image, const PropertyDictionaryPtr& imageProperties)
+{
+    images_.append(Entry{image, imageProperties});
+}
+
+bool ImageDestination::finalize()
+{
+    error_.clear();
+    if (type_ != kJpeg && type_ != kPng && type_ != kTiff && type_ != kGif) {
+        error_ = QStringLiteral("Unsupported type \"%1\"").arg(type_);
+        return false;
+    }
+    if (imageCount_ != 1 || images_.size() != imageCount_) {
+        error_ = QStringLiteral("One image is needed, %1 were added for a count of %2")
+                     .arg(images_.size())
+                     .arg(imageCount_);
+        return false;
+    }
+    const Entry& entry = images_.first();
+    if (entry.image.isNull()) {
+        error_ = QStringLiteral("No picture to write");
+        return false;
+    }
+
+    SafeFileWriter target(path_);
+    if (!target.open()) {
+        error_ = target.errorText();
+        return false;
+    }
+    if (!encode(entry.image, entry.properties, target.temporaryPath())) {
+        if (error_.isEmpty()) error_ = QStringLiteral("The picture could not be encoded");
+        return false;
+    }
+    if (!target.commit()) {
+        error_ = target.errorText();
+        return false;
+    }
+    return true;
+}
+
+bool ImageDestination::encode(const QImage& image, const PropertyDictionaryPtr& properties, const QString& path)
+{
+    if (type_ == kGif) return writeGif(image, path, &error_);
+
+    QImage picture = bareCopy(image, type_ == kJpeg);
+    if (picture.isNull()) {
+        error_ = QStringLiteral("Not enough memory for the picture");
+        return false;
+    }
+    double dpiX = 0;
+    double dpiY = 0;
+    if (properties) {
+        dpiX = dpiValue(properties->values.value(QStringLiteral("DPIWidth")));
+        dpiY = dpiValue(properties->values.value(QStringLiteral("DPIHeight")));
+        if (dpiX > 0) picture.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / 0.0254)));
+        if (dpiY > 0) picture.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / 0.0254)));
+    }
+
+    bool ok = false;
+    if (type_ == kJpeg) ok = writeWithQt(picture, path, QByteArrayLiteral("jpeg"), 95);
+    else if (type_ == kPng) ok = writeWithQt(picture, path, QByteArrayLiteral("png"), -1);
+    else ok = writeTiff(picture, path, dpiX, dpiY);
+    if (!ok) {
+        error_ = QStringLiteral("The picture could not be encoded");
+        return false;
+    }
+    return writeMetadata(path, picture, properties);
+}
+
+bool ImageDestination::writeMetadata(const QString& path, const QImage& written,
+                                     const PropertyDictionaryPtr& properties)
+{
+    if (!properties) return true;
+    const PropertyDictionary& dict = *properties;
+    if (dict.exifBlock.isEmpty() && dict.iptcBlock.isEmpty() && dict.xmpPacket.isEmpty()
+        && dict.iccProfile.isEmpty())
+        return true;
+
+    // A profile only describes pixels of its own colour space, and must be one: the declared size
+    // in its header is the size of the bytes.
+    std::unique_ptr<Exiv2::DataBuf> profile;
+    const QByteArray& icc = dict.iccProfile;
+    if (icc.size() >= 128 && icc.mid(16, 4) == (isGrey(written) ? QByteArray("GRAY") : QByteArray("RGB "))
+        && icc.mid(36, 4) == "acsp" && bigEndian32(static_cast<quint32>(icc.size())) == icc.left(4))
+        profile = std::make_unique<Exiv2::DataBuf>(reinterpret_cast<const Exiv2::byte*>(icc.constData()),
+                                                   static_cast<long>(icc.size()));
+
+    // exiv2 works on the encoded file in memory; the result is written back by us.
+    bool readOk = false;
+    const QByteArray encoded = readFile(path, &readOk);
+    if (!readOk) {
+        error_ = QStringLiteral("Cannot read the encoded file back");
+        return false;
+    }
+    QByteArray result;
+    muteExiv2Once();
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte*>(encoded.constData()), static_cast<long>(encoded.size()));
+        if (image.get() == nullptr) {
+            error_ = QStringLiteral("exiv2 cannot open the encoded file");
+            return false;
+        }
+        // What the encoder wrote stays; for TIFF that is the file's own structure.
+        image->readMetadata();
+
+        if (!dict.exifBlock.isEmpty() && canWrite(*image, Exiv2::mdExif)) {
+            const Exiv2::ExifData source = fittedExif(dict.exifBlock, written);
+            Exiv2::ExifData& exif = image->exifData();
+            for (const Exiv2::Exifdatum& datum : source) {
+                auto existing = exif.findKey(Exiv2::ExifKey(datum.key()));
+                if (existing != exif.end()) exif.erase(existing);
+            }
+            for (const Exiv2::Exifdatum& datum : source) exif.add(datum);
+        }
+
+        if (!dict.iptcBlock.isEmpty() && canWrite(*image, Exiv2::mdIptc)) {
+            Exiv2::IptcData iptc;
+            if (Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(dict.iptcBlock.constData()),
+                                          static_cast<uint32_t>(dict.iptcBlock.size()))
+                == 0)
+                image->setIptcData(iptc);
+        }
+
+        if (!dict.xmpPacket.isEmpty() && canWrite(*image, Exiv2::mdXmp)) {
+            const std::string packet(dict.xmpPacket.constData(), static_cast<size_t>(dict.xmpPacket.size()));
+            Exiv2::XmpData xmp;
+            if (Exiv2::XmpParser::decode(xmp, packet) == 0) {
+                fitXmp(xmp, written);
+                image->setXmpData(xmp);
+                image->writeXmpFromPacket(false);
+            } else {
+                // A packet exiv2 cannot parse is kept as it came.
+                image->setXmpPacket(packet);
+                image->writeXmpFromPacket(true);
+            }
+        }
+
+        // (exiv2 writes profiles into JPEG and TIFF files without listing them among the metadata
+        // it supports, so its support is not asked here.)
+        if (profile && type_ != kPng) image->setIccProfile(*profile, false);
+
+        image->writeMetadata();
+
+        Exiv2::BasicIo& io = image->io();
+        if (io.open() != 0) throw Exiv2::Error(Exiv2::kerDataSourceOpenFailed, io.path(), "");
+        const long size = io.size();
+        io.seek(0, Exiv2::BasicIo::beg);
+        const Exiv2::DataBuf bytes = io.read(size);
+        io.close();
+        if (bytes.size_ != size) throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
+        result = QByteArray(reinterpret_cast<const char*>(bytes.pData_), static_cast<int>(bytes.size_));
+    } catch (const std::exception& e) {
+        error_ = QStringLiteral("exiv2: ") + QString::fromLocal8Bit(e.what());
+        return false;
+    }
+    if (profile && type_ == kPng) {
+        result = withPngProfile(result, dict.iccProfile);
+        if (result.isEmpty()) {
+            error_ = QStringLiteral("The colour profile could not be written");
+            return false;
+        }
+    }
+    if (!writeFile(path, result)) {
+        error_ = QStringLiteral("Cannot write ") + path;
+        return false;
+    }
+    return true;
+}
+
+QString ImageDestination::errorText() const
+{
+    return error_;
+}
+
+} // namespace platform

@@ -1,0 +1,229 @@
+#include "platform/imaging/JpegDecoder.h"
+
+#include <QFile>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr standard;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void leaveOnError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+// Warnings and trace messages are dropped: a damaged file still gives what could be decoded.
+void ignoreMessage(j_common_ptr, int) {}
+void ignoreOutput(j_common_ptr) {}
+
+constexpr int kRowsPerCall = 16;
+
+// Pictures of at least this many bytes get memory of their own (below).
+constexpr std::size_t kMappedPictureBytes = std::size_t(8) << 20;
+// How much memory the page-faulting helper prepares per call.
+constexpr std::size_t kPrefaultChunkBytes = std::size_t(4) << 20;
+
+// libjpeg's decompressor with its error manager; destroyed whatever way the decode ends.
+struct Decompressor {
+    jpeg_decompress_struct info;
+    ErrorManager errors;
+
+    Decompressor()
+    {
+        info.err = jpeg_std_error(&errors.standard);
+        errors.standard.error_exit = leaveOnError;
+        errors.standard.emit_message = ignoreMessage;
+        errors.standard.output_message = ignoreOutput;
+        jpeg_create_decompress(&info);
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&info); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+};
+
+// The functions that call into libjpeg are kept free of objects with destructors, so that a
+// longjmp out of libjpeg skips nothing that needed cleaning up.
+
+// Reads the header and settles the output: NotHandled for what this decoder does not take.
+JpegDecoder::Outcome readHeader(Decompressor& d, const uchar* data, unsigned long size)
+{
+    if (setjmp(d.errors.jump)) return JpegDecoder::Outcome::NotHandled;
+    jpeg_mem_src(&d.info, data, size);
+    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK || d.info.data_precision != 8
+        || (d.info.jpeg_color_space != JCS_GRAYSCALE && d.info.jpeg_color_space != JCS_YCbCr
+            && d.info.jpeg_color_space != JCS_RGB))
+        return JpegDecoder::Outcome::NotHandled;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    d.info.out_color_space = JCS_EXT_BGRX;
+#else
+    d.info.out_color_space = JCS_EXT_XRGB;
+#endif
+    jpeg_calc_output_dimensions(&d.info);
+    return JpegDecoder::Outcome::Decoded;
+}
+
+// Decodes the rows into the picture (of the output size); Failed when libjpeg gives up.
+JpegDecoder::Outcome readRows(Decompressor& d, QImage& picture)
+{
+    if (setjmp(d.errors.jump)) return JpegDecoder::Outcome::Failed;
+    jpeg_start_decompress(&d.info);
+    // libjpeg writes X as 0xFF in the extended formats, which Format_RGB32 requires.
+    uchar* const bits = picture.bits();
+    const std::size_t bytesPerLine = static_cast<std::size_t>(picture.bytesPerLine());
+    JSAMPROW rows[kRowsPerCall];
+    while (d.info.output_scanline < d.info.output_height) {
+        int count = 0;
+        for (; count < kRowsPerCall && d.info.output_scanline + count < d.info.output_height; ++count)
+            rows[count] = bits + (d.info.output_scanline + count) * bytesPerLine;
+        if (jpeg_read_scanlines(&d.info, rows, static_cast<JDIMENSION>(count)) == 0) break;
+    }
+    // Rows the library gave nothing for (it normally predicts them itself) are grey.
+    for (int y = static_cast<int>(d.info.output_scanline); y < picture.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+        std::fill(row, row + picture.width(), qRgb(128, 128, 128));
+    }
+    jpeg_abort_decompress(&d.info);
+    return JpegDecoder::Outcome::Decoded;
+}
+
+struct MappedPixels {
+    void* address;
+    std::size_t length;
+};
+
+void unmapPixels(void* info)
+{
+    auto* pixels = static_cast<MappedPixels*>(info);
+    munmap(pixels->address, pixels->length);
+    delete pixels;
+}
+
+// A large picture lives in an anonymous mapping of its own, so that its pages can be mapped in
+// ahead of the decoder (below) and go back to the system as soon as the last copy of the picture
+// goes. Huge pages are not asked for: after other programs have churned memory, the kernel may
+// stall for a compaction to find them, which costs more than it saves. Small pictures, and any
+// failure here, use the heap.
+QImage allocatePicture(int width, int height)
+{
+    const std::size_t bytesPerLine = static_cast<std::size_t>(width) * 4;
+    const std::size_t bytes = bytesPerLine * static_cast<std::size_t>(height);
+    if (bytes < kMappedPictureBytes || bytes > static_cast<std::size_t>(INT_MAX))
+        return QImage(width, height, QImage::Format_RGB32);
+    const std::size_t length = bytes;
+    void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED) return QImage(width, height, QImage::Format_RGB32);
+    auto* info = new (std::nothrow) MappedPixels{address, length};
+    if (!info) {
+        munmap(address, length);
+        return QImage();
+    }
+    QImage picture(static_cast<uchar*>(address), width, height, static_cast<int>(bytesPerLine),
+                   QImage::Format_RGB32, unmapPixels, info);
+    if (picture.isNull()) unmapPixels(info);
+    return picture;
+}
+
+// Faults the picture's pages in on another core while libjpeg fills the rows: clearing a hundred
+// megabytes of fresh memory page by page would otherwise cost the decode a fifth of its time.
+// MADV_POPULATE_WRITE only maps pages and never changes their contents, so it may overtake or
+// trail the decoder anywhere in the picture. Without the call (older kernels) nothing happens.
+class PagePrefaulter {
+public:
+    PagePrefaulter(uchar* begin, std::size_t length)
+    {
+#ifdef MADV_POPULATE_WRITE
+        const std::size_t page = 4096;
+        const auto first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+        const auto end = (reinterpret_cast<std::uintptr_t>(begin) + length) / page * page;
+        if (end <= first) return;
+        try {
+            thread_ = std::thread([this, first, end] {
+                for (std::uintptr_t at = first; at < end && !stop_.load(std::memory_order_relaxed);) {
+                    const std::size_t chunk = std::min<std::size_t>(kPrefaultChunkBytes, end - at);
+                    if (madvise(reinterpret_cast<void*>(at), chunk, MADV_POPULATE_WRITE) != 0) return;
+                    at += chunk;
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: the decoder faults the pages in itself.
+        }
+#else
+        Q_UNUSED(begin);
+        Q_UNUSED(length);
+#endif
+    }
+    ~PagePrefaulter()
+    {
+        stop_.store(true, std::memory_order_relaxed);
+        if (thread_.joinable()) thread_.join();
+    }
+    PagePrefaulter(const PagePrefaulter&) = delete;
+    PagePrefaulter& operator=(const PagePrefaulter&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+JpegDecoder::Outcome run(const uchar* data, unsigned long size, QImage* picture)
+{
+    Decompressor d;
+    JpegDecoder::Outcome outcome = readHeader(d, data, size);
+    if (outcome != JpegDecoder::Outcome::Decoded) return outcome;
+    *picture = allocatePicture(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height));
+    if (picture->isNull()) return JpegDecoder::Outcome::Failed;
+    {
+        const bool large = picture->sizeInBytes() >= static_cast<qsizetype>(kMappedPictureBytes);
+        PagePrefaulter prefaulter(picture->bits(), large ? static_cast<std::size_t>(picture->sizeInBytes()) : 0);
+        outcome = readRows(d, *picture);
+    }
+    return outcome;
+}
+
+} // namespace
+
+JpegDecoder::Outcome JpegDecoder::decode(const QString& path, QImage* picture)
+{
+    *picture = QImage();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 4) return Outcome::NotHandled;
+    const uchar* data = file.map(0, file.size());
+    QByteArray contents;
+    if (!data) {
+        contents = file.readAll();
+        data = reinterpret_cast<const uchar*>(contents.constData());
+    }
+    if (data[0] != 0xFF || data[1] != 0xD8) return Outcome::NotHandled;
+    try {
+        const Outcome outcome = run(data, static_cast<unsigned long>(file.size()), picture);
+        if (outcome != Outcome::Decoded) *picture = QImage();
+        return outcome;
+    } catch (const std::bad_alloc&) {
+        *picture = QImage();
+        return Outcome::Failed;
+    }
+}
+
+} // namespace platform

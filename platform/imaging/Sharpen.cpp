@@ -1,0 +1,47 @@
+#include "platform/imaging/Sharpen.h"
+
+#include "platform/base/Exceptions.h"
+#include "platform/imaging/GraphicsMagick.h"
+
+#include <QColorSpace>
+
+#include <Magick++.h>
+
+#include <cmath>
+
+namespace platform {
+
+namespace {
+// Picture pixels; far beyond any sharpening a user would want.
+constexpr double kLargest = 50;
+} // namespace
+
+QImage Sharpen::sharpen(const QImage& picture, double radius, double sigma)
+{
+    if (picture.isNull() || picture.width() == 0 || picture.height() == 0) return picture;
+    // GraphicsMagick never returns for a sigma of 0, and a huge one would take hours: refuse both
+    // as the library refuses other bad options.
+    if (!std::isfinite(radius) || !std::isfinite(sigma) || radius < 0 || sigma <= 0 || radius > kLargest
+        || sigma > kLargest)
+        throw GMErrorException(QStringLiteral("Unable to sharpen image: radius %1 and sigma %2 are out of range")
+                                   .arg(radius)
+                                   .arg(sigma));
+    try {
+        Magick::Image image = GraphicsMagick::imageFromPicture(picture);
+        image.quiet(true);
+        image.sharpen(radius, sigma);
+        QImage result = GraphicsMagick::pictureFromImage(image);
+        if (result.isNull()) throw GMErrorException(QStringLiteral("Not enough memory for the sharpened picture"));
+        if (picture.depth() == 32 && result.format() != picture.format()) result.convertTo(picture.format());
+        result.setDotsPerMeterX(picture.dotsPerMeterX());
+        result.setDotsPerMeterY(picture.dotsPerMeterY());
+        result.setColorSpace(picture.colorSpace());
+        return result;
+    } catch (const Magick::Exception& error) {
+        throw GMErrorException(QString::fromLocal8Bit(error.what()));
+    } catch (const std::bad_alloc&) {
+        throw GMErrorException(QStringLiteral("Not enough memory for the sharpened picture"));
+    }
+}
+
+} // namespace platform

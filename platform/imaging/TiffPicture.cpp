@@ -1,0 +1,312 @@
+#include "platform/imaging/TiffPicture.h"
+
+#include "platform/base/SafeFileWriter.h"
+#include "platform/imaging/ImageTransforms.h"
+
+#include <QFile>
+
+#include <tiffio.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// libtiff messages of one open file go to the QString given as user data instead of stderr.
+int collectError(TIFF*, void* userData, const char* module, const char* fmt, va_list ap)
+{
+    char text[1024];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    auto* errors = static_cast<QString*>(userData);
+    if (!errors->isEmpty()) errors->append(QStringLiteral("; "));
+    if (module && *module) errors->append(QString::fromLocal8Bit(module) + QStringLiteral(": "));
+    errors->append(QString::fromLocal8Bit(text));
+    return 1;  // handled: the global handlers are not called
+}
+
+int ignoreWarning(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+TIFF* openTiff(const QString& path, const char* mode, QString* errors)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, collectError, errors);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
+    TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), mode, options);
+    TIFFOpenOptionsFree(options);
+    return tif;
+}
+
+// The colour space signature of an ICC profile (header bytes 16..19), e.g. "RGB ", "GRAY", "CMYK".
+QByteArray profileColorSpace(const QByteArray& icc)
+{
+    return icc.size() >= 128 ? icc.mid(16, 4) : QByteArray();
+}
+
+bool looksLikeIccProfile(const QByteArray& icc)
+{
+    return icc.size() >= 128 && icc.mid(36, 4) == "acsp";
+}
+
+float usableResolution(float ppi)
+{
+    return std::isfinite(ppi) && ppi > 0.0f ? ppi : 72.0f;
+}
+
+} // namespace
+
+TiffPicture::TiffPicture() = default;
+
+TiffPicture::~TiffPicture() = default;  // an unclosed temporary file is removed by its writer
+
+bool TiffPicture::open(const QString& path)
+{
+    samplesPerPixel_ = 0;
+    bitsPerSample_ = 0;
+    profile_.clear();
+    error_.clear();
+
+    QString errors;
+    TIFF* tif = openTiff(path, "r", &errors);
+    if (!tif) {
+        error_ = errors.isEmpty() ? QStringLiteral("Cannot open ") + path : errors;
+        return false;
+    }
+    uint16_t samples = 0;
+    uint16_t bits = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    uint32_t iccSize = 0;
+    void* iccData = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &iccData) && iccData && iccSize > 0)
+        profile_ = QByteArray(static_cast<const char*>(iccData), static_cast<int>(iccSize));
+    TIFFClose(tif);
+    samplesPerPixel_ = samples;
+    bitsPerSample_ = bits;
+    return true;
+}
+
+QByteArray TiffPicture::colorProfile() const
+{
+    return profile_;
+}
+
+int TiffPicture::samplesPerPixel() const
+{
+    return samplesPerPixel_;
+}
+
+int TiffPicture::bitsPerSample() const
+{
+    return bitsPerSample_;
+}
+
+bool TiffPicture::create(const QString& path, int endian)
+{
+    file_.reset();
+    written_ = false;
+    writeOk_ = false;
+    error_.clear();
+    auto file = std::make_unique<SafeFileWriter>(path);
+    if (!file->open()) {
+        error_ = file->errorText();
+        return false;
+    }
+    file_ = std::move(file);
+    endian_ = endian;
+    return true;
+}
+
+void TiffPicture::setSamplesPerPixel(int n)
+{
+    samplesPerPixel_ = n;
+}
+
+void TiffPicture::setVerticalResolution(float ppi)
+{
+    yResolution_ = ppi;
+}
+
+void TiffPicture::setHorizontalResolution(float ppi)
+{
+    xResolution_ = ppi;
+}
+
+bool TiffPicture::setColorProfile(const QByteArray& icc)
+{
+    if (!looksLikeIccProfile(icc)) {
+        profile_.clear();
+        return false;
+    }
+    profile_ = icc;
+    return true;
+}
+
+bool TiffPicture::writeBW()
+{
+    return write(Kind::Bilevel);
+}
+
+bool TiffPicture::writeGray()
+{
+    return write(Kind::Gray);
+}
+
+bool TiffPicture::writeRGB()
+{
+    return write(Kind::Rgb);
+}
+
+bool TiffPicture::write(Kind kind)
+{
+    if (!file_) {
+        error_ = QStringLiteral("No file was created");
+        return false;
+    }
+    if (written_) {
+        error_ = QStringLiteral("The file already holds an image");
+        return false;
+    }
+    written_ = true;
+    if (pict.isNull()) {
+        error_ = QStringLiteral("No picture to write");
+        return false;
+    }
+
+    // The pixel rows in the layout of the file, and the tags that describe exactly that layout.
+    QImage rows;
+    uint16_t samples = 1;
+    uint16_t bits = 8;
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    bool alpha = false;
+    switch (kind) {
+    case Kind::Bilevel: {
+        const QImage gray = ImageTransforms::grayscale(pict);
+        if (gray.isNull()) break;
+        // One bit per pixel, most significant bit first; 1 is black.
+        rows = QImage(gray.size(), QImage::Format_Mono);
+        if (rows.isNull()) break;
+        rows.fill(0);
+        for (int y = 0; y < gray.height(); ++y) {
+            const uchar* in = gray.constScanLine(y);
+            uchar* out = rows.scanLine(y);
+            for (int x = 0; x < gray.width(); ++x)
+                if (in[x] < 128) out[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
+        }
+        bits = 1;
+        photometric = PHOTOMETRIC_MINISWHITE;
+        break;
+    }
+    case Kind::Gray:
+        rows = ImageTransforms::grayscale(pict);
+        break;
+    case Kind::Rgb:
+        if (samplesPerPixel_ == 4 && pict.hasAlphaChannel()) {
+            rows = pict.convertToFormat(QImage::Format_RGBA8888);
+            samples = 4;
+            alpha = true;
+        } else {
+            rows = ImageTransforms::flattenedOnWhite(pict).convertToFormat(QImage::Format_RGB888);
+            samples = 3;
+        }
+        photometric = PHOTOMETRIC_RGB;
+        break;
+    }
+    if (rows.isNull()) {
+        error_ = QStringLiteral("Not enough memory for the picture");
+        return false;
+    }
+
+    const uint32_t width = static_cast<uint32_t>(rows.width());
+    const uint32_t height = static_cast<uint32_t>(rows.height());
+    const qint64 rowBytes = (static_cast<qint64>(width) * samples * bits + 7) / 8;
+
+    // Classic TIFF offsets end at 4 GiB; a picture whose data come near that is written as BigTIFF.
+    QByteArray mode("w");
+    if (endian_ == 1) mode += 'b';
+    if (endian_ == 2) mode += 'l';
+    if (rowBytes * height > 2000000000LL) mode += '8';
+
+    QString errors;
+    TIFF* tif = openTiff(file_->temporaryPath(), mode.constData(), &errors);
+    if (!tif) {
+        error_ = errors.isEmpty() ? QStringLiteral("Cannot open the temporary file") : errors;
+        return false;
+    }
+
+    const uint16_t compression =
+        TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE) ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_LZW;
+    bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width)
+              && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height)
+              && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits)
+              && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples)
+              && TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric)
+              && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
+              && TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT)
+              && TIFFSetField(tif, TIFFTAG_COMPRESSION, compression)
+              && TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<double>(usableResolution(xResolution_)))
+              && TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<double>(usableResolution(yResolution_)))
+              && TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    if (ok && bits == 8) ok = TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    // zlib's fastest level: a crop of tens of megapixels saves in a fraction of the time of the
+    // default level, for files only a little larger.
+    if (ok && compression == COMPRESSION_ADOBE_DEFLATE) ok = TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
+    if (ok && alpha) {
+        const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        ok = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    const QByteArray wantedSpace = kind == Kind::Rgb ? QByteArray("RGB ") : QByteArray("GRAY");
+    if (ok && !profile_.isEmpty() && profileColorSpace(profile_) == wantedSpace)
+        ok = TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile_.size()), profile_.constData());
+    if (ok) ok = TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+
+    // The encoder may change the row it is given, so each row is copied first.
+    std::vector<unsigned char> scratch(static_cast<size_t>(rowBytes));
+    for (uint32_t y = 0; ok && y < height; ++y) {
+        std::memcpy(scratch.data(), rows.constScanLine(static_cast<int>(y)), scratch.size());
+        ok = TIFFWriteScanline(tif, scratch.data(), y, 0) >= 0;
+    }
+    if (ok) ok = TIFFFlush(tif) != 0;
+    TIFFClose(tif);
+
+    if (!ok) {
+        error_ = errors.isEmpty() ? QStringLiteral("libtiff could not write the image") : errors;
+        return false;
+    }
+    writeOk_ = true;
+    return true;
+}
+
+bool TiffPicture::close()
+{
+    if (!file_) {
+        error_ = QStringLiteral("No file was created");
+        return false;
+    }
+    bool ok = false;
+    if (writeOk_) {
+        ok = file_->commit();
+        if (!ok) error_ = file_->errorText();
+    } else {
+        file_->discard();
+        if (error_.isEmpty()) error_ = QStringLiteral("No image was written");
+    }
+    file_.reset();
+    written_ = false;
+    writeOk_ = false;
+    return ok;
+}
+
+QString TiffPicture::errorText() const
+{
+    return error_;
+}
+
+} // namespace platform

@@ -1,0 +1,87 @@
+#include "platform/shell/DefaultApplication.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QMimeType>
+#include <QStringList>
+#include <QUrl>
+
+namespace platform {
+
+namespace {
+
+std::function<void(const QString&)>& openerSlot()
+{
+    static std::function<void(const QString&)> opener;
+    return opener;
+}
+
+// Types whose default application runs the file. Script types inherit application/x-executable
+// in the MIME database; the rest are named here.
+const QStringList& runnableTypes()
+{
+    static const QStringList types = {
+        QStringLiteral("application/x-executable"),
+        QStringLiteral("application/x-sharedlib"),
+        QStringLiteral("application/x-shellscript"),
+        QStringLiteral("application/x-desktop"),
+        QStringLiteral("application/x-ms-dos-executable"),
+        QStringLiteral("application/x-msi"),
+        QStringLiteral("application/x-ms-shortcut"),
+        QStringLiteral("application/x-java-archive"),
+        QStringLiteral("application/x-java-jnlp-file"),
+        QStringLiteral("application/vnd.microsoft.portable-executable"),
+        QStringLiteral("application/vnd.appimage"),
+        QStringLiteral("application/vnd.flatpak"),
+        QStringLiteral("application/vnd.flatpak.ref"),
+        QStringLiteral("application/vnd.flatpak.repo"),
+        QStringLiteral("application/vnd.debian.binary-package"),
+        QStringLiteral("application/x-rpm"),
+    };
+    return types;
+}
+
+bool isRunnable(const QMimeType& type)
+{
+    for (const QString& name : runnableTypes()) {
+        if (type.inherits(name)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool DefaultApplication::isSafeToHandOver(const QString& path)
+{
+    if (path.isEmpty()) return false;
+    // A link is judged by the file it leads to, and that file is what is handed over.
+    const QFileInfo info(QFileInfo(path).canonicalFilePath());
+    if (info.filePath().isEmpty() || !info.isFile()) return false;
+    const QFileDevice::Permissions exec = QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup
+                                          | QFileDevice::ExeOther;
+    if (info.permissions() & exec) return false;
+    // Both the name and the content must pass: a launcher named like a picture is still a launcher.
+    const QMimeDatabase db;
+    if (isRunnable(db.mimeTypeForFile(info, QMimeDatabase::MatchExtension))) return false;
+    if (isRunnable(db.mimeTypeForFile(info, QMimeDatabase::MatchContent))) return false;
+    return true;
+}
+
+bool DefaultApplication::open(const QString& path)
+{
+    if (!isSafeToHandOver(path)) return false;
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (openerSlot()) {
+        openerSlot()(target);
+        return true;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+}
+
+void DefaultApplication::setOpener(std::function<void(const QString&)> opener)
+{
+    openerSlot() = std::move(opener);
+}
+
+} // namespace platform

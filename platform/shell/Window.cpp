@@ -1,0 +1,180 @@
+#include "platform/shell/Window.h"
+
+#include "platform/shell/MenuBarView.h"
+#include "platform/shell/MenuDispatcher.h"
+#include "platform/shell/WindowList.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QWindow>
+
+namespace platform {
+
+namespace {
+double& scaleOverride()
+{
+    static double factor = -1.0;
+    return factor;
+}
+} // namespace
+
+Window::Window(QWidget* parent) : QMainWindow(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    resizeSettle_.setSingleShot(true);
+    resizeSettle_.setInterval(kResizeSettleMs);
+    connect(&resizeSettle_, &QTimer::timeout, this, [this] { resized(); });
+    WindowList::instance().add(this);
+}
+
+Window::~Window()
+{
+    leaveList();
+}
+
+void Window::leaveList()
+{
+    MenuDispatcher::instance().removeWindowHandlers(this);
+    WindowList::instance().remove(this);
+}
+
+void Window::setSharedMenuBar(MenuModel* model)
+{
+    setMenuBar(new MenuBarView(model, this));
+}
+
+void Window::registerMenuHandler(const QString& itemName, std::function<bool()> handler)
+{
+    MenuDispatcher::instance().registerWindowHandler(this, itemName, std::move(handler));
+}
+
+int Window::chromeHeight() const
+{
+    int h = 0;
+    if (QWidget* bar = menuWidget()) h += bar->isVisible() || !isVisible() ? bar->sizeHint().height() : 0;
+    for (QToolBar* tb : findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!tb->isHidden() && toolBarArea(tb) == Qt::TopToolBarArea) h += tb->sizeHint().height();
+    }
+    if (centralWidget() && isVisible() && centralWidget()->height() > 0) {
+        return height() - centralWidget()->height();
+    }
+    return h;
+}
+
+int Window::contentWidth() const
+{
+    return centralWidget() && isVisible() ? centralWidget()->width() : width();
+}
+
+int Window::contentHeight() const
+{
+    return height() - chromeHeight();
+}
+
+void Window::setContentWidth(int width)
+{
+    resize(width, height());
+}
+
+void Window::setContentHeight(int height)
+{
+    resize(width(), height + chromeHeight());
+}
+
+void Window::setContentSize(int width, int height)
+{
+    resize(width, height + chromeHeight());
+}
+
+int Window::contentLeft() const
+{
+    return geometry().x();
+}
+
+int Window::contentTop() const
+{
+    return geometry().y() + chromeHeight();
+}
+
+// geometry() places the client area, leaving the window manager's frame out, also before the
+// window has a frame; move() would place the frame.
+void Window::setContentLeft(int left)
+{
+    QRect area = geometry();
+    area.moveLeft(left);
+    setGeometry(area);
+}
+
+void Window::setContentTop(int top)
+{
+    QRect area = geometry();
+    area.moveTop(top - chromeHeight());
+    setGeometry(area);
+}
+
+void Window::setFullScreenMode(bool on)
+{
+    if (on) showFullScreen();
+    else showNormal();
+}
+
+void Window::setZoomed(bool on)
+{
+    if (on) showMaximized();
+    else showNormal();
+}
+
+double Window::backingScaleFactor() const
+{
+    if (scaleOverride() >= 0.0) return scaleOverride();
+    if (QWindow* handle = windowHandle()) return handle->devicePixelRatio();
+    return devicePixelRatioF();
+}
+
+void Window::setScaleFactorOverride(double factor)
+{
+    scaleOverride() = factor;
+}
+
+void Window::showAndRaise()
+{
+    if (isMinimized()) showNormal();
+    else show();
+    raise();
+    activateWindow();
+    WindowList::instance().bringToFront(this);
+}
+
+bool Window::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate) WindowList::instance().bringToFront(this);
+    return QMainWindow::event(event);
+}
+
+void Window::closeEvent(QCloseEvent* event)
+{
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    closed_ = true;
+    closing();
+    event->accept();
+    leaveList();
+}
+
+void Window::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    resizing();
+    resizeSettle_.start();
+}
+
+void Window::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    moved();
+}
+
+} // namespace platform

@@ -1,0 +1,63 @@
+#include "platform/base/Exceptions.h"
+#include "platform/imaging/Sharpen.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using platform::Sharpen;
+
+namespace {
+
+// A soft vertical edge from dark grey to light grey over a few pixels.
+QImage softEdge(QImage::Format format)
+{
+    QImage picture(40, 10, format);
+    for (int x = 0; x < picture.width(); ++x) {
+        const int level = x < 17 ? 60 : x > 22 ? 190 : 60 + (x - 17) * 26;
+        for (int y = 0; y < picture.height(); ++y) picture.setPixel(x, y, qRgba(level, level, level, 255));
+    }
+    return picture;
+}
+
+} // namespace
+
+// Sharpening steepens the edge: the dark side gets darker and the light side lighter next to it,
+// while flat areas far from it keep their level.
+TEST(SharpenTest, SteepensEdgesAndKeepsFlatAreas)
+{
+    const QImage source = softEdge(QImage::Format_RGB32);
+    const QImage sharp = Sharpen::sharpen(source, 0, 1);
+    ASSERT_EQ(sharp.size(), source.size());
+    EXPECT_EQ(sharp.format(), QImage::Format_RGB32);
+    EXPECT_LT(qGray(sharp.pixel(17, 5)), qGray(source.pixel(17, 5)));
+    EXPECT_GT(qGray(sharp.pixel(22, 5)), qGray(source.pixel(22, 5)));
+    EXPECT_NEAR(qGray(sharp.pixel(3, 5)), 60, 1);
+    EXPECT_NEAR(qGray(sharp.pixel(36, 5)), 190, 1);
+}
+
+TEST(SharpenTest, KeepsAlphaAndFormat)
+{
+    QImage source = softEdge(QImage::Format_ARGB32);
+    for (int y = 0; y < source.height(); ++y) source.setPixel(0, y, qRgba(0, 0, 0, 0));
+    const QImage sharp = Sharpen::sharpen(source, 0, 1);
+    EXPECT_EQ(sharp.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(sharp.pixel(0, 5)), 0);
+    EXPECT_EQ(qAlpha(sharp.pixel(30, 5)), 255);
+}
+
+TEST(SharpenTest, EmptyPictureComesBackUnchanged)
+{
+    EXPECT_TRUE(Sharpen::sharpen(QImage(), 0, 1).isNull());
+    const QImage empty(0, 5, QImage::Format_RGB32);
+    EXPECT_EQ(Sharpen::sharpen(empty, 0, 1).size(), empty.size());
+}
+
+// GraphicsMagick would never return for a sigma of 0; such values are a library error instead.
+TEST(SharpenTest, OutOfRangeValuesAreAGraphicsMagickError)
+{
+    const QImage source = softEdge(QImage::Format_RGB32);
+    EXPECT_THROW(Sharpen::sharpen(source, 0, 0), platform::GMErrorException);
+    EXPECT_THROW(Sharpen::sharpen(source, -1, 1), platform::GMErrorException);
+    EXPECT_THROW(Sharpen::sharpen(source, 0, 1e9), platform::GMErrorException);
+}

@@ -1,0 +1,200 @@
+#include "services/Kielimoduli.h"
+
+#include "platform/base/Localization.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <set>
+#include <string>
+
+namespace {
+
+using Accessor = QString (*)(const QString&);
+
+struct TextCase {
+    const char* name;
+    Accessor accessor;
+    const char* english;
+};
+
+// Every constant with its English default, in the module's order.
+const TextCase kTexts[] = {
+    {"kMenuTyokalut", &Kielimoduli::kMenuTyokalut, "Tools"},
+    {"kMenuAvaa", &Kielimoduli::kMenuAvaa, "Open"},
+    {"kMenuPyoritaOikealle", &Kielimoduli::kMenuPyoritaOikealle, "Rotate Right"},
+    {"kMenuPyoritaVasemmalle", &Kielimoduli::kMenuPyoritaVasemmalle, "Rotate Left"},
+    {"kMenuPystypeilikuva", &Kielimoduli::kMenuPystypeilikuva, "Flip Vertical"},
+    {"kMenuVaakapeilikuva", &Kielimoduli::kMenuVaakapeilikuva, "Flip Horizontal"},
+    {"kMenuKopioi", &Kielimoduli::kMenuKopioi, "Copy"},
+    {"kMenuLeikkaa", &Kielimoduli::kMenuLeikkaa, "Cut"},
+    {"kMenuMuokkaa", &Kielimoduli::kMenuMuokkaa, "Edit"},
+    {"kMenuPeru", &Kielimoduli::kMenuPeru, "Undo"},
+    {"kMenuSijoita", &Kielimoduli::kMenuSijoita, "Paste"},
+    {"kMenuValitseKaikki", &Kielimoduli::kMenuValitseKaikki, "Select All"},
+    {"kMenuTallennaNimella", &Kielimoduli::kMenuTallennaNimella, "Save Selection As..."},
+    {"kMenuSulje", &Kielimoduli::kMenuSulje, "Close"},
+    {"kMenuUusi", &Kielimoduli::kMenuUusi, "New"},
+    {"kMenuLopetaOhjelma", &Kielimoduli::kMenuLopetaOhjelma, "Quit"},
+    {"kMenuArkisto", &Kielimoduli::kMenuArkisto, "File"},
+    {"kMenuTallenna", &Kielimoduli::kMenuTallenna, "Save"},
+    {"kMenuNayta", &Kielimoduli::kMenuNayta, "View"},
+    {"kMenuIkkuna", &Kielimoduli::kMenuIkkuna, "Window"},
+    {"kMenuPienenna", &Kielimoduli::kMenuPienenna, "Minimize"},
+    {"kMenuZoomaa", &Kielimoduli::kMenuZoomaa, "Zoom"},
+    {"kMenuTuoKaikkiEteen", &Kielimoduli::kMenuTuoKaikkiEteen, "Bring All to Front"},
+    {"kMenuOhje", &Kielimoduli::kMenuOhje, "Help"},
+    {"kMenuPoista", &Kielimoduli::kMenuPoista, "Delete"},
+    {"kTitleKuva", &Kielimoduli::kTitleKuva, "PIcture"},
+    {"kMenuResoluutio", &Kielimoduli::kMenuResoluutio, "Image Resolution"},
+    {"kMenuMuu", &Kielimoduli::kMenuMuu, "Other..."},
+    {"kButtonCaptionOK", &Kielimoduli::kButtonCaptionOK, "OK"},
+    {"kButtonCaptionCancel", &Kielimoduli::kButtonCaptionCancel, "Cancel"},
+    {"kMenuKokoNaytto", &Kielimoduli::kMenuKokoNaytto, "Enter Full Screen"},
+    {"kMenuKokoNayttoPois", &Kielimoduli::kMenuKokoNayttoPois, "Exit Full Screen"},
+    {"kTekstiVedaJaTiputa", &Kielimoduli::kTekstiVedaJaTiputa, "Drag and Drop"},
+    {"kMenuPoistaValinta", &Kielimoduli::kMenuPoistaValinta, "Deselect"},
+    {"kMenuKatkeSuurennuslasi", &Kielimoduli::kMenuKatkeSuurennuslasi, "Hide Magnifier"},
+    {"kMenuNaytaSuurennuslasi", &Kielimoduli::kMenuNaytaSuurennuslasi, "Show Magnifier"},
+    {"kMenuPalautaOletukset", &Kielimoduli::kMenuPalautaOletukset, "Reset to default"},
+    {"kMenuTietojaOhjelmasta", &Kielimoduli::kMenuTietojaOhjelmasta, "About Pikselora"},
+    {"kTekstiNimeton", &Kielimoduli::kTekstiNimeton, "Untitled"},
+    {"kRGBvarimalli", &Kielimoduli::kRGBvarimalli, "RGB"},
+    {"kMustaValkoVarimalli", &Kielimoduli::kMustaValkoVarimalli, "B&W"},
+    {"kMenuPalajastaFinderissa", &Kielimoduli::kMenuPalajastaFinderissa, "Reveal in Finder"},
+    {"kKarttaKartta", &Kielimoduli::kKarttaKartta, "Map"},
+    {"kKarttaSatelliitti", &Kielimoduli::kKarttaSatelliitti, "Satellite"},
+    {"kKarttaHybridi", &Kielimoduli::kKarttaHybridi, "Hybrid"},
+    {"kMenuUseMask", &Kielimoduli::kMenuUseMask, "Use mask"},
+};
+
+// Words that Finnish writes as English does.
+const std::set<QString> kSameInFinnish = {QStringLiteral("kButtonCaptionOK"), QStringLiteral("kRGBvarimalli")};
+
+// gtest prints std::string readably, QString as raw bytes.
+std::string s(const QString& text)
+{
+    return text.toStdString();
+}
+
+QString keyOf(const TextCase& c)
+{
+    return QStringLiteral("Kielimoduli.") + QLatin1String(c.name);
+}
+
+class KielimoduliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        platform::Localization::setForcedLanguage(QString());
+    }
+    void TearDown() override
+    {
+        platform::Localization::setForcedLanguage(QString());
+        QLocale::setDefault(QLocale::c());
+    }
+};
+
+TEST_F(KielimoduliTest, EnglishDefaultsAreExactAndMatchTheModuleTable)
+{
+    ASSERT_EQ(std::size(kTexts), 46u);
+    const auto& table = Kielimoduli::all();
+    ASSERT_EQ(table.size(), std::size(kTexts));
+    for (size_t i = 0; i < std::size(kTexts); ++i) {
+        const TextCase& c = kTexts[i];
+        SCOPED_TRACE(c.name);
+        const QString english = QString::fromUtf8(c.english);
+        EXPECT_EQ(s(c.accessor(QString())), s(english));
+        EXPECT_EQ(s(c.accessor(QStringLiteral("en"))), s(english));
+        EXPECT_EQ(s(table[i].first), std::string(c.name));
+        EXPECT_EQ(s(table[i].second), s(english));
+        EXPECT_EQ(s(Kielimoduli::byName(QLatin1String(c.name))), s(english));
+    }
+}
+
+TEST_F(KielimoduliTest, DefaultsKeepTheirOddSpellingsAndThreeFullStops)
+{
+    EXPECT_EQ(s(Kielimoduli::kTitleKuva()), s(QStringLiteral("PIcture")));
+    EXPECT_EQ(s(Kielimoduli::kMenuTietojaOhjelmasta()), s(QStringLiteral("About Pikselora")));
+    EXPECT_EQ(s(Kielimoduli::kMenuTallennaNimella()), s(QStringLiteral("Save Selection As...")));
+    EXPECT_EQ(s(Kielimoduli::kMenuMuu()), s(QStringLiteral("Other...")));
+    EXPECT_FALSE(Kielimoduli::kMenuTallennaNimella().contains(QChar(0x2026)));
+    EXPECT_EQ(s(Kielimoduli::kMustaValkoVarimalli()), s(QStringLiteral("B&W")));
+}
+
+TEST_F(KielimoduliTest, FinnishTranslatesEveryConstantUnderItsKey)
+{
+    platform::Localization::setForcedLanguage(QStringLiteral("fi"));
+    const QString missing = QStringLiteral("\x01missing");
+    for (const TextCase& c : kTexts) {
+        SCOPED_TRACE(c.name);
+        const QString english = QString::fromUtf8(c.english);
+        // The Finnish table holds the key itself, not just a text that happens to equal the default.
+        const QString stored = platform::Localization::lookup(keyOf(c), missing, QStringLiteral("fi"));
+        ASSERT_NE(s(stored), s(missing));
+        ASSERT_FALSE(stored.trimmed().isEmpty());
+        EXPECT_EQ(s(stored), s(stored.trimmed()));
+        EXPECT_EQ(s(c.accessor(QString())), s(stored));
+        EXPECT_EQ(s(Kielimoduli::byName(QLatin1String(c.name))), s(stored));
+        if (kSameInFinnish.count(QLatin1String(c.name)))
+            EXPECT_EQ(s(stored), s(english));
+        else
+            EXPECT_NE(s(stored), s(english));
+        // "..." stays three full stops where the English has them.
+        EXPECT_EQ(stored.endsWith(QLatin1String("...")), english.endsWith(QLatin1String("...")));
+        EXPECT_FALSE(stored.contains(QChar(0x2026)));
+    }
+}
+
+TEST_F(KielimoduliTest, FinnishTextsAreDecodedAsUtf8)
+{
+    platform::Localization::setForcedLanguage(QStringLiteral("fi"));
+    EXPECT_EQ(s(Kielimoduli::kMenuArkisto()), s(QStringLiteral("Tiedosto")));
+    EXPECT_EQ(s(Kielimoduli::kTekstiNimeton()), s(QString::fromUtf8("Nimet\xC3\xB6n")));
+    EXPECT_EQ(s(Kielimoduli::kMenuTallennaNimella()), s(QString::fromUtf8("Tallenna valinta nimell\xC3\xA4...")));
+    EXPECT_EQ(s(Kielimoduli::kMenuTyokalut()), s(QString::fromUtf8("Ty\xC3\xB6kalut")));
+    EXPECT_EQ(s(Kielimoduli::kTitleKuva()), s(QStringLiteral("Kuva")));
+}
+
+TEST_F(KielimoduliTest, LanguageIsChosenByArgumentThenForcedLanguageThenLocale)
+{
+    // An explicit language wins over the user's own.
+    EXPECT_EQ(s(Kielimoduli::kMenuAvaa(QStringLiteral("fi"))), s(QStringLiteral("Avaa")));
+    platform::Localization::setForcedLanguage(QStringLiteral("fi"));
+    EXPECT_EQ(s(Kielimoduli::kMenuAvaa(QStringLiteral("en"))), s(QStringLiteral("Open")));
+    EXPECT_EQ(s(Kielimoduli::kMenuAvaa()), s(QStringLiteral("Avaa")));
+
+    // Without a forced language the locale decides.
+    platform::Localization::setForcedLanguage(QString());
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    EXPECT_EQ(s(Kielimoduli::kMenuSulje()), s(QStringLiteral("Sulje")));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    EXPECT_EQ(s(Kielimoduli::kMenuSulje()), s(QStringLiteral("Close")));
+}
+
+TEST_F(KielimoduliTest, LanguageWithoutTableGivesEnglish)
+{
+    for (const QString& language : {QStringLiteral("sv"), QStringLiteral("de"), QStringLiteral("C")}) {
+        SCOPED_TRACE(language.toStdString());
+        platform::Localization::setForcedLanguage(language);
+        for (const TextCase& c : kTexts) {
+            EXPECT_EQ(s(c.accessor(QString())), s(QString::fromUtf8(c.english))) << c.name;
+            EXPECT_EQ(s(c.accessor(language)), s(QString::fromUtf8(c.english))) << c.name;
+        }
+    }
+    platform::Localization::setForcedLanguage(QString());
+    QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+    EXPECT_EQ(s(Kielimoduli::kTitleKuva()), s(QStringLiteral("PIcture")));
+}
+
+TEST_F(KielimoduliTest, UnknownNameGivesEmptyText)
+{
+    EXPECT_TRUE(Kielimoduli::byName(QStringLiteral("kEiOle")).isEmpty());
+    EXPECT_TRUE(Kielimoduli::byName(QStringLiteral("kmenuavaa")).isEmpty());
+}
+
+} // namespace
