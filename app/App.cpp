@@ -6,6 +6,7 @@
 #include "platform/base/Base64.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Numbers.h"
+#include "platform/base/PreferenceStore.h"
 #include "platform/base/SystemLog.h"
 #include "platform/shell/DefaultApplication.h"
 #include "platform/shell/FileDialogs.h"
@@ -150,6 +151,8 @@ void App::Quit()
         }
     }
     if (app) app->Event_Close();
+    // The writes of the quit sequence, and any still waiting for the idle timer, reach the disk now.
+    platform::PreferenceStore::flush();
     QCoreApplication::quit();
 }
 
