@@ -3,7 +3,6 @@
 #include "app/AboutIkkuna.h"
 #include "canvas/KuvaMittaKangas.h"
 #include "info/TermiModule.h"
-#include "platform/base/Base64.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/SystemLog.h"
@@ -12,10 +11,10 @@
 #include "platform/shell/MenuDispatcher.h"
 #include "platform/shell/Screens.h"
 #include "platform/shell/WindowList.h"
-#include "services/AsetusModuuli.h"
 #include "services/FileTypes1.h"
 #include "services/Kielimoduli.h"
 #include "services/MainMenuBar.h"
+#include "services/Settings.h"
 #include "window/KuvaIkkuna.h"
 #include "window/LaskuriLuokka.h"
 
@@ -30,18 +29,15 @@ App*& theApp()
     return app;
 }
 
-// A stored whole number: an empty text leaves the property as it was; otherwise the text is read
-// as a real number with "." and truncated toward zero.
-void readWhole(const char* key, std::int64_t& property)
+// A stored whole number: an empty text leaves the property as it was.
+void readWhole(Settings::Key key, std::int64_t& property)
 {
-    const QString text = AsetusModuuli::LueAsetus(QString::fromLatin1(key));
-    if (text.isEmpty()) return;
-    property = platform::Numbers::truncate(platform::Numbers::val(text));
+    if (Settings::isStored(key)) property = Settings::wholeNumber(key);
 }
 
-void writeWhole(const char* key, std::int64_t value)
+void writeWhole(Settings::Key key, std::int64_t value)
 {
-    AsetusModuuli::KirjoitaAsetus(QString::fromLatin1(key), QString::number(value));
+    Settings::setWholeNumber(key, value);
 }
 } // namespace
 
@@ -87,27 +83,24 @@ void App::registerHandlers()
 
 void App::Event_Open()
 {
-    readWhole("Sli_top", SuurennusIkkunanTop);
-    readWhole("Sli_left", SuurennusIkkunanLeft);
-    readWhole("Sli_kor", SuurennusIkkunanKorkeus);
-    readWhole("Sli_lev", SuurennusIkkunanLeveys);
-    readWhole("Ili_top", InfoIkkunanTop);
-    readWhole("Ili_left", InfoIkkunanLeft);
-    readWhole("Ili_kor", InfoIkkunanKorkeus);
-    readWhole("Ili_lev", InfoIkkunanLeveys);
+    readWhole(Settings::Key::Sli_top, SuurennusIkkunanTop);
+    readWhole(Settings::Key::Sli_left, SuurennusIkkunanLeft);
+    readWhole(Settings::Key::Sli_kor, SuurennusIkkunanKorkeus);
+    readWhole(Settings::Key::Sli_lev, SuurennusIkkunanLeveys);
+    readWhole(Settings::Key::Ili_top, InfoIkkunanTop);
+    readWhole(Settings::Key::Ili_left, InfoIkkunanLeft);
+    readWhole(Settings::Key::Ili_kor, InfoIkkunanKorkeus);
+    readWhole(Settings::Key::Ili_lev, InfoIkkunanLeveys);
 
-    const QString widths = AsetusModuuli::LueAsetus(QStringLiteral("InfoListanPalstaleveydet"));
+    const QString widths = Settings::text(Settings::Key::InfoListanPalstaleveydet);
     if (!widths.isEmpty()) InfoListanPalstaleveydet = widths;
 
-    readWhole("IkkunaTop", IkkunaTop);
-    readWhole("IkkunaLeft", IkkunaLeft);
+    readWhole(Settings::Key::IkkunaTop, IkkunaTop);
+    readWhole(Settings::Key::IkkunaLeft, IkkunaLeft);
 
-    const QString folder = AsetusModuuli::LueAsetus(QStringLiteral("ViimeksiAvattuKuvaKansio"));
-    if (!folder.isEmpty()) {
-        const QString path = QString::fromUtf8(platform::Base64::decode(folder));
-        // A folder that is gone since the last run is forgotten; the dialogs then start in Pictures.
-        if (!path.isEmpty() && QFileInfo(path).isDir()) ViimeksiAvattuKuvaKansio = path;
-    }
+    const QString path = Settings::folder(Settings::Key::ViimeksiAvattuKuvaKansio);
+    // A folder that is gone since the last run is forgotten; the dialogs then start in Pictures.
+    if (!path.isEmpty() && QFileInfo(path).isDir()) ViimeksiAvattuKuvaKansio = path;
 
     TermiModule::AlustaDesimaaliluvut();
 
@@ -121,19 +114,16 @@ void App::Event_Close()
 {
     if (closed_) return;
     closed_ = true;
-    writeWhole("Sli_top", SuurennusIkkunanTop);
-    writeWhole("Sli_left", SuurennusIkkunanLeft);
-    writeWhole("Sli_kor", SuurennusIkkunanKorkeus);
-    writeWhole("Sli_lev", SuurennusIkkunanLeveys);
-    writeWhole("Ili_top", InfoIkkunanTop);
-    writeWhole("Ili_left", InfoIkkunanLeft);
-    writeWhole("Ili_kor", InfoIkkunanKorkeus);
-    writeWhole("Ili_lev", InfoIkkunanLeveys);
-    AsetusModuuli::KirjoitaAsetus(QStringLiteral("InfoListanPalstaleveydet"), InfoListanPalstaleveydet);
-    if (!ViimeksiAvattuKuvaKansio.isEmpty()) {
-        AsetusModuuli::KirjoitaAsetus(QStringLiteral("ViimeksiAvattuKuvaKansio"),
-                                      platform::Base64::encode(ViimeksiAvattuKuvaKansio.toUtf8(), 76));
-    }
+    writeWhole(Settings::Key::Sli_top, SuurennusIkkunanTop);
+    writeWhole(Settings::Key::Sli_left, SuurennusIkkunanLeft);
+    writeWhole(Settings::Key::Sli_kor, SuurennusIkkunanKorkeus);
+    writeWhole(Settings::Key::Sli_lev, SuurennusIkkunanLeveys);
+    writeWhole(Settings::Key::Ili_top, InfoIkkunanTop);
+    writeWhole(Settings::Key::Ili_left, InfoIkkunanLeft);
+    writeWhole(Settings::Key::Ili_kor, InfoIkkunanKorkeus);
+    writeWhole(Settings::Key::Ili_lev, InfoIkkunanLeveys);
+    Settings::setText(Settings::Key::InfoListanPalstaleveydet, InfoListanPalstaleveydet);
+    if (!ViimeksiAvattuKuvaKansio.isEmpty()) Settings::setFolder(Settings::Key::ViimeksiAvattuKuvaKansio, ViimeksiAvattuKuvaKansio);
 }
 
 void App::Quit()
@@ -150,6 +140,8 @@ void App::Quit()
         }
     }
     if (app) app->Event_Close();
+    // The writes of the quit sequence, and any still waiting for the idle timer, reach the disk now.
+    Settings::flush();
     QCoreApplication::quit();
 }
 

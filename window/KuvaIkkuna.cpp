@@ -9,10 +9,10 @@
 #include "platform/shell/Screens.h"
 #include "platform/shell/SystemFonts.h"
 #include "platform/shell/WindowList.h"
-#include "services/AsetusModuuli.h"
 #include "services/FileTypes1.h"
 #include "services/Kielimoduli.h"
 #include "services/MainMenuBar.h"
+#include "services/Settings.h"
 #include "services/SharedState.h"
 #include "services/WindowMenuItem.h"
 #include "window/ResonValintaIkkuna.h"
@@ -239,21 +239,18 @@ void KuvaIkkuna::Event_Open()
     setAcceptDrops(true);
 
     KuvaMittaKangas* c = KuvaMittaKangas1;
-    const QString ppi = AsetusModuuli::LueAsetus(QStringLiteral("dpiarvo"));
-    // A stored value that is not a finite number is ignored: the canvas keeps its own 300.
-    if (!ppi.isEmpty() && !platform::Numbers::namesNonFiniteNumber(ppi)) c->dpiarvo = platform::Numbers::val(ppi);
-    auto flag = [](const char* key) { return AsetusModuuli::LueAsetus(QLatin1String(key)) == QLatin1String("True"); };
-    c->Nayta_cm = flag("Nayta_cm");
-    c->Nayta_in = flag("Nayta_in");
-    c->KaytaMaskia = flag("UseMask");
-    c->Nayta_ppi = flag("Nayta_ppi");
-    c->Nayta_pt = flag("Nayta_pt");
-    c->Nayta_px = flag("Nayta_px");
+    // A missing or non-finite stored value gives the canvas's own 300.
+    c->dpiarvo = Settings::realNumber(Settings::Key::dpiarvo);
+    c->Nayta_cm = Settings::boolean(Settings::Key::Nayta_cm);
+    c->Nayta_in = Settings::boolean(Settings::Key::Nayta_in);
+    c->KaytaMaskia = Settings::boolean(Settings::Key::UseMask);
+    c->Nayta_ppi = Settings::boolean(Settings::Key::Nayta_ppi);
+    c->Nayta_pt = Settings::boolean(Settings::Key::Nayta_pt);
+    c->Nayta_px = Settings::boolean(Settings::Key::Nayta_px);
 
-    const QString storedWidth = AsetusModuuli::LueAsetus(QStringLiteral("Kvi_lev"));
-    std::int64_t width = storedWidth.isEmpty() ? kDesignWidth : platform::Numbers::truncate(platform::Numbers::val(storedWidth));
-    const QString storedHeight = AsetusModuuli::LueAsetus(QStringLiteral("Kvi_kor"));
-    std::int64_t height = storedHeight.isEmpty() ? kDesignHeight : platform::Numbers::truncate(platform::Numbers::val(storedHeight));
+    // Missing sizes give the design size.
+    std::int64_t width = Settings::wholeNumber(Settings::Key::Kvi_lev);
+    std::int64_t height = Settings::wholeNumber(Settings::Key::Kvi_kor);
     if (width < kOpeningMinimumSide) width = kOpeningMinimumSide;
     if (height < kOpeningMinimumSide) height = kOpeningMinimumSide;
     setContentSize(toSide(width), toSide(height));
@@ -382,8 +379,8 @@ void KuvaIkkuna::Event_Moved()
         app->IkkunaTop = top;
         app->IkkunaLeft = left;
     }
-    AsetusModuuli::KirjoitaAsetus(QStringLiteral("IkkunaTop"), QString::number(top));
-    AsetusModuuli::KirjoitaAsetus(QStringLiteral("IkkunaLeft"), QString::number(left));
+    Settings::setWholeNumber(Settings::Key::IkkunaTop, top);
+    Settings::setWholeNumber(Settings::Key::IkkunaLeft, left);
 }
 
 void KuvaIkkuna::keyPressEvent(QKeyEvent* event)
@@ -517,8 +514,8 @@ void KuvaIkkuna::Event_Resized()
 {
     if (!AvattuKokonaan) return;
     if (!KuvaMittaKangas1->Kuva.isNull()) remapCropAndRepaint();
-    AsetusModuuli::KirjoitaAsetus(QStringLiteral("Kvi_lev"), QString::number(contentWidth()));
-    AsetusModuuli::KirjoitaAsetus(QStringLiteral("Kvi_kor"), QString::number(contentHeight()));
+    Settings::setWholeNumber(Settings::Key::Kvi_lev, contentWidth());
+    Settings::setWholeNumber(Settings::Key::Kvi_kor, contentHeight());
     Timer3->start();
     KokoaMuutetaan = true;
 }
@@ -725,7 +722,7 @@ bool KuvaIkkuna::_MenuResoluutioNppi_Action(int ppi)
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
     c->dpiarvo = ppi;
-    AsetusModuuli::KirjoitaAsetus(QStringLiteral("dpiarvo"), platform::Numbers::realText(c->dpiarvo));
+    Settings::setRealNumber(Settings::Key::dpiarvo, c->dpiarvo);
     if (!c->Kuva.isNull()) c->Invalidate();
     return true;
 }
@@ -738,10 +735,10 @@ bool KuvaIkkuna::_MenuResoluutioMuu_Action()
     return true;
 }
 
-void KuvaIkkuna::toggleUnit(bool& flag, const char* key)
+void KuvaIkkuna::toggleUnit(bool& flag, Settings::Key key)
 {
     flag = !flag;
-    AsetusModuuli::KirjoitaAsetus(QLatin1String(key), flag ? QStringLiteral("True") : QStringLiteral("False"));
+    Settings::setBoolean(key, flag);
     if (!KuvaMittaKangas1->Kuva.isNull()) {
         KuvaMittaKangas1->teravoitetaanKuva = true;
         KuvaMittaKangas1->Invalidate();
@@ -750,31 +747,31 @@ void KuvaIkkuna::toggleUnit(bool& flag, const char* key)
 
 bool KuvaIkkuna::_kMenuNaytaIn_Action()
 {
-    toggleUnit(KuvaMittaKangas1->Nayta_in, "Nayta_in");
+    toggleUnit(KuvaMittaKangas1->Nayta_in, Settings::Key::Nayta_in);
     return true;
 }
 
 bool KuvaIkkuna::_kMenuNaytacm_Action()
 {
-    toggleUnit(KuvaMittaKangas1->Nayta_cm, "Nayta_cm");
+    toggleUnit(KuvaMittaKangas1->Nayta_cm, Settings::Key::Nayta_cm);
     return true;
 }
 
 bool KuvaIkkuna::_kMenuNaytappi_Action()
 {
-    toggleUnit(KuvaMittaKangas1->Nayta_ppi, "Nayta_ppi");
+    toggleUnit(KuvaMittaKangas1->Nayta_ppi, Settings::Key::Nayta_ppi);
     return true;
 }
 
 bool KuvaIkkuna::_kMenuNaytapx_Action()
 {
-    toggleUnit(KuvaMittaKangas1->Nayta_px, "Nayta_px");
+    toggleUnit(KuvaMittaKangas1->Nayta_px, Settings::Key::Nayta_px);
     return true;
 }
 
 bool KuvaIkkuna::_kMenuNaytapt_Action()
 {
-    toggleUnit(KuvaMittaKangas1->Nayta_pt, "Nayta_pt");
+    toggleUnit(KuvaMittaKangas1->Nayta_pt, Settings::Key::Nayta_pt);
     return true;
 }
 
@@ -782,7 +779,7 @@ bool KuvaIkkuna::_MenuNaytaUsemask_Action()
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
     c->KaytaMaskia = !c->KaytaMaskia;
-    AsetusModuuli::KirjoitaAsetus(QStringLiteral("UseMask"), c->KaytaMaskia ? QStringLiteral("True") : QStringLiteral("False"));
+    Settings::setBoolean(Settings::Key::UseMask, c->KaytaMaskia);
     c->Invalidate();
     return true;
 }

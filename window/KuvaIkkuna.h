@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/shell/Window.h"
+#include "services/Settings.h"
 
 #include <QPointer>
 #include <QSize>
@@ -119,7 +120,7 @@ private:
     void remapCropAndRepaint();
     // Rotations and mirrors share their steps; refit asks the fitting timer for a pass.
     bool replacePicture(int operation, bool refit);
-    void toggleUnit(bool& flag, const char* key);
+    void toggleUnit(bool& flag, Settings::Key key);
     // Size changes made by the window's own code; a full-screen window keeps its size.
     void setWindowWidth(int width);
     void setWindowHeight(int height);

@@ -2,42 +2,68 @@
 
 #include "platform/base/Resources.h"
 
-#include <QFile>
 #include <QHash>
 #include <QLocale>
-#include <QTextStream>
+#include <QStringList>
+#include <QTranslator>
+
+#include <functional>
+#include <memory>
 
 namespace platform {
 
 namespace {
+const QString kFolder = QStringLiteral(":/translations");
+const QString kPrefix = QStringLiteral("pikselora");
+
+bool isEnglish(const QString& language)
+{
+    return language == QLatin1String("en") || language == QLatin1String("C");
+}
+
 QString& forcedLanguage()
 {
     static QString language;
     return language;
 }
 
-// Tables are read once per language; the resources do not change while the application runs.
-const QHash<QString, QString>& tableFor(const QString& language)
+// Translators are loaded once for each language or locale; the resources do not change while the
+// application runs. A language without a file keeps an empty translator, which translates nothing.
+const QTranslator& translatorFor(const QString& cacheKey, const std::function<void(QTranslator&)>& load)
 {
-    static QHash<QString, QHash<QString, QString>> tables;
-    auto it = tables.find(language);
-    if (it != tables.end()) return it.value();
-    QHash<QString, QString> table;
+    static QHash<QString, std::shared_ptr<QTranslator>> translators;
+    auto it = translators.constFind(cacheKey);
+    if (it != translators.constEnd()) return *it.value();
     Resources::ensureRegistered();
-    QFile file(QStringLiteral(":/translations/%1.tsv").arg(language));
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream in(&file);
-        in.setCodec("UTF-8");
-        while (!in.atEnd()) {
-            const QString line = in.readLine();
-            if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-            const int tab = line.indexOf(QLatin1Char('\t'));
-            if (tab <= 0) continue;
-            table.insert(line.left(tab), line.mid(tab + 1));
-        }
-    }
-    return tables.insert(language, table).value();
+    auto translator = std::make_shared<QTranslator>();
+    load(*translator);
+    translators.insert(cacheKey, translator);
+    return *translator;
 }
+
+// An explicit language: its file alone ("fi" loads pikselora_fi.qm).
+const QTranslator& translatorForLanguage(const QString& language)
+{
+    return translatorFor(QStringLiteral("language:") + language,
+                         [&](QTranslator& t) { t.load(kPrefix + QLatin1Char('_') + language, kFolder); });
+}
+
+// The user's locale: its UI languages in the user's order ("fi-FI" finds pikselora_fi.qm). English is
+// built in, so the search ends at the first English entry: a user who puts English before Finnish
+// gets English.
+const QTranslator& translatorForLocale()
+{
+    const QStringList languages = QLocale().uiLanguages();
+    return translatorFor(QStringLiteral("locale:") + languages.join(QLatin1Char(',')), [&](QTranslator& t) {
+        for (QString language : languages) {
+            language.replace(QLatin1Char('-'), QLatin1Char('_'));
+            if (isEnglish(language.section(QLatin1Char('_'), 0, 0))) return;
+            // Qt tries "pikselora_fi_FI.qm", then "pikselora_fi.qm", and so on.
+            if (t.load(kPrefix + QLatin1Char('_') + language, kFolder)) return;
+        }
+    });
+}
+
 } // namespace
 
 QString Localization::userLanguage()
@@ -49,11 +75,12 @@ QString Localization::userLanguage()
 
 QString Localization::lookup(const QString& key, const QString& englishDefault, const QString& language)
 {
-    const QString lang = language.isEmpty() ? userLanguage() : language;
-    if (lang.isEmpty() || lang == QLatin1String("en") || lang == QLatin1String("C")) return englishDefault;
-    const auto& table = tableFor(lang);
-    const auto it = table.constFind(key);
-    return it == table.constEnd() ? englishDefault : it.value();
+    const QString lang = language.isEmpty() ? forcedLanguage() : language;
+    if (isEnglish(lang)) return englishDefault;
+    const QTranslator& translator = lang.isEmpty() ? translatorForLocale() : translatorForLanguage(lang);
+    // The messages carry no context: they are found by their keys alone.
+    const QString text = translator.translate(nullptr, key.toUtf8().constData());
+    return text.isEmpty() ? englishDefault : text;
 }
 
 void Localization::setForcedLanguage(const QString& language)

@@ -4,12 +4,15 @@
 
 namespace platform {
 
-// Localised-string lookup from the application's resources. Translations are tables of
-// "key<TAB>text" lines in :/translations/<language>.tsv; the English default is used for a key
-// that the language's table does not hold, or when there is no table for the language.
+// Localised-string lookup through Qt's translation system. Each language's texts are a Qt Linguist
+// file (resources/translations/pikselora_<language>.ts) whose messages are identified by their keys
+// ("Kielimoduli.kMenuAvaa"); lrelease compiles it at build time into :/translations, and a QTranslator
+// loads it here. The English default is used for a key that the language does not translate, or when
+// there is no translation for the language.
 class Localization {
 public:
-    // language "" means the user's own language (from the locale, or the forced one below).
+    // language "" means the user's own language: the forced one below, else the one the user's
+    // locale asks for (QLocale's UI languages, in their order).
     static QString lookup(const QString& key, const QString& englishDefault, const QString& language = QString());
 
     // The two-letter language that "" stands for ("fi", "en", ...).

@@ -7,6 +7,8 @@
 static void registerApplicationResources()
 {
     Q_INIT_RESOURCE(resources);
+    // The compiled translations, made from the .ts files at build time.
+    Q_INIT_RESOURCE(translations);
 }
 
 namespace platform {

@@ -28,16 +28,18 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QFile::remove(platform::PreferenceStore::filePath());
+        testenv::removePreferences();
         testenv::recorded().clear();
     }
     void TearDown() override
     {
         App::Shutdown();
-        QFile::remove(platform::PreferenceStore::filePath());
+        testenv::removePreferences();
     }
+    // Replaces the whole file, as other software might; what this process wrote reaches it first.
     static void writeRawIni(const QByteArray& contents)
     {
+        platform::PreferenceStore::flush();
         const QString path = platform::PreferenceStore::filePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
@@ -124,6 +126,8 @@ TEST_F(StartupTest, QuitWritesTheSharedStateAndKeepsAnUnknownFolderUntouched)
     ASSERT_TRUE(app->ViimeksiAvattuKuvaKansio.isEmpty());
     App::Quit();
     EXPECT_EQ(platform::WindowList::instance().count(), 0);
+    // Quit writes to disk at once, not on the idle timer.
+    EXPECT_FALSE(platform::PreferenceStore::hasPendingWrites());
     EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Sli_top")), QStringLiteral("12"));
     EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Sli_left")), QStringLiteral("-3"));
     EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Sli_kor")), QStringLiteral("300"));
@@ -135,6 +139,8 @@ TEST_F(StartupTest, QuitWritesTheSharedStateAndKeepsAnUnknownFolderUntouched)
     // Written also when empty; the folder key keeps what it held.
     QSettings raw(platform::PreferenceStore::filePath(), QSettings::IniFormat);
     EXPECT_TRUE(raw.contains(QStringLiteral("InfoListanPalstaleveydet")));
+    EXPECT_EQ(raw.value(QStringLiteral("Sli_left")).toString(), QStringLiteral("-3"));
+    EXPECT_EQ(raw.value(QStringLiteral("Ili_lev")).toString(), QStringLiteral("8"));
     EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("ViimeksiAvattuKuvaKansio")), QStringLiteral("untouched"));
 }
 
@@ -195,6 +201,7 @@ TEST_F(StartupTest, ClosingTheLastWindowQuitsAndWritesTheState)
     ASSERT_NE(window, nullptr);
     window->close();
     EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Ili_lev")), QStringLiteral("321"));
+    EXPECT_FALSE(platform::PreferenceStore::hasPendingWrites());
 }
 
 // The stored state survives two real runs of the program.

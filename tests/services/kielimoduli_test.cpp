@@ -1,15 +1,23 @@
 #include "services/Kielimoduli.h"
 
 #include "platform/base/Localization.h"
+#include "platform/base/Resources.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <QString>
+#include <QTranslator>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -189,6 +197,93 @@ TEST_F(KielimoduliTest, LanguageWithoutTableGivesEnglish)
     platform::Localization::setForcedLanguage(QString());
     QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
     EXPECT_EQ(s(Kielimoduli::kTitleKuva()), s(QStringLiteral("PIcture")));
+}
+
+// The Qt Linguist file that translators edit: one message per constant, identified by its key, with
+// the English default as its source text (what the translator sees) and a finished translation.
+TEST_F(KielimoduliTest, TheFinnishLinguistFileHoldsEveryConstantWithItsEnglishSource)
+{
+    QFile file(QStringLiteral(PIKSELORA_TRANSLATIONS "/pikselora_fi.ts"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    struct Message { QString id, source, translation; bool finished = true; };
+    std::vector<Message> messages;
+    QString language;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement()) continue;
+        if (xml.name() == QLatin1String("TS")) language = xml.attributes().value(QStringLiteral("language")).toString();
+        if (xml.name() == QLatin1String("message")) {
+            messages.push_back(Message{xml.attributes().value(QStringLiteral("id")).toString(), {}, {}});
+        } else if (xml.name() == QLatin1String("source") && !messages.empty()) {
+            messages.back().source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation") && !messages.empty()) {
+            messages.back().finished = xml.attributes().value(QStringLiteral("type")).isEmpty();
+            messages.back().translation = xml.readElementText();
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << s(xml.errorString());
+    EXPECT_EQ(s(language), "fi_FI");
+    ASSERT_EQ(messages.size(), std::size(kTexts));
+    for (size_t i = 0; i < std::size(kTexts); ++i) {
+        const TextCase& c = kTexts[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(s(messages[i].id), s(keyOf(c)));
+        EXPECT_EQ(s(messages[i].source), std::string(c.english));
+        EXPECT_TRUE(messages[i].finished);
+        // What the application shows is what the file says.
+        EXPECT_EQ(s(c.accessor(QStringLiteral("fi"))), s(messages[i].translation));
+    }
+}
+
+TEST_F(KielimoduliTest, TheCompiledTranslationIsBuiltIntoTheResources)
+{
+    platform::Resources::ensureRegistered();
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/translations/pikselora_fi.qm")));
+    EXPECT_FALSE(translator.isEmpty());
+    EXPECT_EQ(s(translator.translate(nullptr, "Kielimoduli.kMenuAvaa")), "Avaa");
+}
+
+// The user's language comes from the environment as a desktop session sets it: LANGUAGE lists the
+// languages in order of preference, LANG is the locale. Each case runs this test program again.
+TEST_F(KielimoduliTest, TheUsersLanguagesChooseTheTranslationInTheirOrder)
+{
+    struct Case { const char* language; const char* lang; const char* expected; };
+    const Case cases[] = {
+        {"", "fi_FI.UTF-8", "Ty\xC3\xB6kalut"},
+        {"", "C.UTF-8", "Tools"},
+        {"fi", "C.UTF-8", "Ty\xC3\xB6kalut"},
+        {"sv:fi", "C.UTF-8", "Ty\xC3\xB6kalut"},   // no Swedish: the next language
+        {"en:fi", "fi_FI.UTF-8", "Tools"},          // English first: built in
+        {"de", "de_DE.UTF-8", "Tools"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " / " + c.lang);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("LC_ALL"));
+        env.remove(QStringLiteral("LC_MESSAGES"));
+        env.remove(QStringLiteral("LANGUAGE"));
+        if (*c.language) env.insert(QStringLiteral("LANGUAGE"), QLatin1String(c.language));
+        env.insert(QStringLiteral("LANG"), QLatin1String(c.lang));
+        env.insert(QStringLiteral("PIKSELORA_PRINT_USERS_TEXT"), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=KielimoduliInTheUsersLanguage.*")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        EXPECT_TRUE(out.contains(QStringLiteral("users-text=[%1]").arg(QString::fromUtf8(c.expected))))
+            << out.toStdString();
+    }
+}
+
+// The child side of the test above: prints the Tools menu title in the user's own language.
+TEST(KielimoduliInTheUsersLanguage, PrintsTheToolsTitle)
+{
+    if (!qEnvironmentVariableIsSet("PIKSELORA_PRINT_USERS_TEXT")) GTEST_SKIP() << "run by the test above";
+    std::printf("users-text=[%s]\n", Kielimoduli::kMenuTyokalut().toUtf8().constData());
 }
 
 TEST_F(KielimoduliTest, UnknownNameGivesEmptyText)

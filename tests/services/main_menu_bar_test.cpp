@@ -1,7 +1,6 @@
 // The shared menu bar: its tree, captions, shortcuts and kinds, one model shown by every window, and
 // the Window menu's entries.
 #include "app/App.h"
-#include "platform/base/PreferenceStore.h"
 #include "platform/shell/MenuBarView.h"
 #include "platform/shell/MenuDispatcher.h"
 #include "platform/shell/WindowList.h"
@@ -110,7 +109,7 @@ class WindowMenuTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QFile::remove(platform::PreferenceStore::filePath());
+        testenv::removePreferences();
         App::Startup();
     }
     void TearDown() override { App::Shutdown(); }

@@ -1,11 +1,13 @@
 #include "support/TestEnvironment.h"
 
+#include "platform/base/PreferenceStore.h"
 #include "platform/base/SystemLog.h"
 #include "platform/shell/DefaultApplication.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/shell/MessageBox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -56,6 +58,12 @@ void cleanup()
 QString homeDir()
 {
     return tempHome() ? tempHome()->path() : QString();
+}
+
+void removePreferences()
+{
+    platform::PreferenceStore::flush();
+    QFile::remove(platform::PreferenceStore::filePath());
 }
 
 QString fixture(const QString& name)

@@ -13,6 +13,8 @@ void cleanup();
 
 // The temporary home of this test process.
 QString homeDir();
+// Starts the preferences afresh: what is pending reaches the disk, then the file is removed.
+void removePreferences();
 // A path inside the shared fixtures folder.
 QString fixture(const QString& name);
 

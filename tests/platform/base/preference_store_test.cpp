@@ -1,0 +1,143 @@
+// The preference store: writes are kept in memory, reach the disk together on the idle timer or an
+// explicit flush, and a flush that cannot write is logged.
+#include "platform/base/PreferenceStore.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using platform::PreferenceStore;
+
+namespace {
+
+class PreferenceStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        PreferenceStore::setFilePathOverride(dir_.filePath(QStringLiteral("prefs.ini")));
+        testenv::recorded().clear();
+    }
+    void TearDown() override { PreferenceStore::setFilePathOverride(QString()); }
+
+    // What the file on disk holds under key, read by a reader of its own.
+    QString onDisk(const char* key) const
+    {
+        QSettings raw(PreferenceStore::filePath(), QSettings::IniFormat);
+        return raw.value(QLatin1String(key)).toString();
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(PreferenceStoreTest, ABurstOfWritesReachesTheDiskInOneWriteOnTheIdleTimer)
+{
+    PreferenceStore& store = PreferenceStore::instance();
+    QSignalSpy flushes(&store, &PreferenceStore::flushed);
+    // A window being dragged: two keys on every move event.
+    for (int i = 1; i <= 50; ++i) {
+        PreferenceStore::writeText(QStringLiteral("IkkunaTop"), QString::number(100 + i));
+        PreferenceStore::writeText(QStringLiteral("IkkunaLeft"), QString::number(200 + i));
+    }
+    // Nothing is on disk yet, but the process reads its own writes.
+    EXPECT_FALSE(QFile::exists(PreferenceStore::filePath()));
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("IkkunaTop")), QStringLiteral("150"));
+    EXPECT_TRUE(PreferenceStore::hasPendingWrites());
+    EXPECT_TRUE(store.idleTimer().isActive());
+    EXPECT_TRUE(store.idleTimer().isSingleShot());
+    EXPECT_EQ(store.idleTimer().interval(), PreferenceStore::kIdleFlushMs);
+    EXPECT_EQ(flushes.count(), 0);
+
+    ASSERT_TRUE(flushes.wait(10000));
+    ASSERT_EQ(flushes.count(), 1);
+    EXPECT_TRUE(flushes.at(0).at(0).toBool());
+    EXPECT_EQ(onDisk("IkkunaTop"), QStringLiteral("150"));
+    EXPECT_EQ(onDisk("IkkunaLeft"), QStringLiteral("250"));
+    // Nothing is left to write, so no second write follows.
+    EXPECT_FALSE(PreferenceStore::hasPendingWrites());
+    EXPECT_FALSE(store.idleTimer().isActive());
+    EXPECT_TRUE(testenv::recorded().logLines.isEmpty());
+}
+
+TEST_F(PreferenceStoreTest, FlushWritesAtOnceAndKeepsOtherKeysOfTheFile)
+{
+    {
+        QSettings seed(PreferenceStore::filePath(), QSettings::IniFormat);
+        seed.setValue(QStringLiteral("Sli_top"), QStringLiteral("12"));
+    }
+    QSignalSpy flushes(&PreferenceStore::instance(), &PreferenceStore::flushed);
+    PreferenceStore::writeText(QStringLiteral("UseMask"), QStringLiteral("True"));
+    PreferenceStore::writeText(QStringLiteral("InfoListanPalstaleveydet"), QString());
+    EXPECT_TRUE(PreferenceStore::flush());
+    EXPECT_EQ(flushes.count(), 1);
+    EXPECT_FALSE(PreferenceStore::instance().idleTimer().isActive());
+    EXPECT_EQ(onDisk("UseMask"), QStringLiteral("True"));
+    EXPECT_EQ(onDisk("Sli_top"), QStringLiteral("12"));
+    QSettings raw(PreferenceStore::filePath(), QSettings::IniFormat);
+    EXPECT_TRUE(raw.contains(QStringLiteral("InfoListanPalstaleveydet")));
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("InfoListanPalstaleveydet")), QString());
+    // With nothing pending a flush writes nothing.
+    EXPECT_TRUE(PreferenceStore::flush());
+    EXPECT_EQ(flushes.count(), 1);
+}
+
+TEST_F(PreferenceStoreTest, SwitchingTheFileFirstWritesWhatWasPendingForTheOldOne)
+{
+    PreferenceStore::writeText(QStringLiteral("Kvi_lev"), QStringLiteral("900"));
+    const QString first = PreferenceStore::filePath();
+    PreferenceStore::setFilePathOverride(dir_.filePath(QStringLiteral("other.ini")));
+    EXPECT_FALSE(PreferenceStore::hasPendingWrites());
+    EXPECT_EQ(QSettings(first, QSettings::IniFormat).value(QStringLiteral("Kvi_lev")).toString(), QStringLiteral("900"));
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("Kvi_lev")), QString());
+}
+
+// The config folder cannot be made: its parent is a file (this holds also for root, who may write
+// anywhere else).
+TEST_F(PreferenceStoreTest, AWriteThatCannotReachTheDiskIsLoggedAndKeptForTheNextTry)
+{
+    const QString blocker = dir_.filePath(QStringLiteral("not-a-folder"));
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString unwritable = blocker + QStringLiteral("/Pikselora/Pikselora.ini");
+    PreferenceStore::setFilePathOverride(unwritable);
+
+    struct Road { const char* name; bool byTimer; };
+    for (const Road road : {Road{"explicit flush", false}, Road{"idle timer", true}}) {
+        SCOPED_TRACE(road.name);
+        testenv::recorded().clear();
+        QSignalSpy flushes(&PreferenceStore::instance(), &PreferenceStore::flushed);
+        PreferenceStore::writeText(QStringLiteral("UseMask"), QStringLiteral("True"));
+        if (road.byTimer) {
+            ASSERT_TRUE(flushes.wait(10000));
+        } else {
+            EXPECT_FALSE(PreferenceStore::flush());
+        }
+        ASSERT_EQ(flushes.count(), 1);
+        EXPECT_FALSE(flushes.at(0).at(0).toBool());
+        ASSERT_EQ(testenv::recorded().logLines.size(), 1);
+        const QString line = testenv::recorded().logLines.at(0);
+        EXPECT_TRUE(line.startsWith(QStringLiteral("(Warning) "))) << line.toStdString();
+        EXPECT_TRUE(line.contains(unwritable)) << line.toStdString();
+        // The run goes on with the value it wrote.
+        EXPECT_TRUE(PreferenceStore::hasPendingWrites());
+        EXPECT_EQ(PreferenceStore::readText(QStringLiteral("UseMask")), QStringLiteral("True"));
+        EXPECT_FALSE(QFile::exists(unwritable));
+    }
+
+    // Once the folder can be made, the next flush writes the kept value.
+    QFile::remove(blocker);
+    testenv::recorded().clear();
+    EXPECT_TRUE(PreferenceStore::flush());
+    EXPECT_TRUE(testenv::recorded().logLines.isEmpty());
+    EXPECT_EQ(QSettings(unwritable, QSettings::IniFormat).value(QStringLiteral("UseMask")).toString(),
+              QStringLiteral("True"));
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+// The table of preference keys: every key with its form and default, how stored texts read, the
+// texts that the setters store, and the changed signal.
+#include "services/Settings.h"
+
+#include "platform/base/Base64.h"
+#include "platform/base/PreferenceStore.h"
+#include "services/AsetusModuuli.h"
+#include "support/TestEnvironment.h"
+
+#include <QMetaEnum>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <set>
+#include <string>
+
+namespace {
+
+using Key = Settings::Key;
+using Form = Settings::Form;
+
+std::string s(const QString& text)
+{
+    return text.toStdString();
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        platform::PreferenceStore::setFilePathOverride(dir_.filePath(QStringLiteral("prefs.ini")));
+    }
+    void TearDown() override { platform::PreferenceStore::setFilePathOverride(QString()); }
+    static void store(Key key, const char* text) { AsetusModuuli::KirjoitaAsetus(Settings::name(key), QString::fromUtf8(text)); }
+    static QString stored(Key key) { return AsetusModuuli::LueAsetus(Settings::name(key)); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(SettingsTest, TheTableHoldsEveryKeyOnceWithItsFormAndDefault)
+{
+    struct Expected { const char* name; Form form; const char* defaultText; };
+    const Expected expected[] = {
+        {"Sli_top", Form::WholeNumber, "0"},      {"Sli_left", Form::WholeNumber, "0"},
+        {"Sli_kor", Form::WholeNumber, "0"},      {"Sli_lev", Form::WholeNumber, "0"},
+        {"Ili_top", Form::WholeNumber, "0"},      {"Ili_left", Form::WholeNumber, "0"},
+        {"Ili_kor", Form::WholeNumber, "0"},      {"Ili_lev", Form::WholeNumber, "0"},
+        {"InfoListanPalstaleveydet", Form::FreeText, ""},
+        {"ViimeksiAvattuKuvaKansio", Form::Folder, ""},
+        {"IkkunaTop", Form::WholeNumber, "0"},    {"IkkunaLeft", Form::WholeNumber, "0"},
+        {"dpiarvo", Form::RealNumber, "300"},
+        {"Nayta_cm", Form::Boolean, "False"},     {"Nayta_in", Form::Boolean, "False"},
+        {"Nayta_px", Form::Boolean, "False"},     {"Nayta_ppi", Form::Boolean, "False"},
+        {"Nayta_pt", Form::Boolean, "False"},     {"UseMask", Form::Boolean, "False"},
+        {"Kvi_lev", Form::WholeNumber, "760"},    {"Kvi_kor", Form::WholeNumber, "500"},
+    };
+    const auto& table = Settings::table();
+    ASSERT_EQ(table.size(), std::size(expected));
+    const QMetaEnum keys = QMetaEnum::fromType<Key>();
+    ASSERT_EQ(static_cast<std::size_t>(keys.keyCount()), std::size(expected));
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const Settings::Entry& e = table[i];
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(static_cast<std::size_t>(e.key), i);
+        EXPECT_EQ(std::string(e.name), std::string(expected[i].name));
+        // The enumerator is spelled as the stored key.
+        EXPECT_EQ(std::string(keys.valueToKey(static_cast<int>(e.key))), std::string(e.name));
+        EXPECT_EQ(e.form, expected[i].form);
+        EXPECT_EQ(std::string(e.defaultText), std::string(expected[i].defaultText));
+        EXPECT_EQ(&Settings::entry(e.key), &e);
+        names.insert(e.name);
+    }
+    EXPECT_EQ(names.size(), table.size());
+}
+
+TEST_F(SettingsTest, MissingOrEmptyTextsGiveTheDefaults)
+{
+    for (const Settings::Entry& e : Settings::table()) {
+        SCOPED_TRACE(e.name);
+        for (const char* text : {static_cast<const char*>(nullptr), ""}) {
+            if (text) store(e.key, text);
+            EXPECT_FALSE(Settings::isStored(e.key));
+            switch (e.form) {
+            case Form::WholeNumber: EXPECT_EQ(Settings::wholeNumber(e.key), QString::fromLatin1(e.defaultText).toLongLong()); break;
+            case Form::RealNumber: EXPECT_EQ(Settings::realNumber(e.key), 300.0); break;
+            case Form::Boolean: EXPECT_FALSE(Settings::boolean(e.key)); break;
+            case Form::Folder: EXPECT_EQ(s(Settings::folder(e.key)), ""); break;
+            case Form::FreeText: EXPECT_EQ(s(Settings::text(e.key)), ""); break;
+            }
+        }
+    }
+}
+
+TEST_F(SettingsTest, WholeNumbersReadAsRealNumbersTruncatedTowardZero)
+{
+    struct Case { const char* stored; std::int64_t expected; };
+    const Case cases[] = {
+        {"12.9", 12}, {"-3.7", -3}, {"0", 0}, {"abc", 0}, {"7px", 7}, {" 42", 42}, {"1e3", 1000},
+        {"1e300", std::numeric_limits<std::int64_t>::max()}, {"-1e300", std::numeric_limits<std::int64_t>::min()},
+        {"nan", 0}, {"inf", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        // A stored "0" or "abc" reads as 0 even where the default is not 0.
+        for (const Key key : {Key::Sli_top, Key::IkkunaLeft, Key::Kvi_lev}) {
+            store(key, c.stored);
+            EXPECT_EQ(Settings::wholeNumber(key), c.expected) << s(Settings::name(key));
+        }
+    }
+}
+
+TEST_F(SettingsTest, TheResolutionReadsAsARealNumberAndIgnoresNonFiniteTexts)
+{
+    struct Case { const char* stored; double expected; };
+    const Case cases[] = {
+        {"300", 300}, {"250.5", 250.5}, {"72abc", 72}, {"abc", 0}, {"0", 0}, {"-5", -5},
+        {"inf", 300}, {"-Infinity", 300}, {"nan", 300}, {"1e999", 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        store(Key::dpiarvo, c.stored);
+        EXPECT_EQ(Settings::realNumber(Key::dpiarvo), c.expected);
+    }
+}
+
+TEST_F(SettingsTest, OnlyTheExactTextTrueIsTrue)
+{
+    struct Case { const char* stored; bool expected; };
+    const Case cases[] = {{"True", true}, {"False", false}, {"true", false}, {"TRUE", false}, {"1", false}, {"True ", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        store(Key::UseMask, c.stored);
+        EXPECT_EQ(Settings::boolean(Key::UseMask), c.expected);
+    }
+}
+
+TEST_F(SettingsTest, SettersStoreTheFormsThatEarlierRunsWrote)
+{
+    const QString longFolder = QStringLiteral("/home/someone/Pictures/holiday pictures from a long and winding journey");
+    Settings::setWholeNumber(Key::Sli_left, -3);
+    Settings::setWholeNumber(Key::Kvi_lev, 1000);
+    Settings::setRealNumber(Key::dpiarvo, 1200);
+    Settings::setBoolean(Key::Nayta_cm, true);
+    Settings::setBoolean(Key::Nayta_in, false);
+    Settings::setText(Key::InfoListanPalstaleveydet, QStringLiteral("90,180,*"));
+    Settings::setFolder(Key::ViimeksiAvattuKuvaKansio, longFolder);
+
+    EXPECT_EQ(s(stored(Key::Sli_left)), "-3");
+    EXPECT_EQ(s(stored(Key::Kvi_lev)), "1000");
+    EXPECT_EQ(s(stored(Key::dpiarvo)), "1200");
+    EXPECT_EQ(s(stored(Key::Nayta_cm)), "True");
+    EXPECT_EQ(s(stored(Key::Nayta_in)), "False");
+    EXPECT_EQ(s(stored(Key::InfoListanPalstaleveydet)), "90,180,*");
+    const QString folderText = stored(Key::ViimeksiAvattuKuvaKansio);
+    EXPECT_EQ(s(folderText), s(platform::Base64::encode(longFolder.toUtf8(), 76)));
+    const QStringList lines = folderText.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2);
+    for (int i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].size(), 76);
+
+    // And each reads back as written.
+    EXPECT_EQ(Settings::wholeNumber(Key::Sli_left), -3);
+    EXPECT_EQ(Settings::realNumber(Key::dpiarvo), 1200.0);
+    EXPECT_TRUE(Settings::boolean(Key::Nayta_cm));
+    EXPECT_EQ(s(Settings::folder(Key::ViimeksiAvattuKuvaKansio)), s(longFolder));
+    EXPECT_EQ(s(Settings::text(Key::InfoListanPalstaleveydet)), "90,180,*");
+
+    // An empty text is written, and reads as missing.
+    Settings::setText(Key::InfoListanPalstaleveydet, QString());
+    EXPECT_FALSE(Settings::isStored(Key::InfoListanPalstaleveydet));
+}
+
+TEST_F(SettingsTest, ChangedIsSignalledWhenTheStoredTextChanges)
+{
+    QSignalSpy changed(&Settings::instance(), &Settings::changed);
+    Settings::setBoolean(Key::UseMask, true);
+    Settings::setBoolean(Key::UseMask, true);   // the same text again
+    Settings::setWholeNumber(Key::IkkunaTop, 120);
+    Settings::setWholeNumber(Key::IkkunaTop, 121);
+    ASSERT_EQ(changed.count(), 3);
+    EXPECT_EQ(changed.at(0).at(0).value<Key>(), Key::UseMask);
+    EXPECT_EQ(changed.at(1).at(0).value<Key>(), Key::IkkunaTop);
+    EXPECT_EQ(changed.at(2).at(0).value<Key>(), Key::IkkunaTop);
+}
+
+TEST_F(SettingsTest, FlushPutsTheWritesOnDisk)
+{
+    Settings::setWholeNumber(Key::Kvi_kor, 620);
+    EXPECT_TRUE(platform::PreferenceStore::hasPendingWrites());
+    EXPECT_TRUE(Settings::flush());
+    EXPECT_FALSE(platform::PreferenceStore::hasPendingWrites());
+    EXPECT_EQ(s(stored(Key::Kvi_kor)), "620");
+}
+
+} // namespace
