@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/ImageDocument.h"
 #include "platform/shell/Window.h"
 
 #include <QPointer>
@@ -118,7 +119,7 @@ private:
     // Canvas-point crop corners computed again from the picture-pixel corners, then a full repaint.
     void remapCropAndRepaint();
     // Rotations and mirrors share their steps; refit asks the fitting timer for a pass.
-    bool replacePicture(int operation, bool refit);
+    bool replacePicture(ImageDocument::Turn turn, bool refit);
     void toggleUnit(bool& flag, const char* key);
     // Size changes made by the window's own code; a full-screen window keeps its size.
     void setWindowWidth(int width);
