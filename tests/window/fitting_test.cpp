@@ -18,7 +18,7 @@ namespace {
 class Fitting : public WindowTest {
 protected:
     // A window of the given content size showing a blank picture of the given size; the canvas's
-    // empty strips are set as its drawing would leave them.
+    // empty strips are then set to the given values, standing in for its fit.
     KuvaIkkuna* windowWith(int ww, int hw, int iw, int ih, int emptyRight, int emptyBelow)
     {
         KuvaIkkuna* w = openWindow();
