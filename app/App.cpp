@@ -172,7 +172,7 @@ void App::AvaaTiedosto()
     ViimeksiAvattuKuvaKansio = QFileInfo(file).absolutePath();
     try {
         KuvaIkkuna* first = platform::WindowList::instance().first<KuvaIkkuna>();
-        if (first && first->KuvaMittaKangas1 && first->KuvaMittaKangas1->Kuva.isNull()) {
+        if (first && first->KuvaMittaKangas1 && first->KuvaMittaKangas1->Kuva().isNull()) {
             first->AvaaKuva(file);
         } else {
             auto* window = new KuvaIkkuna();
@@ -210,7 +210,7 @@ bool App::_kMenuArkistokMenuAvaa_Action()
     platform::QuitHold hold;
     for (QWidget* w : platform::WindowList::instance().windows()) {
         auto* image = qobject_cast<KuvaIkkuna*>(w);
-        if (image && image->KuvaMittaKangas1 && image->KuvaMittaKangas1->Kuva.isNull()) {
+        if (image && image->KuvaMittaKangas1 && image->KuvaMittaKangas1->Kuva().isNull()) {
             image->close();
             break;
         }

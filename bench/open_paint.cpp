@@ -141,7 +141,7 @@ double openAndPaint(const QString& path, bool sharpen)
     canvas->teravoitetaanKuva = sharpen;
     const QPixmap shot = host.grab();
     const double ms = millisecondsSince(start);
-    if (canvas->Kuva.isNull() || shot.isNull()) return -1.0;
+    if (canvas->Kuva().isNull() || shot.isNull()) return -1.0;
     return ms;
 }
 
@@ -178,8 +178,8 @@ int memoryChild(const QString& path)
         canvas->TuoKuva(path);
         canvas->teravoitetaanKuva = true;
         host.grab();
-        if (canvas->Kuva.isNull()) return 2;
-        decoded = static_cast<long>(canvas->Kuva.sizeInBytes() / 1024);
+        if (canvas->Kuva().isNull()) return 2;
+        decoded = static_cast<long>(canvas->Kuva().sizeInBytes() / 1024);
     }
     std::printf("VmHWM_kB=%ld decoded_kB=%ld\n", peakResidentKilobytes(), decoded);
     return 0;

@@ -3,17 +3,11 @@
 #include "canvas/CropGeometry.h"
 #include "canvas/PictureFit.h"
 #include "canvas/SizeLabel.h"
+#include "document/CropExport.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Numbers.h"
-#include "platform/base/SystemLog.h"
-#include "platform/imaging/ContentType.h"
-#include "platform/imaging/ImageDecoder.h"
-#include "platform/imaging/ImageDestination.h"
 #include "platform/imaging/ImageTransforms.h"
-#include "platform/imaging/JpegExporter.h"
-#include "platform/imaging/PngWriter.h"
 #include "platform/imaging/Sharpen.h"
-#include "platform/shell/DefaultApplication.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/shell/MessageBox.h"
 #include "platform/shell/RotatedText.h"
@@ -29,15 +23,13 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
+#include <QRectF>
 #include <QSet>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <limits>
-#include <new>
 
 namespace {
 
@@ -69,95 +61,6 @@ QFont hintFont(double size)
     font.setBold(true);
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     return font;
-}
-
-// The exception kinds that the import catches and logs (the framework's own kinds; its base kind
-// and the GraphicsMagick error pass).
-bool isImportCaughtKind(const std::exception& e)
-{
-#define PIKSELORA_KIND(Name) dynamic_cast<const platform::Name*>(&e) != nullptr
-    return PIKSELORA_KIND(EndException) || PIKSELORA_KIND(FunctionNotFoundException)
-        || PIKSELORA_KIND(HTMLViewerException) || PIKSELORA_KIND(IllegalCastException)
-        || PIKSELORA_KIND(InvalidParentException) || PIKSELORA_KIND(IOException)
-        || PIKSELORA_KIND(JSONException) || PIKSELORA_KIND(KeychainException)
-        || PIKSELORA_KIND(KeyNotFoundException) || PIKSELORA_KIND(MenuHasParentException)
-        || PIKSELORA_KIND(NilObjectException) || PIKSELORA_KIND(ObjCException)
-        || PIKSELORA_KIND(OLEException) || PIKSELORA_KIND(OutOfBoundsException)
-        || PIKSELORA_KIND(OutOfMemoryException) || PIKSELORA_KIND(PlatformNotSupportedException)
-        || PIKSELORA_KIND(RegExException) || PIKSELORA_KIND(RegistryAccessErrorException)
-        || PIKSELORA_KIND(ShellNotRunningException) || PIKSELORA_KIND(SOAPException)
-        || PIKSELORA_KIND(SpotlightException) || PIKSELORA_KIND(StackOverflowException)
-        || PIKSELORA_KIND(ThreadAlreadyRunningException) || PIKSELORA_KIND(ThreadEndException)
-        || PIKSELORA_KIND(TypeMismatchException) || PIKSELORA_KIND(UnsupportedFormatException)
-        || PIKSELORA_KIND(UnsupportedOperationException) || PIKSELORA_KIND(XMLDomException)
-        || PIKSELORA_KIND(XMLException) || PIKSELORA_KIND(XMLReaderException);
-#undef PIKSELORA_KIND
-}
-
-void logImportFailure(const QString& message, int errorNumber)
-{
-    platform::SystemLog::write(platform::SystemLog::kWarning,
-                               QStringLiteral("(Warning) For some reason Pikselora cannot read this file.")
-                                   + QLatin1Char('\n') + message + QStringLiteral("( Error No.: ")
-                                   + QString::number(errorNumber) + QLatin1Char(')'));
-}
-
-// The log text for a file that cannot be decoded, by its content type.
-QString unreadableFileText(const QString& contentType)
-{
-    struct Row {
-        const char* type;
-        const char* text;
-    };
-    static const Row rows[] = {
-        {"com.adobe.pdf", "(Warning) For some unknown reason Pikselora cannot read this PDF file ("},
-        {"public.jpeg", "(Warning) For some unknown reason Pikselora cannot read this JPEG file ("},
-        {"com.adobe.encapsulated-postscript", "(Warning) For some unknown reason Pikselora cannot read this PostScript file ("},
-        {"com.adobe.photoshop-image", "(Warning) Pikselora cannot read this Photoshop document ("},
-        {"public.tiff", "(Warning) For some unknown reason Pikselora cannot read this TIFF file ("},
-        {"public.png", "(Warning) For some unknown reason Pikselora cannot read this PNG file ("},
-    };
-    for (const Row& row : rows) {
-        if (contentType.compare(QLatin1String(row.type), Qt::CaseInsensitive) == 0) return QString::fromLatin1(row.text);
-    }
-    return QStringLiteral("(Warning) For some unknown reason Pikselora cannot read this file (");
-}
-
-// The format of a source by its file name's extension.
-struct SourceFormat {
-    bool tiff = false;
-    bool jpeg = false;
-    bool png = false;
-    QString uti;
-};
-
-SourceFormat formatByExtension(const QString& extension)
-{
-    auto is = [&extension](const char* spelling) {
-        return extension.compare(QLatin1String(spelling), Qt::CaseInsensitive) == 0;
-    };
-    SourceFormat f;
-    if (is("tif") || is("tiff")) {
-        f.tiff = true;
-        f.uti = QStringLiteral("public.tiff");
-    } else if (is("jpg") || is("jpeg")) {
-        f.jpeg = true;
-        f.uti = QStringLiteral("public.jpeg");
-    } else if (is("png")) {
-        f.png = true;
-        f.uti = QStringLiteral("public.png");
-    } else if (is("gif")) {
-        f.uti = QStringLiteral("com.compuserve.gif");
-    }
-    return f;
-}
-
-// The extension of a file's name without the point ("" when there is none).
-QString nameExtension(const QString& path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
 // The save dialog of every crop writer. Returns the chosen file, or "" when cancelled; a confirmed
@@ -240,27 +143,34 @@ struct KuvaMittaKangas::Private {
     // Pictures for which the "cannot read" box has already been shown.
     QSet<qint64> reportedPictures;
 
+    // The drawn size of the last fit, canvas points.
+    PictureFit fit;
+
     static void drawEmptyHint(KuvaMittaKangas& c, QPainter& g);
     static void reportUnreadablePicture(KuvaMittaKangas& c);
     static SizeLabel::Units labelUnits(const KuvaMittaKangas& c);
     static void drawFittedPicture(KuvaMittaKangas& c, QPainter& g, std::int64_t drawW, std::int64_t drawH);
     static void moveGrabbedEdges(KuvaMittaKangas& c, std::int64_t x, std::int64_t y);
+    // Shows a failed save: the fixed text, and the writer's own words under it.
+    static void reportFailedWrite(const QString& text, const CropExport::Result& result);
 };
 
-KuvaMittaKangas::KuvaMittaKangas(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>())
+KuvaMittaKangas::KuvaMittaKangas(QWidget* parent)
+    : QWidget(parent), document_(new ImageDocument(this)), d(std::make_unique<Private>())
 {
     // Transparent: the window's background shows in the empty strips.
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
+    connect(document_, &ImageDocument::pictureChanged, this, &KuvaMittaKangas::refit);
 }
 
 KuvaMittaKangas::~KuvaMittaKangas() = default;
 
 void KuvaMittaKangas::Event_Open()
 {
-    dpiarvo = 300.0;
+    document_->setResolution(300.0);
     Nayta_in = true;
     Nayta_cm = true;
     Nayta_px = true;
@@ -273,76 +183,22 @@ void KuvaMittaKangas::Event_Open()
 
 void KuvaMittaKangas::TuoKuva(const QString& file)
 {
-    OnTIFFkuva = false;
-    OnJPEGkuva = false;
-    OnPNGkuva = false;
     OnCMYK = false;
     EditoiRajausta = false;
     NollaaRajauspisteet();
     TyhjennaPropertyt();
     if (file.isEmpty()) return;
-
-    try {
-        // One decode gives the picture (upright), the image source's dictionaries and the colour
-        // facts; nothing is read twice.
-        const platform::DecodedImage decoded = platform::ImageDecoder::decode(file);
-        Kuva = decoded.picture;
-        if (Kuva.isNull()) {
-            const QString type = platform::ContentType::uniformTypeOf(file);
-            platform::SystemLog::write(platform::SystemLog::kWarning,
-                                       unreadableFileText(type) + QFileInfo(file).fileName() + QStringLiteral(")."));
-            platform::DefaultApplication::open(file);
-            return;
-        }
-
-        KuvanColorSpace = decoded.colorSpace;
-        propertiesGlobalKuva = decoded.containerProperties;
-        propertiesImageKuva = decoded.imageProperties;
-        if (!decoded.hasImage0 || decoded.colorModel.isEmpty())
-            throw platform::NilObjectException(QStringLiteral("The image source has no first image."));
-        varitila = decoded.colorModel;
-
-        const SourceFormat format = formatByExtension(nameExtension(file));
-        OnTIFFkuva = format.tiff;
-        OnJPEGkuva = format.jpeg;
-        OnPNGkuva = format.png;
-        KuvanUTI = format.uti;
-
-        if (OnTIFFkuva) {
-            // The TIFF facts that the picture does not keep; the reader only reads the header.
-            TiffKuva = std::make_shared<platform::TiffPicture>();
-            if (TiffKuva->open(file)) {
-                ColorProfiili = TiffKuva->colorProfile();
-                TiffinVariMuoto = TiffKuva->samplesPerPixel();
-                TiffinPikselisyvyys = TiffKuva->bitsPerSample();
-            }
-        }
-
-        Invalidate();
-    } catch (const std::bad_alloc&) {
-        logImportFailure(QStringLiteral("Out of memory."), 0);
-    } catch (const platform::RuntimeException& e) {
-        if (!isImportCaughtKind(e)) throw;
-        logImportFailure(e.message(), e.errorNumber());
-    }
+    // The document decodes the file once and keeps the source's facts; a failure is logged there.
+    if (document_->import(file)) Invalidate();
 }
 
 void KuvaMittaKangas::TyhjennaPropertyt()
 {
-    Kuva = QImage();
+    document_->clearPicture();
     RajattuKuva = QImage();
     TiffKuvaRajattu.reset();
-    KuvanColorSpace = QColorSpace();
-    propertiesGlobalKuva.reset();
-    propertiesImageKuva.reset();
-    TiffKuva.reset();
-    ColorProfiili.clear();
-    KuvanUTI.clear();
-    varitila.clear();
     KelluvaX = 0;
     KelluvaY = 0;
-    TiffinVariMuoto = 0;
-    TiffinPikselisyvyys = 0;
     AlkuperaistaKuvaaOnMuutettu = false;
     KuvanSuurennusMenossa = false;
     raahausMenossa = false;
@@ -358,10 +214,27 @@ void KuvaMittaKangas::NollaaRajauspisteet()
     Xylos = 0;
     Yalas = 0;
     Yylos = 0;
-    KuvanXalas = 0;
-    KuvanXylos = 0;
-    KuvanYalas = 0;
-    KuvanYylos = 0;
+    document_->setCrop(PictureCrop());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fit
+
+void KuvaMittaKangas::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    refit();
+}
+
+void KuvaMittaKangas::refit()
+{
+    const QImage& picture = Kuva();
+    // Without pixels there is nothing to fit: the last fit stays.
+    if (picture.width() <= 0 || picture.height() < 1) return;
+    d->fit = PictureFit::compute(picture.width(), picture.height(), width(), height());
+    tyhjaLeveys = d->fit.tyhjaLeveys;
+    tyhjaKorkeus = d->fit.tyhjaKorkeus;
+    Prosentti = d->fit.prosentti;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -370,7 +243,7 @@ void KuvaMittaKangas::NollaaRajauspisteet()
 void KuvaMittaKangas::paintEvent(QPaintEvent*)
 {
     QPainter g(this);
-    if (Kuva.isNull()) {
+    if (Kuva().isNull()) {
         Private::drawEmptyHint(*this, g);
         return;
     }
@@ -403,8 +276,8 @@ void KuvaMittaKangas::Private::reportUnreadablePicture(KuvaMittaKangas& c)
 {
     // Shown once per picture and outside the paint, so that the repaint after its dismissal
     // cannot raise it again.
-    if (c.d->reportedPictures.contains(c.Kuva.cacheKey())) return;
-    c.d->reportedPictures.insert(c.Kuva.cacheKey());
+    if (c.d->reportedPictures.contains(c.Kuva().cacheKey())) return;
+    c.d->reportedPictures.insert(c.Kuva().cacheKey());
     QTimer::singleShot(0, &c, [] {
         platform::MessageBox::show(QStringLiteral("For some unknown reason Pikselora cannot read this file."));
     });
@@ -423,22 +296,17 @@ SizeLabel::Units KuvaMittaKangas::Private::labelUnits(const KuvaMittaKangas& c)
 
 void KuvaMittaKangas::PiirraKuva(QPainter& g)
 {
-    const std::int64_t picW = Kuva.width();
-    const std::int64_t picH = Kuva.height();
+    const std::int64_t picW = Kuva().width();
+    const std::int64_t picH = Kuva().height();
     if (picW <= 0 || picH < 1) {
         Private::reportUnreadablePicture(*this);
         return;
     }
 
-    tyhjaLeveys = 0;
-    tyhjaKorkeus = 0;
-    const PictureFit fit = PictureFit::compute(picW, picH, width(), height());
-    tyhjaLeveys = fit.tyhjaLeveys;
-    tyhjaKorkeus = fit.tyhjaKorkeus;
-    Prosentti = fit.prosentti;
-
-    const QString widthLabel = SizeLabel::build(picW, static_cast<double>(picW), dpiarvo, Private::labelUnits(*this));
-    const QString heightLabel = SizeLabel::build(picH, static_cast<double>(picH), dpiarvo, Private::labelUnits(*this));
+    // The fit was worked out when the size or the picture last changed.
+    const PictureFit& fit = d->fit;
+    const QString widthLabel = SizeLabel::build(picW, static_cast<double>(picW), dpiarvo(), Private::labelUnits(*this));
+    const QString heightLabel = SizeLabel::build(picH, static_cast<double>(picH), dpiarvo(), Private::labelUnits(*this));
 
     g.setFont(labelFont());
     const QFontMetricsF metrics(g.font());
@@ -476,11 +344,11 @@ void KuvaMittaKangas::Private::drawFittedPicture(KuvaMittaKangas& c, QPainter& g
 
     const qreal ratio = g.device() ? g.device()->devicePixelRatioF() : 1.0;
     const QSize pixels(static_cast<int>(std::lround(drawW * ratio)), static_cast<int>(std::lround(drawH * ratio)));
-    if (c.d->displayKey != c.Kuva.cacheKey() || c.d->displaySize != pixels || c.d->displayPlain.isNull()) {
-        c.d->displayPlain = as32Bit(c.Kuva.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    if (c.d->displayKey != c.Kuva().cacheKey() || c.d->displaySize != pixels || c.d->displayPlain.isNull()) {
+        c.d->displayPlain = as32Bit(c.Kuva().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         c.d->displayPlain.setDevicePixelRatio(ratio);
         c.d->displaySharpened = QImage();
-        c.d->displayKey = c.Kuva.cacheKey();
+        c.d->displayKey = c.Kuva().cacheKey();
         c.d->displaySize = pixels;
     }
 
@@ -507,21 +375,21 @@ void KuvaMittaKangas::Private::drawFittedPicture(KuvaMittaKangas& c, QPainter& g
 
 void KuvaMittaKangas::PiirraRaahausSuorakaide(QPainter& g)
 {
-    if (Kuva.isNull()) return;
+    if (Kuva().isNull()) return;
     drawOutline(g, Xalas, Yalas, Xylos - Xalas, Yylos - Yalas);
 }
 
 void KuvaMittaKangas::PiirraRajattuSuorakaide(QPainter& g)
 {
-    if (Kuva.isNull()) return;
+    if (Kuva().isNull()) return;
     const double w = width();
     const double h = height();
     const double s = kLabelTextSize;
 
-    const double cwx = CropGeometry::exactLength(Kuva.width(), width() - tyhjaLeveys, Xylos - Xalas);
-    const double chx = CropGeometry::exactLength(Kuva.height(), height() - tyhjaKorkeus, Yylos - Yalas);
-    const QString widthLabel = SizeLabel::build(platform::Numbers::truncate(cwx), cwx, dpiarvo, Private::labelUnits(*this));
-    const QString heightLabel = SizeLabel::build(platform::Numbers::truncate(chx), chx, dpiarvo, Private::labelUnits(*this));
+    const double cwx = CropGeometry::exactLength(Kuva().width(), width() - tyhjaLeveys, Xylos - Xalas);
+    const double chx = CropGeometry::exactLength(Kuva().height(), height() - tyhjaKorkeus, Yylos - Yalas);
+    const QString widthLabel = SizeLabel::build(platform::Numbers::truncate(cwx), cwx, dpiarvo(), Private::labelUnits(*this));
+    const QString heightLabel = SizeLabel::build(platform::Numbers::truncate(chx), chx, dpiarvo(), Private::labelUnits(*this));
 
     const QFontMetricsF metrics(g.font());
     const double wh = metrics.horizontalAdvance(heightLabel);
@@ -561,7 +429,7 @@ void KuvaMittaKangas::PiirraRajattuSuorakaide(QPainter& g)
 
 void KuvaMittaKangas::PiirraSiirtokulmat(QPainter& g)
 {
-    if (Kuva.isNull()) return;
+    if (Kuva().isNull()) return;
     g.setPen(kCropColour);
     if (Xalas == Xylos || Yalas == Yylos) return;
 
@@ -697,13 +565,38 @@ void KuvaMittaKangas::mouseReleaseEvent(QMouseEvent* event)
 
 void KuvaMittaKangas::KorjaaRajauspisteetKoonMuutoksenJalkeen()
 {
-    if (Kuva.isNull()) return;
+    if (Kuva().isNull()) return;
     const std::int64_t drawnW = width() - tyhjaLeveys;
     const std::int64_t drawnH = height() - tyhjaKorkeus;
-    KuvanXalas = CropGeometry::toPicturePixels(Xalas, drawnW, Kuva.width());
-    KuvanYalas = CropGeometry::toPicturePixels(Yalas, drawnH, Kuva.height());
-    KuvanXylos = CropGeometry::toPicturePixels(Xylos, drawnW, Kuva.width());
-    KuvanYylos = CropGeometry::toPicturePixels(Yylos, drawnH, Kuva.height());
+    PictureCrop crop;
+    crop.firstX = CropGeometry::toPicturePixels(Xalas, drawnW, Kuva().width());
+    crop.firstY = CropGeometry::toPicturePixels(Yalas, drawnH, Kuva().height());
+    crop.secondX = CropGeometry::toPicturePixels(Xylos, drawnW, Kuva().width());
+    crop.secondY = CropGeometry::toPicturePixels(Yylos, drawnH, Kuva().height());
+    document_->setCrop(crop);
+}
+
+// The drawn picture spans the canvas less its empty strips, from the canvas's top-left corner; the
+// picture-pixel corners scale by that span over the picture's size.
+void KuvaMittaKangas::mapCropToCanvas()
+{
+    const int pw = Kuva().width();
+    const int ph = Kuva().height();
+    if (pw <= 0 || ph <= 0) return;
+    const double spanX = static_cast<double>(width() - tyhjaLeveys) / pw;
+    const double spanY = static_cast<double>(height() - tyhjaKorkeus) / ph;
+    const PictureCrop& crop = document_->crop();
+    Xalas = platform::Numbers::truncate(spanX * static_cast<double>(crop.firstX));
+    Xylos = platform::Numbers::truncate(spanX * static_cast<double>(crop.secondX));
+    Yalas = platform::Numbers::truncate(spanY * static_cast<double>(crop.firstY));
+    Yylos = platform::Numbers::truncate(spanY * static_cast<double>(crop.secondY));
+}
+
+QRectF KuvaMittaKangas::cropInPicturePixels() const
+{
+    const CropGeometry::Source src = CropGeometry::source(Kuva().width(), Kuva().height(), width() - tyhjaLeveys,
+                                                          height() - tyhjaKorkeus, Xalas, Yalas, Xylos, Yylos);
+    return QRectF(src.x, src.y, src.width, src.height);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -711,47 +604,14 @@ void KuvaMittaKangas::KorjaaRajauspisteetKoonMuutoksenJalkeen()
 
 void KuvaMittaKangas::TeeRajattuKuva()
 {
-    if (Kuva.isNull()) return;
+    if (Kuva().isNull()) return;
     // A build that fails leaves no crop behind, so no writer can save an earlier one instead.
     RajattuKuva = QImage();
     if (TiffKuvaRajattu) TiffKuvaRajattu->pict = QImage();
 
     try {
-        const CropGeometry::Source src = CropGeometry::source(Kuva.width(), Kuva.height(), width() - tyhjaLeveys,
-                                                              height() - tyhjaKorkeus, Xalas, Yalas, Xylos, Yylos);
-        if (!std::isfinite(src.width) || !std::isfinite(src.height) || !std::isfinite(src.x) || !std::isfinite(src.y))
-            return;
-        if (src.pixelWidth <= 0 || src.pixelHeight <= 0 || src.pixelWidth > std::numeric_limits<int>::max()
-            || src.pixelHeight > std::numeric_limits<int>::max())
-            return;
-        const int cropW = static_cast<int>(src.pixelWidth);
-        const int cropH = static_cast<int>(src.pixelHeight);
-
-        // The crop is copied at scale 1; a fractional origin is taken to the nearest picture pixel.
-        const double ox = std::floor(src.x + 0.5);
-        const double oy = std::floor(src.y + 0.5);
-        const QRectF wanted(ox, oy, cropW, cropH);
-        const QRectF whole(0.0, 0.0, Kuva.width(), Kuva.height());
-
-        QImage crop;
-        if (whole.contains(wanted)) {
-            crop = as32Bit(Kuva.copy(static_cast<int>(ox), static_cast<int>(oy), cropW, cropH));
-        } else {
-            // The part beyond the picture stays transparent (white in a JPEG).
-            crop = QImage(cropW, cropH, QImage::Format_ARGB32);
-            if (crop.isNull()) return;
-            crop.fill(0);
-            const QRectF inside = wanted.intersected(whole);
-            if (!inside.isEmpty()) {
-                QPainter p(&crop);
-                p.setCompositionMode(QPainter::CompositionMode_Source);
-                p.drawImage(inside.topLeft() - wanted.topLeft(), Kuva, inside);
-            }
-        }
+        const QImage crop = CropExport::cropPicture(Kuva(), cropInPicturePixels());
         if (crop.isNull()) return;
-        crop.setDotsPerMeterX(Kuva.dotsPerMeterX());
-        crop.setDotsPerMeterY(Kuva.dotsPerMeterY());
-
         RajattuKuva = crop;
         if (!TiffKuvaRajattu) TiffKuvaRajattu = std::make_shared<platform::TiffPicture>();
         TiffKuvaRajattu->pict = RajattuKuva;
@@ -764,10 +624,15 @@ void KuvaMittaKangas::TeeRajattuKuva()
 
 QString KuvaMittaKangas::PalautaKuvanExtensio() const
 {
-    if (OnTIFFkuva) return QStringLiteral("tif");
-    if (OnJPEGkuva) return QStringLiteral("jpg");
-    if (OnPNGkuva) return QStringLiteral("png");
+    if (OnTIFFkuva()) return QStringLiteral("tif");
+    if (OnJPEGkuva()) return QStringLiteral("jpg");
+    if (OnPNGkuva()) return QStringLiteral("png");
     return QStringLiteral("jpg");
+}
+
+void KuvaMittaKangas::Private::reportFailedWrite(const QString& text, const CropExport::Result& result)
+{
+    platform::MessageBox::show(text, result.error);
 }
 
 void KuvaMittaKangas::ExportRajattuKuva()
@@ -777,22 +642,10 @@ void KuvaMittaKangas::ExportRajattuKuva()
                                         FileTypes1::Kuvatiedosto());
     if (file.isEmpty()) return;
 
-    bool written = false;
-    if (OnPNGkuva) {
-        written = platform::PngWriter::write(RajattuKuva, file);
-    } else {
-        // JFIF density in dots per inch: the ppi truncated, within the field's 1..65535.
-        const int density = static_cast<int>(std::clamp<std::int64_t>(platform::Numbers::truncate(dpiarvo), 1, 65535));
-        platform::JpegExporter exporter;
-        exporter.file = file;
-        exporter.resolutionUnit = 1;
-        exporter.verticalResolution = density;
-        exporter.horizontalResolution = density;
-        exporter.quality = 100;
-        exporter.picture = RajattuKuva;
-        written = exporter.exportFile();
-    }
-    if (!written) platform::MessageBox::show(QStringLiteral("Failed to write the file."));
+    // PNG sources as PNG, every other source as JPEG, whatever the name typed.
+    const CropExport::Format format = OnPNGkuva() ? CropExport::Format::Png : CropExport::Format::Jpeg;
+    const CropExport::Result result = CropExport::write(*document_, RajattuKuva, format, dpiarvo(), file);
+    if (!result.written) Private::reportFailedWrite(QStringLiteral("Failed to write the file."), result);
 }
 
 void KuvaMittaKangas::TallennaTiffKuva()
@@ -801,73 +654,38 @@ void KuvaMittaKangas::TallennaTiffKuva()
     const QString file = chooseCropFile(Kielimoduli::kTekstiNimeton(), FileTypes1::ImageXTiff());
     if (file.isEmpty()) return;
 
-    platform::TiffPicture& tiff = *TiffKuvaRajattu;
-    bool ok = tiff.create(file, 0);
-    if (ok) {
-        tiff.setSamplesPerPixel(static_cast<int>(TiffinVariMuoto));
-        const float ppi = static_cast<float>(dpiarvo);
-        tiff.setVerticalResolution(ppi);
-        tiff.setHorizontalResolution(ppi);
-        // A source profile that cannot be embedded fails the save rather than silently dropping it.
-        if (!ColorProfiili.isEmpty()) ok = tiff.setColorProfile(ColorProfiili);
-        if (ok) {
-            if (TiffinVariMuoto == 1 && TiffinPikselisyvyys == 1) {
-                ok = tiff.writeBW();
-            } else if (TiffinVariMuoto == 1) {
-                ok = tiff.writeGray();
-            } else {
-                ok = tiff.writeRGB();
-            }
-        }
-        // Without a successful write close() leaves any existing file as it was.
-        ok = tiff.close() && ok;
-    }
-    if (!ok) platform::MessageBox::show(QStringLiteral("Failed to write tiff file ") + QFileInfo(file).fileName());
+    const CropExport::Result result =
+        CropExport::write(*document_, TiffKuvaRajattu->pict, CropExport::Format::Tiff, dpiarvo(), file);
+    if (!result.written)
+        Private::reportFailedWrite(QStringLiteral("Failed to write tiff file ") + QFileInfo(file).fileName(), result);
 }
 
 void KuvaMittaKangas::ExportRajattuCGImageKuva()
 {
     try {
         QImage image = RajattuKuva;
-        const bool greyscale = varitila == QLatin1String("Monochrome");
-        QImage grey;
+        const CropExport::Format format = CropExport::sourceTypeFormat(document_->facts());
+        const bool greyscale = format == CropExport::Format::GreyTiff;
         if (greyscale) {
+            // Made grey before the dialog, so that a crop that cannot be made grey ends the save
+            // before anything is asked.
             if (RajattuKuva.isNull()) throw platform::NilObjectException(QStringLiteral("There is no crop picture."));
-            grey = platform::ImageTransforms::grayscale(RajattuKuva);
-            if (grey.isNull()) throw platform::NilObjectException(QStringLiteral("The crop could not be made grey."));
-            image = grey;
+            image = platform::ImageTransforms::grayscale(RajattuKuva);
+            if (image.isNull()) throw platform::NilObjectException(QStringLiteral("The crop could not be made grey."));
         }
         if (image.isNull()) return;
-        // Tagged with the source's colour space; the pixels stay as they are.
-        if (varitila == QLatin1String("RGB") && KuvanColorSpace.isValid() && image.colorSpace() != KuvanColorSpace)
-            image.setColorSpace(KuvanColorSpace);
 
         const QString suggested = greyscale ? Kielimoduli::kTekstiNimeton() + QStringLiteral(".tif")
                                             : Kielimoduli::kTekstiNimeton() + QLatin1Char('.') + PalautaKuvanExtensio();
         const QString file = chooseCropFile(suggested, FileTypes1::Kuvatiedosto());
         if (file.isEmpty()) return;
 
-        if (greyscale) {
-            TiffKuva = std::make_shared<platform::TiffPicture>();
-            platform::TiffPicture& tiff = *TiffKuva;
-            bool ok = tiff.create(file);
-            if (ok) {
-                tiff.pict = grey;
-                if (!ColorProfiili.isEmpty()) ok = tiff.setColorProfile(ColorProfiili);
-                const float ppi = static_cast<float>(dpiarvo);
-                tiff.setVerticalResolution(ppi);
-                tiff.setHorizontalResolution(ppi);
-                if (ok) ok = TiffinPikselisyvyys == 1 ? tiff.writeBW() : tiff.writeGray();
-                ok = tiff.close() && ok;
-            }
-            if (!ok) platform::MessageBox::show(QStringLiteral("Failed to write tiff file ") + QFileInfo(file).fileName());
-            return;
+        const CropExport::Result result = CropExport::write(*document_, image, format, dpiarvo(), file);
+        if (!result.written) {
+            Private::reportFailedWrite(greyscale ? QStringLiteral("Failed to write tiff file ") + QFileInfo(file).fileName()
+                                                 : QStringLiteral("Failed to write the file."),
+                                       result);
         }
-
-        platform::ImageDestination destination(file, KuvanUTI, 1);
-        destination.setProperties(propertiesGlobalKuva);
-        destination.addImage(image, propertiesImageKuva);
-        if (!destination.finalize()) platform::MessageBox::show(QStringLiteral("Failed to write the file."));
     } catch (const platform::NilObjectException&) {
         platform::MessageBox::show(QStringLiteral("Error NoE ExRaCGImKu"));
     } catch (...) {

@@ -1,43 +1,53 @@
 #pragma once
 
+#include "document/ImageDocument.h"
 #include "platform/imaging/PropertyDictionary.h"
 #include "platform/imaging/TiffPicture.h"
 
 #include <QColorSpace>
 #include <QImage>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
 
-// The image canvas: imports an image file, draws it fitted with its print-size labels at the chosen
-// ppi, runs the crop selection, and builds and saves the crop.
+// The image canvas: a view of an image document and the crop tool over it. It draws the document's
+// picture fitted, with its print-size labels at the document's ppi, runs the crop selection, maps
+// the crop between canvas points and picture pixels, and builds and saves the crop through the
+// crop export.
 // "Canvas points" are the widget's own coordinates (origin top-left); "picture pixels" are the pixel
-// grid of Kuva. The picture is always drawn from the canvas's top-left corner; the empty strips
+// grid of Kuva(). The picture is always drawn from the canvas's top-left corner; the empty strips
 // tyhjaLeveys (right) and tyhjaKorkeus (below) are what the fit leaves over.
+//
+// The document holds the picture, the source's facts, the ppi and the crop in picture pixels; the
+// accessors below of the same names read them from it.
 class KuvaMittaKangas : public QWidget {
     Q_OBJECT
 public:
     explicit KuvaMittaKangas(QWidget* parent = nullptr);
     ~KuvaMittaKangas() override;
 
-    // Picture shown; null when the canvas is empty. Rotating and opening give a new picture.
-    QImage Kuva;
+    // The document shown; owned by the canvas, for as long as the canvas lives.
+    ImageDocument* document() const { return document_; }
+
+    // Picture shown; null when the canvas is empty.
+    const QImage& Kuva() const { return document_->picture(); }
 
     // Facts of the source file, kept for saving.
-    bool OnTIFFkuva = false;
-    bool OnJPEGkuva = false;
-    bool OnPNGkuva = false;
-    QString KuvanUTI;
-    QString varitila;
-    QColorSpace KuvanColorSpace;
-    platform::PropertyDictionaryPtr propertiesGlobalKuva;
-    platform::PropertyDictionaryPtr propertiesImageKuva;
-    std::shared_ptr<platform::TiffPicture> TiffKuva;
-    QByteArray ColorProfiili;
-    std::int64_t TiffinVariMuoto = 3;
-    std::int64_t TiffinPikselisyvyys = 8;
+    bool OnTIFFkuva() const { return document_->facts().tiff; }
+    bool OnJPEGkuva() const { return document_->facts().jpeg; }
+    bool OnPNGkuva() const { return document_->facts().png; }
+    const QString& KuvanUTI() const { return document_->facts().typeIdentifier; }
+    const QString& varitila() const { return document_->facts().colorModel; }
+    const QColorSpace& KuvanColorSpace() const { return document_->facts().colorSpace; }
+    const platform::PropertyDictionaryPtr& propertiesGlobalKuva() const { return document_->facts().containerProperties; }
+    const platform::PropertyDictionaryPtr& propertiesImageKuva() const { return document_->facts().imageProperties; }
+    const std::shared_ptr<platform::TiffPicture>& TiffKuva() const { return document_->facts().tiffReader; }
+    const QByteArray& ColorProfiili() const { return document_->facts().colorProfile; }
+    std::int64_t TiffinVariMuoto() const { return document_->facts().samplesPerPixel; }
+    std::int64_t TiffinPikselisyvyys() const { return document_->facts().bitsPerSample; }
 
     // The crop as built for saving.
     QImage RajattuKuva;
@@ -47,8 +57,8 @@ public:
     bool OnCMYK = false;
     bool AlkuperaistaKuvaaOnMuutettu = false;
 
-    // Display settings.
-    double dpiarvo = 0.0;
+    // Display settings. The print resolution (pixels per inch) is the document's.
+    double dpiarvo() const { return document_->resolution(); }
     bool Nayta_px = false;
     bool Nayta_in = false;
     bool Nayta_cm = false;
@@ -58,20 +68,23 @@ public:
     bool teravoitetaanKuva = false;
     bool KuvanSuurennusMenossa = false;
 
-    // Geometry of the last fitted drawing (canvas points) and the display scale in percent.
+    // The fit of the picture into the canvas (canvas points) and the display scale in percent:
+    // worked out by the canvas whenever its size or its picture changes, never by painting. A
+    // canvas without a picture keeps the fit of its last one.
     std::int64_t tyhjaLeveys = 0;
     std::int64_t tyhjaKorkeus = 0;
     double Prosentti = 0.0;
 
-    // Crop rectangle: first and second corner in canvas points, and the same in picture pixels.
+    // Crop rectangle: first and second corner in canvas points (the crop tool's own), and the same
+    // in picture pixels (the document's crop).
     std::int64_t Xalas = 0;
     std::int64_t Yalas = 0;
     std::int64_t Xylos = 0;
     std::int64_t Yylos = 0;
-    std::int64_t KuvanXalas = 0;
-    std::int64_t KuvanYalas = 0;
-    std::int64_t KuvanXylos = 0;
-    std::int64_t KuvanYylos = 0;
+    std::int64_t KuvanXalas() const { return document_->crop().firstX; }
+    std::int64_t KuvanYalas() const { return document_->crop().firstY; }
+    std::int64_t KuvanXylos() const { return document_->crop().secondX; }
+    std::int64_t KuvanYylos() const { return document_->crop().secondY; }
     bool EditoiRajausta = false;
     bool raahausMenossa = false;
 
@@ -106,16 +119,29 @@ public:
     void ExportRajattuCGImageKuva();
     void TyhjennaPropertyt();
 
+    // The part of the picture under the crop corners Xalas..Yylos, in picture pixels as fractions:
+    // the drawn size is divided by the crop's first, so a crop can come out just below a whole
+    // number of pixels, which the crop picture truncates.
+    QRectF cropInPicturePixels() const;
+    // The canvas corners Xalas..Yylos worked out again from the document's crop in picture pixels,
+    // at the current fit (truncated toward zero).
+    void mapCropToCanvas();
+
     // Repaint of the whole canvas, erasing its background.
     void Invalidate() { update(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Works out tyhjaLeveys, tyhjaKorkeus and Prosentti for the current size and picture.
+    void refit();
+
+    ImageDocument* document_ = nullptr;
     struct Private;
     std::unique_ptr<Private> d;
 };

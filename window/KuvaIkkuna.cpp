@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -40,8 +39,6 @@ constexpr int kMinimumSide = 64;
 constexpr int kMaximumSide = 32000;
 constexpr int kStripHeight = 20;       // the strip below the canvas that holds the two labels
 constexpr int kOpeningMinimumSide = 200;
-
-enum PictureOperation { RotateRight, RotateLeft, FlipVertical, FlipHorizontal };
 
 QLabel* makeStripLabel(QWidget* parent, const char* name, const QRect& geometry)
 {
@@ -56,44 +53,6 @@ QLabel* makeStripLabel(QWidget* parent, const char* name, const QRect& geometry)
     label->setWordWrap(false);
     label->setFocusPolicy(Qt::NoFocus);
     return label;
-}
-
-// A quarter turn of the picture's pixel grid, exact for every pixel format. Clockwise, the
-// source pixel (x, y) lands at (h - 1 - y, x); counter-clockwise at (y, w - 1 - x).
-QImage quarterTurn(const QImage& source, bool clockwise)
-{
-    const int w = source.width();
-    const int h = source.height();
-    QImage out(h, w, source.format());
-    if (out.isNull()) return out;
-    out.setColorTable(source.colorTable());
-    out.setDotsPerMeterX(source.dotsPerMeterY());
-    out.setDotsPerMeterY(source.dotsPerMeterX());
-    out.setColorSpace(source.colorSpace());
-    const int depth = source.depth();
-    if (depth % 8 == 0) {
-        const int bytes = depth / 8;
-        uchar* bits = out.bits();
-        const qsizetype stride = out.bytesPerLine();
-        for (int y = 0; y < h; ++y) {
-            const uchar* line = source.constScanLine(y);
-            for (int x = 0; x < w; ++x) {
-                const int dx = clockwise ? h - 1 - y : y;
-                const int dy = clockwise ? x : w - 1 - x;
-                std::memcpy(bits + dy * stride + dx * bytes, line + x * bytes, static_cast<size_t>(bytes));
-            }
-        }
-    } else {
-        // Formats below a byte a pixel are indexed (bilevel pictures).
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const int dx = clockwise ? h - 1 - y : y;
-                const int dy = clockwise ? x : w - 1 - x;
-                out.setPixel(dx, dy, static_cast<uint>(source.pixelIndex(x, y)));
-            }
-        }
-    }
-    return out;
 }
 
 int toSide(std::int64_t value)
@@ -239,8 +198,8 @@ void KuvaIkkuna::Event_Open()
     setAcceptDrops(true);
 
     KuvaMittaKangas* c = KuvaMittaKangas1;
-    // A missing or non-finite stored value gives the canvas's own 300.
-    c->dpiarvo = Settings::realNumber(Settings::Key::dpiarvo);
+    // A missing or non-finite stored value gives 300.
+    c->document()->setResolution(Settings::realNumber(Settings::Key::dpiarvo));
     c->Nayta_cm = Settings::boolean(Settings::Key::Nayta_cm);
     c->Nayta_in = Settings::boolean(Settings::Key::Nayta_in);
     c->KaytaMaskia = Settings::boolean(Settings::Key::UseMask);
@@ -440,7 +399,7 @@ void KuvaIkkuna::AvaaKuva(const QString& file)
         const QFileInfo info(file);
         TiedostoPolku->setText(QDir::toNativeSeparators(info.absoluteFilePath()));
         setWindowTitle(info.fileName());
-        c->Kuva = QImage();
+        c->document()->setPicture(QImage());
         KohdeTiedosto = file;
         c->NollaaRajauspisteet();
         c->TuoKuva(file);
@@ -451,7 +410,7 @@ void KuvaIkkuna::AvaaKuva(const QString& file)
         Timer3->start();
         // The window's magnifier takes the new picture and its information window closes, once
         // those windows exist.
-        if (c->Kuva.isNull()) {
+        if (c->Kuva().isNull()) {
             setWindowTitle(Kielimoduli::kTitleKuva());
             TiedostoPolku->setText(QString());
         }
@@ -513,28 +472,18 @@ void KuvaIkkuna::Event_Resizing()
 void KuvaIkkuna::Event_Resized()
 {
     if (!AvattuKokonaan) return;
-    if (!KuvaMittaKangas1->Kuva.isNull()) remapCropAndRepaint();
+    if (!KuvaMittaKangas1->Kuva().isNull()) remapCropAndRepaint();
     Settings::setWholeNumber(Settings::Key::Kvi_lev, contentWidth());
     Settings::setWholeNumber(Settings::Key::Kvi_kor, contentHeight());
     Timer3->start();
     KokoaMuutetaan = true;
 }
 
-// The drawn picture spans the canvas less its empty strips (from the last paint), starting at the
-// canvas's top-left corner; the picture-pixel corners scale by that span over the picture's size.
+// The canvas-point corners follow the picture-pixel corners at the canvas's current fit.
 void KuvaIkkuna::remapCropAndRepaint()
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
-    const int pw = c->Kuva.width();
-    const int ph = c->Kuva.height();
-    if (pw > 0 && ph > 0) {
-        const double spanX = static_cast<double>(c->width() - c->tyhjaLeveys) / pw;
-        const double spanY = static_cast<double>(c->height() - c->tyhjaKorkeus) / ph;
-        c->Xalas = platform::Numbers::truncate(spanX * static_cast<double>(c->KuvanXalas));
-        c->Xylos = platform::Numbers::truncate(spanX * static_cast<double>(c->KuvanXylos));
-        c->Yalas = platform::Numbers::truncate(spanY * static_cast<double>(c->KuvanYalas));
-        c->Yylos = platform::Numbers::truncate(spanY * static_cast<double>(c->KuvanYylos));
-    }
+    c->mapCropToCanvas();
     c->KuvanSuurennusMenossa = false;
     c->teravoitetaanKuva = true;
     c->Invalidate();
@@ -544,14 +493,14 @@ void KuvaIkkuna::Timer1_Action()
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
     if (isFullScreenMode() && !FullScreenAsetusTehty && platform::Screens::availableSize().width() < contentWidth()) {
-        if (!c->Kuva.isNull()) {
+        if (!c->Kuva().isNull()) {
             remapCropAndRepaint();
             FullScreenAsetusTehty = true;
             Prosenttimaara->setText(ZoomLabelText(c->Prosentti));
         }
     }
     if (!isFullScreenMode() && FullScreenAsetusTehty && contentWidth() <= platform::Screens::availableSize().width()) {
-        if (!c->Kuva.isNull()) {
+        if (!c->Kuva().isNull()) {
             remapCropAndRepaint();
             FullScreenAsetusTehty = false;
             Prosenttimaara->setText(ZoomLabelText(c->Prosentti));
@@ -570,7 +519,7 @@ void KuvaIkkuna::Timer2_Action()
 void KuvaIkkuna::Timer3_Action()
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
-    if (c->Kuva.isNull()) {
+    if (c->Kuva().isNull()) {
         KokoaMuutetaan = false;
         Timer3->stop();
         return;
@@ -578,8 +527,11 @@ void KuvaIkkuna::Timer3_Action()
     if (!KokoaMuutetaan) return;
     const int ww = contentWidth();
     const int hw = contentHeight();
-    const int iw = c->Kuva.width();
-    const int ih = c->Kuva.height();
+    const int iw = c->Kuva().width();
+    const int ih = c->Kuva().height();
+    // Both strips as the canvas's fit gave them before this pass changes the window's size.
+    const std::int64_t emptyBelow = c->tyhjaKorkeus;
+    const std::int64_t emptyRight = c->tyhjaLeveys;
     const bool widened = ww <= hw && ih < iw;
     // A square window or picture counts as a tall one.
     if (widened) {
@@ -591,8 +543,8 @@ void KuvaIkkuna::Timer3_Action()
             setWindowWidth(toSide(platform::Numbers::truncate(hw * perPoint)));
         }
     }
-    setWindowHeight(contentHeight() - static_cast<int>(c->tyhjaKorkeus));
-    setWindowWidth(contentWidth() - static_cast<int>(c->tyhjaLeveys));
+    setWindowHeight(contentHeight() - static_cast<int>(emptyBelow));
+    setWindowWidth(contentWidth() - static_cast<int>(emptyRight));
     const QSize fitted(contentWidth(), contentHeight());
     if (fitted != QSize(ww, hw)) {
         fittedSize_ = fitted;
@@ -604,19 +556,13 @@ void KuvaIkkuna::Timer3_Action()
 
 // ---- Rotate and flip ---------------------------------------------------------------------------
 
-bool KuvaIkkuna::replacePicture(int operation, bool refit)
+bool KuvaIkkuna::replacePicture(ImageDocument::Turn turn, bool refit)
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
-    if (c->Kuva.isNull()) return true;
+    if (c->Kuva().isNull()) return true;
     c->EditoiRajausta = false;
     c->NollaaRajauspisteet();
-    switch (operation) {
-    case RotateRight: c->Kuva = quarterTurn(c->Kuva, true); break;
-    case RotateLeft: c->Kuva = quarterTurn(c->Kuva, false); break;
-    case FlipVertical: c->Kuva = c->Kuva.mirrored(false, true); break;
-    case FlipHorizontal: c->Kuva = c->Kuva.mirrored(true, false); break;
-    default: break;
-    }
+    c->document()->turn(turn);
     c->teravoitetaanKuva = true;
     c->Invalidate();
     if (refit) {
@@ -628,22 +574,22 @@ bool KuvaIkkuna::replacePicture(int operation, bool refit)
 
 bool KuvaIkkuna::_kMenuTyokalutkMenuPyoritaOikealle_Action()
 {
-    return replacePicture(RotateRight, true);
+    return replacePicture(ImageDocument::Turn::RotateRight, true);
 }
 
 bool KuvaIkkuna::_kMenuTyokalutkMenuPyoritaVasemmalle_Action()
 {
-    return replacePicture(RotateLeft, true);
+    return replacePicture(ImageDocument::Turn::RotateLeft, true);
 }
 
 bool KuvaIkkuna::_kMenuTyokalutkMenuPystypeilikuva_Action()
 {
-    return replacePicture(FlipVertical, false);
+    return replacePicture(ImageDocument::Turn::FlipVertical, false);
 }
 
 bool KuvaIkkuna::_kMenuTyokalutkMenuVaakapeilikuva_Action()
 {
-    return replacePicture(FlipHorizontal, false);
+    return replacePicture(ImageDocument::Turn::FlipHorizontal, false);
 }
 
 // ---- Menu enabling -----------------------------------------------------------------------------
@@ -672,7 +618,7 @@ void KuvaIkkuna::Event_EnableMenuItems()
     extra->setChecked(false);
     extra->setVisible(false);
     extraSeparator->setVisible(false);
-    const double d = c->dpiarvo;
+    const double d = c->dpiarvo();
     bool fixedFound = false;
     if (d == std::floor(d)) { // false for a NaN
         for (const int ppi : fixed) {
@@ -721,9 +667,9 @@ void KuvaIkkuna::Event_EnableMenuItems()
 bool KuvaIkkuna::_MenuResoluutioNppi_Action(int ppi)
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
-    c->dpiarvo = ppi;
-    Settings::setRealNumber(Settings::Key::dpiarvo, c->dpiarvo);
-    if (!c->Kuva.isNull()) c->Invalidate();
+    c->document()->setResolution(ppi);
+    Settings::setRealNumber(Settings::Key::dpiarvo, c->dpiarvo());
+    if (!c->Kuva().isNull()) c->Invalidate();
     return true;
 }
 
@@ -739,7 +685,7 @@ void KuvaIkkuna::toggleUnit(bool& flag, Settings::Key key)
 {
     flag = !flag;
     Settings::setBoolean(key, flag);
-    if (!KuvaMittaKangas1->Kuva.isNull()) {
+    if (!KuvaMittaKangas1->Kuva().isNull()) {
         KuvaMittaKangas1->teravoitetaanKuva = true;
         KuvaMittaKangas1->Invalidate();
     }
@@ -795,10 +741,10 @@ bool KuvaIkkuna::_kMenuNaytaKokonaytto_Action()
 bool KuvaIkkuna::_kMenuArkistokMenuTallennaNimella_Action()
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
-    if (c->Kuva.isNull()) return true;
+    if (c->Kuva().isNull()) return true;
     if (!(c->Xalas < c->Xylos) || !(c->Yalas < c->Yylos) || !(c->Xalas > 0) || !(c->Yalas > 0)) return true;
     c->TeeRajattuKuva();
-    if (c->OnTIFFkuva) {
+    if (c->OnTIFFkuva()) {
         if (c->TiffKuvaRajattu) c->TallennaTiffKuva();
     } else if (!c->RajattuKuva.isNull()) {
         c->ExportRajattuKuva();
@@ -809,7 +755,7 @@ bool KuvaIkkuna::_kMenuArkistokMenuTallennaNimella_Action()
 bool KuvaIkkuna::_kMenuTyokalutkMenuPoistaValinta_Action()
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
-    if (c->Kuva.isNull()) return true;
+    if (c->Kuva().isNull()) return true;
     c->EditoiRajausta = false;
     c->NollaaRajauspisteet();
     c->teravoitetaanKuva = true;

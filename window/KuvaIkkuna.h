@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/ImageDocument.h"
 #include "platform/shell/Window.h"
 #include "services/Settings.h"
 
@@ -119,7 +120,7 @@ private:
     // Canvas-point crop corners computed again from the picture-pixel corners, then a full repaint.
     void remapCropAndRepaint();
     // Rotations and mirrors share their steps; refit asks the fitting timer for a pass.
-    bool replacePicture(int operation, bool refit);
+    bool replacePicture(ImageDocument::Turn turn, bool refit);
     void toggleUnit(bool& flag, Settings::Key key);
     // Size changes made by the window's own code; a full-screen window keeps its size.
     void setWindowWidth(int width);

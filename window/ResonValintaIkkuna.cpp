@@ -92,8 +92,8 @@ void ResonValintaIkkuna::PushButtonOK_Action()
     // No range test: 0 and below make the canvas label pixels only.
     if (AvaajaIkkuna && AvaajaIkkuna->KuvaMittaKangas1) {
         KuvaMittaKangas* canvas = AvaajaIkkuna->KuvaMittaKangas1;
-        canvas->dpiarvo = value;
-        if (!canvas->Kuva.isNull()) canvas->Invalidate();
+        canvas->document()->setResolution(value);
+        if (!canvas->Kuva().isNull()) canvas->Invalidate();
     }
     close();
 }

@@ -7,24 +7,29 @@
 
 namespace platform {
 
-bool PngWriter::write(const QImage& picture, const QString& path)
+bool PngWriter::write(const QImage& picture, const QString& path, QString* error)
 {
-    if (picture.isNull()) return false;
+    auto fail = [error](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    if (picture.isNull()) return fail(QStringLiteral("No picture to write"));
     SafeFileWriter target(path);
-    if (!target.open()) return false;
+    if (!target.open()) return fail(target.errorText());
     {
         // Unbuffered, so that every failed write reaches the encoder at once.
         QFile out(target.temporaryPath());
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return fail(out.errorString());
         QImageWriter writer(&out, QByteArrayLiteral("png"));
         // PNG is lossless at every setting; Qt's quality scale only trades zlib effort against size,
         // and its top (100) writes the data uncompressed. The default level keeps files small.
-        if (!writer.write(picture)) return false;
-        if (out.error() != QFileDevice::NoError) return false;
+        if (!writer.write(picture)) return fail(writer.errorString());
+        if (out.error() != QFileDevice::NoError) return fail(out.errorString());
         out.close();
-        if (out.error() != QFileDevice::NoError) return false;
+        if (out.error() != QFileDevice::NoError) return fail(out.errorString());
     }
-    return target.commit();
+    if (!target.commit()) return fail(target.errorText());
+    return true;
 }
 
 } // namespace platform

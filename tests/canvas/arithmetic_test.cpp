@@ -169,9 +169,11 @@ TEST(KuvaMittaKangasExtensionTest, FollowsTheFormatFlagsInOrder)
         {false, false, false, "jpg"}, {true, true, true, "tif"},   {false, true, true, "jpg"},
     };
     for (const Case& c : cases) {
-        canvas.OnTIFFkuva = c.tiff;
-        canvas.OnJPEGkuva = c.jpeg;
-        canvas.OnPNGkuva = c.png;
+        SourceFacts facts;
+        facts.tiff = c.tiff;
+        facts.jpeg = c.jpeg;
+        facts.png = c.png;
+        canvas.document()->setFacts(facts);
         EXPECT_EQ(canvas.PalautaKuvanExtensio(), QString::fromLatin1(c.expected));
     }
 }
@@ -179,8 +181,8 @@ TEST(KuvaMittaKangasExtensionTest, FollowsTheFormatFlagsInOrder)
 TEST(KuvaMittaKangasStateTest, CreationOpenAndCornerReset)
 {
     KuvaMittaKangas canvas;
-    EXPECT_EQ(canvas.TiffinVariMuoto, 3);
-    EXPECT_EQ(canvas.TiffinPikselisyvyys, 8);
+    EXPECT_EQ(canvas.TiffinVariMuoto(), 3);
+    EXPECT_EQ(canvas.TiffinPikselisyvyys(), 8);
     EXPECT_FALSE(canvas.Nayta_px);
     EXPECT_EQ(canvas.focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(canvas.hasMouseTracking());
@@ -188,7 +190,7 @@ TEST(KuvaMittaKangasStateTest, CreationOpenAndCornerReset)
     EXPECT_FALSE(canvas.testAttribute(Qt::WA_OpaquePaintEvent));
 
     canvas.Event_Open();
-    EXPECT_EQ(canvas.dpiarvo, 300.0);
+    EXPECT_EQ(canvas.dpiarvo(), 300.0);
     EXPECT_TRUE(canvas.Nayta_px && canvas.Nayta_in && canvas.Nayta_cm && canvas.Nayta_pt && canvas.Nayta_ppi);
     EXPECT_FALSE(canvas.KaytaMaskia);
 
@@ -197,12 +199,13 @@ TEST(KuvaMittaKangasStateTest, CreationOpenAndCornerReset)
     canvas.Yalas = 2;
     canvas.Xylos = 3;
     canvas.Yylos = 4;
-    canvas.KuvanXalas = canvas.KuvanYalas = canvas.KuvanXylos = canvas.KuvanYylos = 9;
+    canvas.document()->setCrop({9, 9, 9, 9});
     canvas.EditoiRajausta = true;
     canvas.raahausMenossa = true;
     canvas.NollaaRajauspisteet();
     EXPECT_EQ(canvas.Xalas + canvas.Yalas + canvas.Xylos + canvas.Yylos, 0);
-    EXPECT_EQ(canvas.KuvanXalas + canvas.KuvanYalas + canvas.KuvanXylos + canvas.KuvanYylos, 0);
+    EXPECT_EQ(canvas.KuvanXalas() + canvas.KuvanYalas() + canvas.KuvanXylos() + canvas.KuvanYylos(), 0);
+    EXPECT_TRUE(canvas.document()->crop().isEmpty());
     EXPECT_TRUE(canvas.EditoiRajausta);
     EXPECT_TRUE(canvas.raahausMenossa);
 }

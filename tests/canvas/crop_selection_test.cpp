@@ -28,13 +28,13 @@ protected:
         // A 3000 x 2000 picture, drawn 720 x 480 with an empty strip of 40 on the right.
         QImage picture(3000, 2000, QImage::Format_RGB32);
         picture.fill(Qt::white);
-        canvas->Kuva = picture;
+        canvas->document()->setPicture(picture);
         host.render();
         ASSERT_EQ(canvas->tyhjaLeveys, 40);
     }
 
     Corners corners() const { return {canvas->Xalas, canvas->Yalas, canvas->Xylos, canvas->Yylos}; }
-    Corners pixels() const { return {canvas->KuvanXalas, canvas->KuvanYalas, canvas->KuvanXylos, canvas->KuvanYylos}; }
+    Corners pixels() const { return {canvas->KuvanXalas(), canvas->KuvanYalas(), canvas->KuvanXylos(), canvas->KuvanYylos()}; }
 
     canvastest::Host host;
     KuvaMittaKangas* canvas = nullptr;
@@ -82,10 +82,10 @@ TEST_F(CropSelectionTest, ANewRectangleIsOrderedLimitedAndMappedToPicturePixels)
     expectCorners(pixels(), 300, 200, 1800, 1200);
     canvas->EditoiRajausta = false;
     drag(canvas, {100, 48}, {432, 288});
-    EXPECT_EQ(canvas->KuvanXalas, 416);
+    EXPECT_EQ(canvas->KuvanXalas(), 416);
     canvas->EditoiRajausta = false;
     drag(canvas, {101, 48}, {432, 288});
-    EXPECT_EQ(canvas->KuvanXalas, 420);
+    EXPECT_EQ(canvas->KuvanXalas(), 420);
 }
 
 TEST_F(CropSelectionTest, TheRubberBandIsShownWhileDragging)
@@ -171,7 +171,7 @@ TEST_F(EditModeTest, EdgesMovedInAnEditAreNeitherOrderedNorLimited)
     EXPECT_TRUE(canvas->EditoiRajausta);
     drag(canvas, {401, 200}, {-30, 200});
     EXPECT_EQ(canvas->Xylos, -30);
-    EXPECT_EQ(canvas->KuvanXylos, -125);
+    EXPECT_EQ(canvas->KuvanXylos(), -125);
 }
 
 TEST_F(EditModeTest, ARectangleEightPointsWideCollapsesWhenItsMiddleIsDragged)
@@ -248,7 +248,7 @@ TEST(CropSelectionEmptyCanvasTest, AGestureOnAnEmptyCanvasStillSetsTheCorners)
     drag(host.canvas, {50, 60}, {200, 220});
     EXPECT_TRUE(host.canvas->EditoiRajausta);
     EXPECT_EQ(host.canvas->Xylos, 200);
-    EXPECT_EQ(host.canvas->KuvanXylos, 0);
+    EXPECT_EQ(host.canvas->KuvanXylos(), 0);
 }
 
 } // namespace

@@ -103,22 +103,22 @@ TEST_F(CanvasImportTest, EverySourceKindLeavesItsFacts)
         counter.paints = 0;
         import(testenv::fixture(QString::fromLatin1(c.fixture)));
 
-        ASSERT_FALSE(canvas->Kuva.isNull());
-        EXPECT_EQ(canvas->Kuva.width(), c.width);
-        EXPECT_EQ(canvas->Kuva.height(), c.height);
-        EXPECT_EQ(canvas->OnTIFFkuva, c.tiff);
-        EXPECT_EQ(canvas->OnJPEGkuva, c.jpeg);
-        EXPECT_EQ(canvas->OnPNGkuva, c.png);
-        EXPECT_EQ(canvas->KuvanUTI, QString::fromLatin1(c.uti));
+        ASSERT_FALSE(canvas->Kuva().isNull());
+        EXPECT_EQ(canvas->Kuva().width(), c.width);
+        EXPECT_EQ(canvas->Kuva().height(), c.height);
+        EXPECT_EQ(canvas->OnTIFFkuva(), c.tiff);
+        EXPECT_EQ(canvas->OnJPEGkuva(), c.jpeg);
+        EXPECT_EQ(canvas->OnPNGkuva(), c.png);
+        EXPECT_EQ(canvas->KuvanUTI(), QString::fromLatin1(c.uti));
         if (c.colourModel) {
-            EXPECT_EQ(canvas->varitila, QString::fromLatin1(c.colourModel));
+            EXPECT_EQ(canvas->varitila(), QString::fromLatin1(c.colourModel));
         }
-        EXPECT_FALSE(canvas->varitila.isEmpty());
-        EXPECT_EQ(canvas->TiffinVariMuoto, c.samples);
-        EXPECT_EQ(canvas->TiffinPikselisyvyys, c.bits);
-        EXPECT_EQ(!canvas->ColorProfiili.isEmpty(), c.profile);
-        EXPECT_EQ(canvas->TiffKuva != nullptr, c.tiff);
-        EXPECT_TRUE(canvas->propertiesImageKuva != nullptr);
+        EXPECT_FALSE(canvas->varitila().isEmpty());
+        EXPECT_EQ(canvas->TiffinVariMuoto(), c.samples);
+        EXPECT_EQ(canvas->TiffinPikselisyvyys(), c.bits);
+        EXPECT_EQ(!canvas->ColorProfiili().isEmpty(), c.profile);
+        EXPECT_EQ(canvas->TiffKuva() != nullptr, c.tiff);
+        EXPECT_TRUE(canvas->propertiesImageKuva() != nullptr);
         EXPECT_EQ(canvas->RajattuKuva.isNull(), true);
         EXPECT_EQ(canvas->TiffKuvaRajattu, nullptr);
         EXPECT_GE(counter.paints, 1) << "the import asks for a repaint";
@@ -130,9 +130,9 @@ TEST_F(CanvasImportTest, EverySourceKindLeavesItsFacts)
 TEST_F(CanvasImportTest, TheProfileIsTheSourcesIccProfile)
 {
     import(testenv::fixture(QStringLiteral("tiff_rgb8_icc_srgb_96dpi.tif")));
-    ASSERT_GE(canvas->ColorProfiili.size(), 128);
-    EXPECT_EQ(canvas->ColorProfiili.mid(36, 4), QByteArray("acsp"));
-    EXPECT_EQ(canvas->ColorProfiili.mid(16, 4), QByteArray("RGB "));
+    ASSERT_GE(canvas->ColorProfiili().size(), 128);
+    EXPECT_EQ(canvas->ColorProfiili().mid(36, 4), QByteArray("acsp"));
+    EXPECT_EQ(canvas->ColorProfiili().mid(16, 4), QByteArray("RGB "));
 }
 
 TEST_F(CanvasImportTest, TheFormatFollowsTheExtensionInAnyLetterCase)
@@ -159,11 +159,11 @@ TEST_F(CanvasImportTest, TheFormatFollowsTheExtensionInAnyLetterCase)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         import(copyFixture(QString::fromLatin1(c.fixture), QString::fromLatin1(c.name)));
-        ASSERT_FALSE(canvas->Kuva.isNull());
-        EXPECT_EQ(canvas->OnTIFFkuva, c.tiff);
-        EXPECT_EQ(canvas->OnJPEGkuva, c.jpeg);
-        EXPECT_EQ(canvas->OnPNGkuva, c.png);
-        EXPECT_EQ(canvas->KuvanUTI, QString::fromLatin1(c.uti));
+        ASSERT_FALSE(canvas->Kuva().isNull());
+        EXPECT_EQ(canvas->OnTIFFkuva(), c.tiff);
+        EXPECT_EQ(canvas->OnJPEGkuva(), c.jpeg);
+        EXPECT_EQ(canvas->OnPNGkuva(), c.png);
+        EXPECT_EQ(canvas->KuvanUTI(), QString::fromLatin1(c.uti));
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(CanvasImportTest, AnUndecodableFileIsLoggedByItsContentTypeAndHandedOver)
         canvas->Yalas = 10;
         canvas->Xylos = 50;
         canvas->Yylos = 60;
-        canvas->KuvanXalas = 5;
+        canvas->document()->setCrop({5, 0, 0, 0});
         canvas->EditoiRajausta = true;
         canvas->raahausMenossa = true;
         testenv::recorded().clear();
@@ -207,16 +207,16 @@ TEST_F(CanvasImportTest, AnUndecodableFileIsLoggedByItsContentTypeAndHandedOver)
 
         canvas->TuoKuva(path);
 
-        EXPECT_TRUE(canvas->Kuva.isNull());
+        EXPECT_TRUE(canvas->Kuva().isNull());
         ASSERT_EQ(testenv::recorded().logLines.size(), 1);
         EXPECT_EQ(testenv::recorded().logLines.first(), QString::fromLatin1(c.line));
         EXPECT_EQ(opened, QStringList{path});
         EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
-        EXPECT_EQ(canvas->Xalas + canvas->Yalas + canvas->Xylos + canvas->Yylos + canvas->KuvanXalas, 0);
+        EXPECT_EQ(canvas->Xalas + canvas->Yalas + canvas->Xylos + canvas->Yylos + canvas->KuvanXalas(), 0);
         EXPECT_FALSE(canvas->EditoiRajausta);
         EXPECT_FALSE(canvas->raahausMenossa);
-        EXPECT_FALSE(canvas->OnJPEGkuva || canvas->OnPNGkuva || canvas->OnTIFFkuva);
-        EXPECT_TRUE(canvas->KuvanUTI.isEmpty());
+        EXPECT_FALSE(canvas->OnJPEGkuva() || canvas->OnPNGkuva() || canvas->OnTIFFkuva());
+        EXPECT_TRUE(canvas->KuvanUTI().isEmpty());
     }
 }
 
@@ -229,41 +229,41 @@ TEST_F(CanvasImportTest, AnImportResetsThePictureStateAndKeepsTheDisplaySettings
     canvas->Yalas = 12;
     canvas->Xylos = 100;
     canvas->Yylos = 120;
-    canvas->KuvanXylos = 400;
+    canvas->document()->setCrop({0, 0, 400, 0});
     canvas->EditoiRajausta = true;
     canvas->XalasSiirtyy = true;
     canvas->KuvanSuurennusMenossa = true;
     canvas->KelluvaX = 33;
     canvas->KelluvaY = 44;
-    canvas->dpiarvo = 150.0;
+    canvas->document()->setResolution(150.0);
     canvas->Nayta_cm = false;
     canvas->Nayta_pt = false;
     canvas->KaytaMaskia = true;
-    const double prosentti = canvas->Prosentti;
-    const std::int64_t tyhjaLeveys = canvas->tyhjaLeveys;
+    ASSERT_EQ(canvas->tyhjaLeveys, 280) << "the 128 x 128 source is drawn 480 x 480";
 
     canvas->TuoKuva(testenv::fixture(QStringLiteral("png_gray_alpha_72dpi.png")));
 
-    EXPECT_FALSE(canvas->Kuva.isNull());
+    EXPECT_FALSE(canvas->Kuva().isNull());
     EXPECT_TRUE(canvas->RajattuKuva.isNull());
     EXPECT_EQ(canvas->TiffKuvaRajattu, nullptr);
-    EXPECT_EQ(canvas->TiffKuva, nullptr);
-    EXPECT_TRUE(canvas->ColorProfiili.isEmpty());
-    EXPECT_EQ(canvas->Xalas + canvas->Yalas + canvas->Xylos + canvas->Yylos + canvas->KuvanXylos, 0);
+    EXPECT_EQ(canvas->TiffKuva(), nullptr);
+    EXPECT_TRUE(canvas->ColorProfiili().isEmpty());
+    EXPECT_EQ(canvas->Xalas + canvas->Yalas + canvas->Xylos + canvas->Yylos + canvas->KuvanXylos(), 0);
     EXPECT_FALSE(canvas->EditoiRajausta);
     EXPECT_FALSE(canvas->XalasSiirtyy);
     EXPECT_FALSE(canvas->KuvanSuurennusMenossa);
     EXPECT_EQ(canvas->KelluvaX, 0);
     EXPECT_EQ(canvas->KelluvaY, 0);
-    EXPECT_FALSE(canvas->OnTIFFkuva);
-    EXPECT_EQ(canvas->dpiarvo, 150.0);
+    EXPECT_FALSE(canvas->OnTIFFkuva());
+    EXPECT_EQ(canvas->dpiarvo(), 150.0);
     EXPECT_FALSE(canvas->Nayta_cm);
     EXPECT_FALSE(canvas->Nayta_pt);
     EXPECT_TRUE(canvas->Nayta_px && canvas->Nayta_in && canvas->Nayta_ppi);
     EXPECT_TRUE(canvas->KaytaMaskia);
-    // The margins and the percentage stay until the next paint.
-    EXPECT_EQ(canvas->Prosentti, prosentti);
-    EXPECT_EQ(canvas->tyhjaLeveys, tyhjaLeveys);
+    // The fit follows the new picture at once, before any paint: 8 x 12 pixels are drawn 320 x 480.
+    EXPECT_EQ(canvas->tyhjaLeveys, 440);
+    EXPECT_EQ(canvas->tyhjaKorkeus, 0);
+    EXPECT_DOUBLE_EQ(canvas->Prosentti, 4000.0);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ protected:
     {
         QImage picture(300, 200, QImage::Format_RGB32);
         picture.fill(Qt::white);
-        host.canvas->Kuva = picture;
+        host.canvas->document()->setPicture(picture);
         host.render();
     }
 
@@ -51,7 +51,7 @@ protected:
 TEST_F(CanvasPaintTest, ThePictureIsDrawnFittedFromTheOriginAndTheStripIsLeftEmpty)
 {
     KuvaMittaKangas* canvas = host.canvas;
-    canvas->Kuva = canvastest::twoColourPicture(300, 200, QColor(220, 30, 30), QColor(30, 30, 220));
+    canvas->document()->setPicture(canvastest::twoColourPicture(300, 200, QColor(220, 30, 30), QColor(30, 30, 220)));
     const QImage shot = host.render();
 
     EXPECT_EQ(canvas->tyhjaLeveys, 40);
@@ -69,7 +69,7 @@ TEST_F(CanvasPaintTest, ThePictureIsDrawnFittedFromTheOriginAndTheStripIsLeftEmp
 
 TEST_F(CanvasPaintTest, AWidePictureLeavesTheStripBelow)
 {
-    host.canvas->Kuva = canvastest::twoColourPicture(400, 200, QColor(220, 30, 30), QColor(30, 30, 220));
+    host.canvas->document()->setPicture(canvastest::twoColourPicture(400, 200, QColor(220, 30, 30), QColor(30, 30, 220)));
     const QImage shot = host.render();
     EXPECT_EQ(host.canvas->tyhjaKorkeus, 100);
     EXPECT_EQ(host.canvas->tyhjaLeveys, 0);
@@ -82,7 +82,7 @@ TEST_F(CanvasPaintTest, AWidePictureLeavesTheStripBelow)
 TEST_F(CanvasPaintTest, SharpeningIsAskedForOnceAndTheFlagIsCleared)
 {
     KuvaMittaKangas* canvas = host.canvas;
-    canvas->Kuva = canvastest::twoColourPicture(300, 200, QColor(220, 30, 30), QColor(30, 30, 220));
+    canvas->document()->setPicture(canvastest::twoColourPicture(300, 200, QColor(220, 30, 30), QColor(30, 30, 220)));
     canvas->teravoitetaanKuva = true;
     const QImage sharpened = host.render();
     EXPECT_FALSE(canvas->teravoitetaanKuva);
@@ -152,7 +152,7 @@ TEST_F(CanvasPaintTest, APictureTooThinToDrawStillGetsItsLabelsAndNoBox)
     KuvaMittaKangas* canvas = host.canvas;
     QImage thin(1, 5000, QImage::Format_RGB32);
     thin.fill(Qt::red);
-    canvas->Kuva = thin;
+    canvas->document()->setPicture(thin);
     canvas->teravoitetaanKuva = true;
     const QImage shot = host.render();
     QApplication::processEvents();
@@ -165,7 +165,7 @@ TEST_F(CanvasPaintTest, APictureTooThinToDrawStillGetsItsLabelsAndNoBox)
 
     QImage flat(5000, 1, QImage::Format_RGB32);
     flat.fill(Qt::red);
-    canvas->Kuva = flat;
+    canvas->document()->setPicture(flat);
     canvas->teravoitetaanKuva = true;
     host.render();
     EXPECT_EQ(canvas->tyhjaKorkeus, 480);
@@ -175,7 +175,7 @@ TEST_F(CanvasPaintTest, APictureTooThinToDrawStillGetsItsLabelsAndNoBox)
 TEST_F(CanvasPaintTest, TheFrontImageWindowsScaleFactorDecidesWhetherToSharpen)
 {
     KuvaMittaKangas* canvas = host.canvas;
-    canvas->Kuva = canvastest::twoColourPicture(300, 200, QColor(200, 60, 60), QColor(60, 60, 200));
+    canvas->document()->setPicture(canvastest::twoColourPicture(300, 200, QColor(200, 60, 60), QColor(60, 60, 200)));
     const QImage plain = host.render();
     canvas->teravoitetaanKuva = true;
     const QImage sharpened = host.render();

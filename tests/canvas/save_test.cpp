@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -150,9 +151,17 @@ protected:
         host = std::make_unique<canvastest::Host>(w, h);
         KuvaMittaKangas* canvas = host->canvas;
         canvas->TuoKuva(path);
-        EXPECT_FALSE(canvas->Kuva.isNull()) << path.toStdString();
+        EXPECT_FALSE(canvas->Kuva().isNull()) << path.toStdString();
         host->render();
         return canvas;
+    }
+
+    // Changes the source's facts that the document keeps for the writers.
+    static void editFacts(KuvaMittaKangas* canvas, const std::function<void(SourceFacts&)>& edit)
+    {
+        SourceFacts facts = canvas->document()->facts();
+        edit(facts);
+        canvas->document()->setFacts(facts);
     }
 
     static void select(KuvaMittaKangas* canvas, int xa, int ya, int xy, int yy)
@@ -205,7 +214,7 @@ TEST_F(CropSaveTest, APngSourceIsSavedAsPngWithTheCropsPixels)
 TEST_F(CropSaveTest, AJpegSourceIsSavedAsJpegWithTheTruncatedPpiAsDensity)
 {
     KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
-    canvas->dpiarvo = 326.7;
+    canvas->document()->setResolution(326.7);
     select(canvas, 200, 100, 500, 400);
     canvas->TeeRajattuKuva();
     answer = target(QStringLiteral("crop"));
@@ -236,7 +245,7 @@ TEST_F(CropSaveTest, OtherSourcesAreSavedAsJpegAndTheDensityStaysInItsField)
     canvas->TeeRajattuKuva();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ppi);
-        canvas->dpiarvo = c.ppi;
+        canvas->document()->setResolution(c.ppi);
         answer = target(QStringLiteral("gif-crop.jpg"));
         canvas->ExportRajattuKuva();
         EXPECT_EQ(requests.last().suggestedName, QStringLiteral("Untitled.jpg"));
@@ -264,7 +273,7 @@ TEST_F(CropSaveTest, TiffSourcesKeepTheirSampleLayoutAndProfileAtThePpi)
         SCOPED_TRACE(c.fixture);
         requests.clear();
         KuvaMittaKangas* canvas = open(testenv::fixture(QString::fromLatin1(c.fixture)));
-        canvas->dpiarvo = 300.0;
+        canvas->document()->setResolution(300.0);
         select(canvas, 10, 12, 40, 32);
         canvas->TeeRajattuKuva();
         answer = target(QString::fromLatin1(c.fixture) + QStringLiteral("-crop.tif"));
@@ -283,7 +292,7 @@ TEST_F(CropSaveTest, TiffSourcesKeepTheirSampleLayoutAndProfileAtThePpi)
         EXPECT_FLOAT_EQ(f.yResolution, 300.0f);
         EXPECT_EQ(!f.profile.isEmpty(), c.profile);
         if (c.profile) {
-            EXPECT_EQ(f.profile, canvas->ColorProfiili);
+            EXPECT_EQ(f.profile, canvas->ColorProfiili());
         }
         EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
     }
@@ -292,7 +301,7 @@ TEST_F(CropSaveTest, TiffSourcesKeepTheirSampleLayoutAndProfileAtThePpi)
 TEST_F(CropSaveTest, ATypedPpiReachesTheTiffAsSinglePrecision)
 {
     KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("tiff_rgb8_icc_srgb_96dpi.tif")));
-    canvas->dpiarvo = 72.1;
+    canvas->document()->setResolution(72.1);
     select(canvas, 10, 10, 60, 60);
     canvas->TeeRajattuKuva();
     answer = target(QStringLiteral("typed.tif"));
@@ -310,7 +319,7 @@ TEST_F(CropSaveTest, ThePicturesPixelsAreCroppedFromTheTiffSource)
     answer = target(QStringLiteral("pixels.tif"));
     canvas->TallennaTiffKuva();
     const QImage back(answer);
-    const QImage expected = canvas->Kuva.copy(20, 30, 80, 60);
+    const QImage expected = canvas->Kuva().copy(20, 30, 80, 60);
     EXPECT_EQ(back.size(), QSize(80, 60));
     EXPECT_LT(meanDifference(back, expected), 0.01);
 }
@@ -318,7 +327,7 @@ TEST_F(CropSaveTest, ThePicturesPixelsAreCroppedFromTheTiffSource)
 TEST_F(CropSaveTest, TheImageWriterKeepsTheSourcesExifAndGps)
 {
     KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
-    canvas->dpiarvo = 600.0;
+    canvas->document()->setResolution(600.0);
     select(canvas, 100, 100, 400, 300);
     canvas->TeeRajattuKuva();
     answer = target(QStringLiteral("camera.jpg"));
@@ -355,8 +364,8 @@ TEST_F(CropSaveTest, GreySourcesAreSavedAsGreyTiffAtThePpi)
         SCOPED_TRACE(c.fixture);
         requests.clear();
         KuvaMittaKangas* canvas = open(testenv::fixture(QString::fromLatin1(c.fixture)));
-        ASSERT_EQ(canvas->varitila, QStringLiteral("Monochrome"));
-        canvas->dpiarvo = 200.0;
+        ASSERT_EQ(canvas->varitila(), QStringLiteral("Monochrome"));
+        canvas->document()->setResolution(200.0);
         select(canvas, 1, 1, 7, 11);
         canvas->TeeRajattuKuva();
         answer = target(QString::fromLatin1(c.fixture) + QStringLiteral("-grey.png"));
@@ -371,7 +380,6 @@ TEST_F(CropSaveTest, GreySourcesAreSavedAsGreyTiffAtThePpi)
         EXPECT_EQ(f.height, 10);
         EXPECT_FLOAT_EQ(f.xResolution, 200.0f);
         EXPECT_TRUE(f.profile.isEmpty());
-        ASSERT_TRUE(canvas->TiffKuva);
         EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
     }
 }
@@ -398,7 +406,7 @@ TEST_F(CropSaveTest, TheCropBeyondThePictureIsTransparentOrWhiteInAJpeg)
     canvas->TeeRajattuKuva();
     ASSERT_EQ(canvas->RajattuKuva.size(), QSize(200, 200));
     EXPECT_EQ(qAlpha(canvas->RajattuKuva.pixel(150, 150)), 0);
-    EXPECT_EQ(canvas->RajattuKuva.pixelColor(50, 50).rgb(), canvas->Kuva.pixelColor(680, 497).rgb());
+    EXPECT_EQ(canvas->RajattuKuva.pixelColor(50, 50).rgb(), canvas->Kuva().pixelColor(680, 497).rgb());
     answer = target(QStringLiteral("beyond.jpg"));
     canvas->ExportRajattuKuva();
     const QImage back(answer, "JPEG");
@@ -435,7 +443,7 @@ TEST_F(CropSaveTest, AFailedBuildLeavesNoCropToSave)
     EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
 
     // A grey source without a crop ends with the nil-object message, before any dialog.
-    canvas->varitila = QStringLiteral("Monochrome");
+    editFacts(canvas, [](SourceFacts& f) { f.colorModel = QStringLiteral("Monochrome"); });
     canvas->ExportRajattuCGImageKuva();
     EXPECT_EQ(testenv::recorded().messageBoxes, QStringList{QStringLiteral("Error NoE ExRaCGImKu")});
     EXPECT_TRUE(requests.isEmpty());
@@ -466,14 +474,15 @@ TEST_F(CropSaveTest, AFailedWriteIsReportedAndLeavesTheTargetAsItWas)
         answer = bad;
         canvas->ExportRajattuKuva();
         canvas->ExportRajattuCGImageKuva();
-        canvas->OnTIFFkuva = true;
-        canvas->TiffinVariMuoto = 3;
+        editFacts(canvas, [](SourceFacts& f) { f.samplesPerPixel = 3; });
         canvas->TallennaTiffKuva();
-        canvas->OnTIFFkuva = false;
         const QString name = QFileInfo(bad).fileName();
         EXPECT_EQ(testenv::recorded().messageBoxes,
                   (QStringList{QStringLiteral("Failed to write the file."), QStringLiteral("Failed to write the file."),
                                QStringLiteral("Failed to write tiff file ") + name}));
+        // Under each fixed text, the writer's own words say what failed.
+        ASSERT_EQ(testenv::recorded().messageDetails.size(), 3);
+        for (const QString& detail : testenv::recorded().messageDetails) EXPECT_FALSE(detail.isEmpty());
     }
     EXPECT_TRUE(QFileInfo(target(QStringLiteral("a-folder.jpg"))).isDir());
     EXPECT_EQ(fileHash(target(QStringLiteral("plain-file"))), QCryptographicHash::hash("x", QCryptographicHash::Sha256));
@@ -488,12 +497,14 @@ TEST_F(CropSaveTest, AFailedWriteIsReportedAndLeavesTheTargetAsItWas)
     const QByteArray before = fileHash(existing);
     testenv::recorded().clear();
     answer = existing;
-    canvas->KuvanUTI.clear();
+    editFacts(canvas, [](SourceFacts& f) { f.typeIdentifier.clear(); });
     canvas->ExportRajattuCGImageKuva();
-    canvas->ColorProfiili = QByteArray("not a profile");
+    editFacts(canvas, [](SourceFacts& f) { f.colorProfile = QByteArray("not a profile"); });
     canvas->TallennaTiffKuva();
     EXPECT_EQ(testenv::recorded().messageBoxes,
               (QStringList{QStringLiteral("Failed to write the file."), QStringLiteral("Failed to write tiff file existing.jpg")}));
+    ASSERT_EQ(testenv::recorded().messageDetails.size(), 2);
+    EXPECT_TRUE(testenv::recorded().messageDetails[1].contains(QStringLiteral("profile")));
     EXPECT_EQ(fileHash(existing), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file is left behind";
 }

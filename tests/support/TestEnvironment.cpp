@@ -41,6 +41,7 @@ void prepareProcessEnvironment()
 void installSeams()
 {
     platform::MessageBox::setRecorder([](const QString& text) { recorded().messageBoxes << text; });
+    platform::MessageBox::setDetailRecorder([](const QString& detail) { recorded().messageDetails << detail; });
     platform::SystemLog::setSink([](int, const QString& line) { recorded().logLines << line; });
     platform::DefaultApplication::setOpener([](const QString& path) { recorded().handedOver << path; });
     // No real dialog ever opens in a test: unanswered dialogs are cancelled.
@@ -50,6 +51,7 @@ void installSeams()
 void cleanup()
 {
     platform::MessageBox::setRecorder(nullptr);
+    platform::MessageBox::setDetailRecorder(nullptr);
     platform::SystemLog::setSink(nullptr);
     platform::DefaultApplication::setOpener(nullptr);
     tempHome().reset();
@@ -74,6 +76,7 @@ QString fixture(const QString& name)
 void Recorders::clear()
 {
     messageBoxes.clear();
+    messageDetails.clear();
     logLines.clear();
     handedOver.clear();
 }

@@ -21,6 +21,7 @@ QString fixture(const QString& name);
 // What the seams recorded since the last clear().
 struct Recorders {
     QStringList messageBoxes;
+    QStringList messageDetails;  // the second text of each box, "" when it has none
     QStringList logLines;
     QStringList handedOver;   // files given to the default application
     void clear();

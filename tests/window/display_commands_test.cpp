@@ -59,7 +59,7 @@ TEST_F(DisplayCommands, FixedResolutionsSetAndStoreAtOnce)
     for (const int ppi : {132, 150, 170, 200, 240, 264, 270, 300, 326, 360, 600, 800, 1000, 1200}) {
         const QString name = QStringLiteral("MenuResoluutio%1ppi").arg(ppi);
         EXPECT_TRUE(platform::MenuDispatcher::instance().choose(name));
-        EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo, ppi);
+        EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), ppi);
         EXPECT_EQ(s(pref("dpiarvo")), s(QString::number(ppi)));
         platform::MenuDispatcher::instance().prepare();
         EXPECT_TRUE(MainMenuBar::instance()->Item(name)->checked()) << s(name);
@@ -73,13 +73,13 @@ TEST_F(DisplayCommands, FixedResolutionRepaintsOnlyWithAPictureAndDoesNotAskForS
     EXPECT_EQ(paintsAfter(w, [] { choose("MenuResoluutio600ppi"); }), 0);
     EXPECT_EQ(s(pref("dpiarvo")), "600");
 
-    c->Kuva = cornerPicture(40, 30);
+    c->document()->setPicture(cornerPicture(40, 30));
     QTest::qWait(50);
     c->teravoitetaanKuva = false;
     EXPECT_GT(paintsAfter(w, [] { choose("MenuResoluutio300ppi"); }), 0);
     // A paint clears the request; the command did not set it.
     EXPECT_FALSE(c->teravoitetaanKuva);
-    EXPECT_EQ(c->dpiarvo, 300.0);
+    EXPECT_EQ(c->dpiarvo(), 300.0);
 }
 
 TEST_F(DisplayCommands, UnitTogglesFlipStoreAndRepaintWithAPicture)
@@ -111,7 +111,7 @@ TEST_F(DisplayCommands, UnitTogglesFlipStoreAndRepaintWithAPicture)
         EXPECT_EQ(s(pref(u.key)), before ? "True" : "False") << u.item;
     }
 
-    c->Kuva = cornerPicture(40, 30);
+    c->document()->setPicture(cornerPicture(40, 30));
     QTest::qWait(50);
     int paints = paintsAfter(w, [&] {
         choose("kMenuNaytacm");
@@ -144,12 +144,12 @@ TEST_F(DisplayCommands, SettingsChangeOneWindowAndReachOnlyLaterWindows)
     choose("kMenuNaytacm");
     choose("kMenuNaytapt");
     choose("MenuNaytaUsemask");
-    EXPECT_EQ(a->KuvaMittaKangas1->dpiarvo, 300.0);
+    EXPECT_EQ(a->KuvaMittaKangas1->dpiarvo(), 300.0);
     EXPECT_FALSE(a->KuvaMittaKangas1->Nayta_cm);
     EXPECT_FALSE(a->KuvaMittaKangas1->KaytaMaskia);
 
     KuvaIkkuna* later = openWindow();
-    EXPECT_EQ(later->KuvaMittaKangas1->dpiarvo, 1000.0);
+    EXPECT_EQ(later->KuvaMittaKangas1->dpiarvo(), 1000.0);
     EXPECT_TRUE(later->KuvaMittaKangas1->Nayta_cm);
     EXPECT_TRUE(later->KuvaMittaKangas1->Nayta_pt);
     EXPECT_FALSE(later->KuvaMittaKangas1->Nayta_in);
@@ -215,8 +215,8 @@ TEST_F(DisplayCommands, TypedValueSetsThisWindowOnlyAndIsNotStored)
     QPointer<ResonValintaIkkuna> guard(d);
     typeAndPress(d, QStringLiteral("250.5"), d->PushButtonOK);
     EXPECT_TRUE(guard.isNull());
-    EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo, 250.5);
-    EXPECT_EQ(other->KuvaMittaKangas1->dpiarvo, 300.0);
+    EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), 250.5);
+    EXPECT_EQ(other->KuvaMittaKangas1->dpiarvo(), 300.0);
     EXPECT_EQ(s(pref("dpiarvo")), "300");
 
     platform::MenuDispatcher::instance().prepare();
@@ -226,7 +226,7 @@ TEST_F(DisplayCommands, TypedValueSetsThisWindowOnlyAndIsNotStored)
     EXPECT_TRUE(item("MenuPPISeparator")->visible());
 
     // A window opened afterwards reads the stored value.
-    EXPECT_EQ(openWindow()->KuvaMittaKangas1->dpiarvo, 300.0);
+    EXPECT_EQ(openWindow()->KuvaMittaKangas1->dpiarvo(), 300.0);
 }
 
 TEST_F(DisplayCommands, TypedValueIsReadInTheUsersLocale)
@@ -236,7 +236,7 @@ TEST_F(DisplayCommands, TypedValueIsReadInTheUsersLocale)
     choose("MenuResoluutioMuu");
     typeAndPress(dialog(), QStringLiteral("72,5"), dialog()->PushButtonOK);
     EXPECT_EQ(dialog(), nullptr);
-    EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo, 72.5);
+    EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), 72.5);
 }
 
 TEST_F(DisplayCommands, ZeroAndNegativeValuesAreAccepted)
@@ -246,7 +246,7 @@ TEST_F(DisplayCommands, ZeroAndNegativeValuesAreAccepted)
         choose("MenuResoluutioMuu");
         typeAndPress(dialog(), QString::number(value), dialog()->PushButtonOK);
         EXPECT_EQ(dialog(), nullptr);
-        EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo, value);
+        EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), value);
     }
     platform::MenuDispatcher::instance().prepare();
     EXPECT_TRUE(item("MenuResoluutio300ppi")->checked());
@@ -263,7 +263,7 @@ TEST_F(DisplayCommands, TextThatIsNotANumberIsRefusedAndTheDialogStays)
         typeAndPress(d, QLatin1String(text), d->PushButtonOK);
         ASSERT_EQ(dialog(), d) << text;
         EXPECT_TRUE(d->isVisible()) << text;
-        EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo, 300.0) << text;
+        EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), 300.0) << text;
     }
 }
 
@@ -288,16 +288,16 @@ TEST_F(DisplayCommands, CancelEscapeAndCloseChangeNothingAndReturnDoesNotConfirm
     dialog()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(dialog(), nullptr);
-    EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo, 300.0);
+    EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), 300.0);
 }
 
 TEST_F(DisplayCommands, OkWithAPictureRepaintsAndClosingTheWindowTakesTheDialogAlong)
 {
     KuvaIkkuna* w = openWindow();
-    w->KuvaMittaKangas1->Kuva = cornerPicture(40, 30);
+    w->KuvaMittaKangas1->document()->setPicture(cornerPicture(40, 30));
     choose("MenuResoluutioMuu");
     EXPECT_GT(paintsAfter(w, [] { typeAndPress(dialog(), QStringLiteral("180"), dialog()->PushButtonOK); }), 0);
-    EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo, 180.0);
+    EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), 180.0);
 
     choose("MenuResoluutioMuu");
     QPointer<ResonValintaIkkuna> d(dialog());

@@ -122,14 +122,14 @@ TEST_P(EveryFixtureRoad, EndsInAWindowShowingThePictureWithItsLabels)
         window = qobject_cast<KuvaIkkuna*>(platform::WindowList::instance().at(0));
         for (QWidget* w : platform::WindowList::instance().windows()) {
             auto* k = qobject_cast<KuvaIkkuna*>(w);
-            if (k && !k->KuvaMittaKangas1->Kuva.isNull()) window = k;
+            if (k && !k->KuvaMittaKangas1->Kuva().isNull()) window = k;
         }
         break;
     }
     ASSERT_NE(window, nullptr);
     KuvaMittaKangas* canvas = window->KuvaMittaKangas1;
-    ASSERT_FALSE(canvas->Kuva.isNull()) << name.toStdString();
-    EXPECT_EQ(canvas->Kuva.size(), QSize(c.sample.width, c.sample.height));
+    ASSERT_FALSE(canvas->Kuva().isNull()) << name.toStdString();
+    EXPECT_EQ(canvas->Kuva().size(), QSize(c.sample.width, c.sample.height));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
 
     if (c.road == Road::Document) {

@@ -25,10 +25,7 @@ protected:
         c->Yalas = ya;
         c->Xylos = xy;
         c->Yylos = yy;
-        c->KuvanXalas = xa * 2;
-        c->KuvanYalas = ya * 2;
-        c->KuvanXylos = xy * 2;
-        c->KuvanYylos = yy * 2;
+        c->document()->setCrop({xa * 2, ya * 2, xy * 2, yy * 2});
     }
 
     // Sends a drag of these files over the window; returns whether the window accepted it, and
@@ -58,11 +55,11 @@ TEST_F(FileCommands, DeselectClearsTheCropOnlyWithAPicture)
     EXPECT_EQ(c->Xalas, 10);
     EXPECT_TRUE(c->EditoiRajausta);
 
-    c->Kuva = cornerPicture(100, 80);
+    c->document()->setPicture(cornerPicture(100, 80));
     c->teravoitetaanKuva = false;
     EXPECT_TRUE(choose("kMenuTyokalutkMenuPoistaValinta"));
     EXPECT_FALSE(c->EditoiRajausta);
-    for (std::int64_t v : {c->Xalas, c->Yalas, c->Xylos, c->Yylos, c->KuvanXalas, c->KuvanYalas, c->KuvanXylos, c->KuvanYylos})
+    for (std::int64_t v : {c->Xalas, c->Yalas, c->Xylos, c->Yylos, c->KuvanXalas(), c->KuvanYalas(), c->KuvanXylos(), c->KuvanYylos()})
         EXPECT_EQ(v, 0);
     EXPECT_TRUE(c->teravoitetaanKuva);
 
@@ -84,7 +81,7 @@ TEST_F(FileCommands, SaveSelectionAsWithoutASavableCropShowsNothing)
         return QString();
     });
     EXPECT_TRUE(w->_kMenuArkistokMenuTallennaNimella_Action()); // no picture
-    c->Kuva = cornerPicture(100, 80);
+    c->document()->setPicture(cornerPicture(100, 80));
     for (const QRect& r : {QRect(QPoint(0, 10), QPoint(50, 40)), QRect(QPoint(10, 0), QPoint(50, 40)),
                            QRect(QPoint(10, 10), QPoint(10, 40)), QRect(QPoint(0, 0), QPoint(0, 0))}) {
         setCrop(c, r.left(), r.top(), r.right(), r.bottom());
@@ -99,7 +96,7 @@ TEST_F(FileCommands, SaveSelectionAsWithoutASavableCropShowsNothing)
 TEST_F(FileCommands, SaveIsNeverEnabledAndRevealInFinderHasNoEffect)
 {
     KuvaIkkuna* w = openWindow();
-    w->KuvaMittaKangas1->Kuva = cornerPicture(10, 10);
+    w->KuvaMittaKangas1->document()->setPicture(cornerPicture(10, 10));
     w->KohdeTiedosto = fixture("jpeg_canon_eos_d60_300dpi.jpg");
     EXPECT_FALSE(choose("MenuFileTallenna"));
     EXPECT_TRUE(choose("ArkistoMenuPalajastaFinderissa"));
@@ -183,7 +180,7 @@ TEST_F(FileCommands, OpeningAFileTheCanvasCannotShowLeavesTheWindowEmpty)
     w->Prosenttimaara->setText(QStringLiteral("12.0 %"));
     w->AvaaKuva(missing);
     EXPECT_EQ(w->KohdeTiedosto, missing); // kept, although nothing could be shown
-    EXPECT_TRUE(w->KuvaMittaKangas1->Kuva.isNull());
+    EXPECT_TRUE(w->KuvaMittaKangas1->Kuva().isNull());
     EXPECT_EQ(s(w->windowTitle()), "PIcture");
     EXPECT_TRUE(w->TiedostoPolku->text().isEmpty());
     EXPECT_EQ(s(w->winMenu->text()), "PIcture");

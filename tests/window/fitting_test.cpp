@@ -18,7 +18,7 @@ namespace {
 class Fitting : public WindowTest {
 protected:
     // A window of the given content size showing a blank picture of the given size; the canvas's
-    // empty strips are set as its drawing would leave them.
+    // empty strips are then set to the given values, standing in for its fit.
     KuvaIkkuna* windowWith(int ww, int hw, int iw, int ih, int emptyRight, int emptyBelow)
     {
         KuvaIkkuna* w = openWindow();
@@ -26,8 +26,9 @@ protected:
         EXPECT_EQ(w->contentWidth(), ww);
         EXPECT_EQ(w->contentHeight(), hw);
         KuvaMittaKangas* c = w->KuvaMittaKangas1;
-        c->Kuva = QImage(iw, ih, QImage::Format_RGB32);
-        c->Kuva.fill(Qt::gray);
+        QImage blank(iw, ih, QImage::Format_RGB32);
+        blank.fill(Qt::gray);
+        c->document()->setPicture(blank);
         c->tyhjaLeveys = emptyRight;
         c->tyhjaKorkeus = emptyBelow;
         return w;
@@ -83,7 +84,7 @@ TEST_F(Fitting, PassWaitsForARequestAndStopsWithoutAPicture)
     EXPECT_EQ(w->contentHeight(), 500);
     EXPECT_TRUE(w->Timer3->isActive()); // keeps firing, doing nothing
 
-    w->KuvaMittaKangas1->Kuva = QImage();
+    w->KuvaMittaKangas1->document()->setPicture(QImage());
     w->KokoaMuutetaan = true;
     w->Timer3_Action();
     EXPECT_FALSE(w->KokoaMuutetaan);
@@ -98,10 +99,7 @@ TEST_F(Fitting, ResizeRemapsTheCropFromPicturePixels)
     KuvaIkkuna* w = windowWith(1000, 620, 1600, 800, 0, 100);
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     ASSERT_EQ(c->size(), QSize(1000, 600));
-    c->KuvanXalas = 401;
-    c->KuvanYalas = 200;
-    c->KuvanXylos = 1200;
-    c->KuvanYylos = 600;
+    c->document()->setCrop({401, 200, 1200, 600});
     c->KuvanSuurennusMenossa = true;
     c->teravoitetaanKuva = false;
     w->Event_Resized();
@@ -109,7 +107,7 @@ TEST_F(Fitting, ResizeRemapsTheCropFromPicturePixels)
     EXPECT_EQ(c->Yalas, 125);
     EXPECT_EQ(c->Xylos, 750);
     EXPECT_EQ(c->Yylos, 375);
-    EXPECT_EQ(c->KuvanXalas, 401); // the picture-pixel corners stay
+    EXPECT_EQ(c->KuvanXalas(), 401); // the picture-pixel corners stay
     EXPECT_FALSE(c->KuvanSuurennusMenossa);
     EXPECT_TRUE(c->teravoitetaanKuva);
     EXPECT_EQ(s(AsetusModuuli::LueAsetus(QStringLiteral("Kvi_lev"))), "1000");
@@ -169,8 +167,7 @@ TEST_F(Fitting, FullScreenWatchRemapsOnEnteringAndLeaving)
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     const QRect screen = w->screen()->geometry();
     platform::Screens::setAvailableGeometryOverride(QRect(0, 0, screen.width() - 100, screen.height() - 100));
-    c->KuvanXalas = 800;
-    c->KuvanXylos = 1200;
+    c->document()->setCrop({800, c->KuvanYalas(), 1200, c->KuvanYylos()});
     w->Timer1_Action();
     EXPECT_FALSE(w->FullScreenAsetusTehty);
     auto remapped = [c](std::int64_t pixels) {
@@ -205,7 +202,7 @@ TEST_F(Fitting, FullScreenWatchWaitsForAPictureAndComparesStrictlyOnEntering)
     const QRect screen = w->screen()->geometry();
     // Available width equal to the full-screen width: entering does not count.
     platform::Screens::setAvailableGeometryOverride(QRect(0, 0, screen.width(), screen.height()));
-    w->KuvaMittaKangas1->Kuva = cornerPicture(40, 20);
+    w->KuvaMittaKangas1->document()->setPicture(cornerPicture(40, 20));
     w->setFullScreenMode(true);
     ASSERT_TRUE(waitUntil([w, screen] { return w->isFullScreenMode() && w->contentWidth() == screen.width(); }));
     w->Timer1_Action();
@@ -213,10 +210,10 @@ TEST_F(Fitting, FullScreenWatchWaitsForAPictureAndComparesStrictlyOnEntering)
 
     // Without a picture nothing is done; once a picture arrives, the next tick enters.
     platform::Screens::setAvailableGeometryOverride(QRect(0, 0, screen.width() - 1, screen.height()));
-    w->KuvaMittaKangas1->Kuva = QImage();
+    w->KuvaMittaKangas1->document()->setPicture(QImage());
     w->Timer1_Action();
     EXPECT_FALSE(w->FullScreenAsetusTehty);
-    w->KuvaMittaKangas1->Kuva = cornerPicture(40, 20);
+    w->KuvaMittaKangas1->document()->setPicture(cornerPicture(40, 20));
     w->Timer1_Action();
     EXPECT_TRUE(w->FullScreenAsetusTehty);
 }

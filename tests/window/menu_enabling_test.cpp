@@ -77,7 +77,7 @@ TEST_F(MenuEnabling, ExtraItemShowsAValueWithoutAnItemOfItsOwn)
     };
     for (const Case& c : {Case{250.5, "250.5 ppi"}, Case{100, "100 ppi"}, Case{0, "0 ppi"}, Case{-3, "-3 ppi"},
                           Case{72.25, "72.25 ppi"}}) {
-        w->KuvaMittaKangas1->dpiarvo = c.ppi;
+        w->KuvaMittaKangas1->document()->setResolution(c.ppi);
         prepare();
         platform::MenuItem* extra = item("MenuResoluutioYlimaarainen");
         EXPECT_EQ(s(extra->text()), c.text);
@@ -89,7 +89,7 @@ TEST_F(MenuEnabling, ExtraItemShowsAValueWithoutAnItemOfItsOwn)
     }
     // The next fixed value hides both again.
     for (const int ppi : {132, 264, 326, 1200}) {
-        w->KuvaMittaKangas1->dpiarvo = ppi;
+        w->KuvaMittaKangas1->document()->setResolution(ppi);
         prepare();
         EXPECT_EQ(checkedResolutions(), QStringList{QString::number(ppi)});
         EXPECT_FALSE(item("MenuResoluutioYlimaarainen")->visible());
@@ -149,7 +149,7 @@ TEST_P(SaveSelectionEnabling, EnabledOnlyForASavableCrop)
     const CropCase& p = GetParam();
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
-    c->Kuva = cornerPicture(40, 30);
+    c->document()->setPicture(cornerPicture(40, 30));
     c->Xalas = p.xalas;
     c->Yalas = p.yalas;
     c->Xylos = p.xylos;
@@ -251,7 +251,7 @@ TEST_F(MenuEnabling, WindowMenuHasOneEntryPerWindowCheckedByTitle)
 TEST_F(MenuEnabling, OpeningTheViewMenuRunsTheEnablingPass)
 {
     KuvaIkkuna* w = openWindow();
-    w->KuvaMittaKangas1->dpiarvo = 250.5;
+    w->KuvaMittaKangas1->document()->setResolution(250.5);
     auto* view = qobject_cast<platform::MenuBarView*>(w->menuWidget());
     ASSERT_NE(view, nullptr);
     QMenu* menu = view->menuFor(MainMenuBar::instance()->child(QStringLiteral("kMenuNaytaMenu")));

@@ -68,54 +68,54 @@ TEST_P(RotateFlipFormats, CornersMoveExactly)
     ASSERT_NE(o.tl, o.bl);
     ASSERT_NE(o.bl, o.br);
 
-    c->Kuva = original;
+    c->document()->setPicture(original);
     EXPECT_TRUE(choose("kMenuTyokalutkMenuPyoritaOikealle"));
-    ASSERT_EQ(c->Kuva.size(), QSize(2, 3));
-    EXPECT_EQ(c->Kuva.format(), GetParam());
-    Corners r = cornersOf(c->Kuva); // a quarter turn clockwise
+    ASSERT_EQ(c->Kuva().size(), QSize(2, 3));
+    EXPECT_EQ(c->Kuva().format(), GetParam());
+    Corners r = cornersOf(c->Kuva()); // a quarter turn clockwise
     EXPECT_EQ(r.tl, o.bl);
     EXPECT_EQ(r.tr, o.tl);
     EXPECT_EQ(r.br, o.tr);
     EXPECT_EQ(r.bl, o.br);
 
-    c->Kuva = original;
+    c->document()->setPicture(original);
     EXPECT_TRUE(choose("kMenuTyokalutkMenuPyoritaVasemmalle"));
-    ASSERT_EQ(c->Kuva.size(), QSize(2, 3));
-    r = cornersOf(c->Kuva); // counter-clockwise
+    ASSERT_EQ(c->Kuva().size(), QSize(2, 3));
+    r = cornersOf(c->Kuva()); // counter-clockwise
     EXPECT_EQ(r.tl, o.tr);
     EXPECT_EQ(r.tr, o.br);
     EXPECT_EQ(r.br, o.bl);
     EXPECT_EQ(r.bl, o.tl);
 
-    c->Kuva = original;
+    c->document()->setPicture(original);
     EXPECT_TRUE(choose("kMenuTyokalutkMenuPystypeilikuva"));
-    ASSERT_EQ(c->Kuva.size(), QSize(3, 2));
-    r = cornersOf(c->Kuva); // top to bottom
+    ASSERT_EQ(c->Kuva().size(), QSize(3, 2));
+    r = cornersOf(c->Kuva()); // top to bottom
     EXPECT_EQ(r.tl, o.bl);
     EXPECT_EQ(r.tr, o.br);
     EXPECT_EQ(r.bl, o.tl);
     EXPECT_EQ(r.br, o.tr);
 
-    c->Kuva = original;
+    c->document()->setPicture(original);
     EXPECT_TRUE(choose("kMenuTyokalutkMenuVaakapeilikuva"));
-    r = cornersOf(c->Kuva); // left to right
+    r = cornersOf(c->Kuva()); // left to right
     EXPECT_EQ(r.tl, o.tr);
     EXPECT_EQ(r.tr, o.tl);
     EXPECT_EQ(r.bl, o.br);
     EXPECT_EQ(r.br, o.bl);
 
     // Turning back, four quarter turns and flipping twice restore every pixel.
-    c->Kuva = original;
+    c->document()->setPicture(original);
     choose("kMenuTyokalutkMenuPyoritaOikealle");
     choose("kMenuTyokalutkMenuPyoritaVasemmalle");
-    EXPECT_TRUE(samePixels(c->Kuva, original));
+    EXPECT_TRUE(samePixels(c->Kuva(), original));
     for (int i = 0; i < 4; ++i) choose("kMenuTyokalutkMenuPyoritaOikealle");
-    EXPECT_TRUE(samePixels(c->Kuva, original));
+    EXPECT_TRUE(samePixels(c->Kuva(), original));
     choose("kMenuTyokalutkMenuVaakapeilikuva");
     choose("kMenuTyokalutkMenuVaakapeilikuva");
     choose("kMenuTyokalutkMenuPystypeilikuva");
     choose("kMenuTyokalutkMenuPystypeilikuva");
-    EXPECT_TRUE(samePixels(c->Kuva, original));
+    EXPECT_TRUE(samePixels(c->Kuva(), original));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RotateFlipFormats,
@@ -127,19 +127,19 @@ TEST_F(RotateFlip, BilevelPictureTurnsExactly)
 {
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
-    c->Kuva = monoPicture();
+    c->document()->setPicture(monoPicture());
     choose("kMenuTyokalutkMenuPyoritaOikealle");
-    ASSERT_EQ(c->Kuva.size(), QSize(3, 5));
-    EXPECT_EQ(c->Kuva.format(), QImage::Format_Mono);
+    ASSERT_EQ(c->Kuva().size(), QSize(3, 5));
+    EXPECT_EQ(c->Kuva().format(), QImage::Format_Mono);
     // The set pixels (0,0) and (1,0) land at (2,0) and (2,1).
     for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 3; ++x) {
             const bool set = (x == 2 && (y == 0 || y == 1));
-            EXPECT_EQ(c->Kuva.pixelIndex(x, y), set ? 1 : 0) << x << "," << y;
+            EXPECT_EQ(c->Kuva().pixelIndex(x, y), set ? 1 : 0) << x << "," << y;
         }
     }
     choose("kMenuTyokalutkMenuPyoritaVasemmalle");
-    EXPECT_TRUE(samePixels(c->Kuva, monoPicture()));
+    EXPECT_TRUE(samePixels(c->Kuva(), monoPicture()));
 }
 
 TEST_F(RotateFlip, EveryCommandClearsTheCropAndAsksForSharpening)
@@ -148,15 +148,15 @@ TEST_F(RotateFlip, EveryCommandClearsTheCropAndAsksForSharpening)
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     for (const char* name : {"kMenuTyokalutkMenuPyoritaOikealle", "kMenuTyokalutkMenuPyoritaVasemmalle",
                              "kMenuTyokalutkMenuPystypeilikuva", "kMenuTyokalutkMenuVaakapeilikuva"}) {
-        c->Kuva = cornerPicture(40, 20);
+        c->document()->setPicture(cornerPicture(40, 20));
         c->EditoiRajausta = true;
         c->Xalas = 5; c->Yalas = 6; c->Xylos = 30; c->Yylos = 15;
-        c->KuvanXalas = 10; c->KuvanYalas = 12; c->KuvanXylos = 60; c->KuvanYylos = 30;
+        c->document()->setCrop({10, 12, 60, 30});
         c->teravoitetaanKuva = false;
         EXPECT_TRUE(choose(name));
         EXPECT_FALSE(c->EditoiRajausta) << name;
-        for (std::int64_t v : {c->Xalas, c->Yalas, c->Xylos, c->Yylos, c->KuvanXalas, c->KuvanYalas, c->KuvanXylos,
-                               c->KuvanYylos})
+        for (std::int64_t v : {c->Xalas, c->Yalas, c->Xylos, c->Yylos, c->KuvanXalas(), c->KuvanYalas(), c->KuvanXylos(),
+                               c->KuvanYylos()})
             EXPECT_EQ(v, 0) << name;
         EXPECT_TRUE(c->teravoitetaanKuva) << name;
     }
@@ -167,7 +167,7 @@ TEST_F(RotateFlip, OnlyTheTurnsAskForARefit)
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     ASSERT_TRUE(waitUntil([w] { return !w->Timer3->isActive(); }));
-    c->Kuva = cornerPicture(40, 20);
+    c->document()->setPicture(cornerPicture(40, 20));
     choose("kMenuTyokalutkMenuPystypeilikuva");
     choose("kMenuTyokalutkMenuVaakapeilikuva");
     EXPECT_FALSE(w->KokoaMuutetaan);
@@ -186,7 +186,7 @@ TEST_F(RotateFlip, EmptyWindowIgnoresTheCommands)
     for (const char* name : {"kMenuTyokalutkMenuPyoritaOikealle", "kMenuTyokalutkMenuPyoritaVasemmalle",
                              "kMenuTyokalutkMenuPystypeilikuva", "kMenuTyokalutkMenuVaakapeilikuva"}) {
         EXPECT_TRUE(choose(name));
-        EXPECT_TRUE(c->Kuva.isNull());
+        EXPECT_TRUE(c->Kuva().isNull());
         EXPECT_EQ(c->Xalas, 5);
         EXPECT_TRUE(c->EditoiRajausta);
     }
@@ -201,14 +201,15 @@ TEST_F(RotateFlip, QuarterTurnRefitsTheWindow)
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     w->setContentSize(760, 400);
     ASSERT_EQ(c->height(), 380);
-    c->Kuva = QImage(1600, 800, QImage::Format_RGB32);
-    c->Kuva.fill(Qt::darkGreen);
+    QImage wide(1600, 800, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    c->document()->setPicture(wide);
     choose("kMenuTyokalutkMenuPyoritaOikealle");
-    EXPECT_EQ(c->Kuva.size(), QSize(800, 1600));
+    EXPECT_EQ(c->Kuva().size(), QSize(800, 1600));
     ASSERT_TRUE(w->KokoaMuutetaan);
-    // What the canvas's drawing of the turned picture leaves empty.
-    c->tyhjaLeveys = 570;
-    c->tyhjaKorkeus = 0;
+    // The canvas fits the turned picture at once: 800 x 1600 in 760 x 380 is drawn 190 x 380.
+    EXPECT_EQ(c->tyhjaLeveys, 570);
+    EXPECT_EQ(c->tyhjaKorkeus, 0);
     w->Timer3_Action();
     EXPECT_EQ(w->contentWidth(), 190);
     EXPECT_EQ(w->contentHeight(), 400);
@@ -221,13 +222,13 @@ TEST_F(RotateFlip, ShortcutsTurnThePicture)
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     const QImage original = cornerPicture(3, 2);
-    c->Kuva = original;
+    c->document()->setPicture(original);
     activate(w);
     QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);
-    ASSERT_EQ(c->Kuva.size(), QSize(2, 3));
-    EXPECT_EQ(c->Kuva.pixel(1, 0), original.pixel(0, 0)); // top-left went to the top-right
+    ASSERT_EQ(c->Kuva().size(), QSize(2, 3));
+    EXPECT_EQ(c->Kuva().pixel(1, 0), original.pixel(0, 0)); // top-left went to the top-right
     QTest::keyClick(w, Qt::Key_L, Qt::ControlModifier);
-    EXPECT_TRUE(samePixels(c->Kuva, original));
+    EXPECT_TRUE(samePixels(c->Kuva(), original));
 }
 
 } // namespace

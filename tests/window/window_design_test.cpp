@@ -63,7 +63,7 @@ TEST_F(WindowDesign, FirstRunWithoutStoredSettings)
 {
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
-    EXPECT_EQ(c->dpiarvo, 300.0); // the canvas's own default
+    EXPECT_EQ(c->dpiarvo(), 300.0); // the canvas's own default
     EXPECT_FALSE(c->Nayta_in);
     EXPECT_FALSE(c->Nayta_cm);
     EXPECT_FALSE(c->Nayta_px);
@@ -83,7 +83,7 @@ TEST_F(WindowDesign, AppliesStoredDisplaySettingsExactly)
     AsetusModuuli::KirjoitaAsetus(QStringLiteral("Nayta_px"), QStringLiteral("1"));
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
-    EXPECT_EQ(c->dpiarvo, 250.5);
+    EXPECT_EQ(c->dpiarvo(), 250.5);
     EXPECT_TRUE(c->Nayta_cm);
     EXPECT_FALSE(c->Nayta_in);
     EXPECT_TRUE(c->KaytaMaskia);
@@ -267,7 +267,7 @@ TEST_F(WindowTest, StoredResolutionThatIsNotFiniteIsIgnored)
     for (const Case& c : cases) {
         AsetusModuuli::KirjoitaAsetus(QStringLiteral("dpiarvo"), QString::fromLatin1(c.stored));
         KuvaIkkuna* w = openWindow();
-        EXPECT_DOUBLE_EQ(w->KuvaMittaKangas1->dpiarvo, c.expected) << c.stored;
+        EXPECT_DOUBLE_EQ(w->KuvaMittaKangas1->dpiarvo(), c.expected) << c.stored;
         w->close();
     }
 }

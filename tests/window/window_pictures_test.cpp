@@ -61,7 +61,7 @@ TEST_F(WindowPictures, OpeningAWidePictureFillsTheLabelsAndFitsTheWindow)
     EXPECT_EQ(s(w->TiedostoPolku->text()), s(QDir::toNativeSeparators(QFileInfo(wide).absoluteFilePath())));
     EXPECT_EQ(w->KohdeTiedosto, wide);
     EXPECT_TRUE(w->Prosenttimaara->text().isEmpty());
-    ASSERT_EQ(w->KuvaMittaKangas1->Kuva.size(), QSize(1600, 800));
+    ASSERT_EQ(w->KuvaMittaKangas1->Kuva().size(), QSize(1600, 800));
 
     // Drawn 760 x 380 in the 760 x 480 canvas: the pass takes the 100 points below away.
     EXPECT_TRUE(fitted(w, 760, 400));
@@ -112,7 +112,7 @@ TEST_F(WindowPictures, RotateRightRefitsTheWindowToTheTurnedPicture)
     ASSERT_TRUE(fitted(w, 760, 400));
     activate(w);
     QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(w->KuvaMittaKangas1->Kuva.size(), QSize(800, 1600));
+    EXPECT_EQ(w->KuvaMittaKangas1->Kuva().size(), QSize(800, 1600));
     EXPECT_TRUE(fitted(w, 190, 400));
 }
 
@@ -122,13 +122,13 @@ TEST_F(WindowPictures, ASecondFileReplacesTheFirstAndItsCrop)
     w->AvaaKuva(makeJpeg("first.jpg", 400, 300));
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     c->Xalas = 10; c->Yalas = 10; c->Xylos = 50; c->Yylos = 50;
-    c->KuvanXalas = 20; c->KuvanYalas = 20; c->KuvanXylos = 100; c->KuvanYylos = 100;
+    c->document()->setCrop({20, 20, 100, 100});
     c->EditoiRajausta = true;
     const QString second = makeJpeg("second.jpg", 300, 400);
     w->AvaaKuva(second);
-    EXPECT_EQ(c->Kuva.size(), QSize(300, 400));
+    EXPECT_EQ(c->Kuva().size(), QSize(300, 400));
     EXPECT_EQ(s(w->windowTitle()), "second.jpg");
-    for (std::int64_t v : {c->Xalas, c->Yalas, c->Xylos, c->Yylos, c->KuvanXalas, c->KuvanYylos}) EXPECT_EQ(v, 0);
+    for (std::int64_t v : {c->Xalas, c->Yalas, c->Xylos, c->Yylos, c->KuvanXalas(), c->KuvanYylos()}) EXPECT_EQ(v, 0);
     EXPECT_FALSE(c->EditoiRajausta);
 }
 
@@ -136,14 +136,14 @@ TEST_F(WindowPictures, AnUnreadableFileLeavesTheWindowEmptyAndIsHandedOver)
 {
     KuvaIkkuna* w = openWindow();
     w->AvaaKuva(makeJpeg("fine.jpg", 200, 100));
-    ASSERT_FALSE(w->KuvaMittaKangas1->Kuva.isNull());
+    ASSERT_FALSE(w->KuvaMittaKangas1->Kuva().isNull());
     const QString broken = folder_ + QStringLiteral("/broken.jpg");
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("this is not a picture");
     file.close();
     w->AvaaKuva(broken);
-    EXPECT_TRUE(w->KuvaMittaKangas1->Kuva.isNull());
+    EXPECT_TRUE(w->KuvaMittaKangas1->Kuva().isNull());
     EXPECT_EQ(s(w->windowTitle()), "PIcture");
     EXPECT_EQ(s(w->winMenu->text()), "PIcture");
     EXPECT_TRUE(w->TiedostoPolku->text().isEmpty());
@@ -165,7 +165,7 @@ TEST_F(WindowPictures, DroppedTiffOpensInTheWindow)
     QDropEvent drop(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &drop);
     EXPECT_EQ(s(w->windowTitle()), "tiff_rgb8_icc_srgb_96dpi.tif");
-    EXPECT_EQ(w->KuvaMittaKangas1->Kuva.size(), QSize(128, 128));
+    EXPECT_EQ(w->KuvaMittaKangas1->Kuva().size(), QSize(128, 128));
 }
 
 struct SaveRoute {
@@ -188,7 +188,7 @@ TEST_P(SaveSelectionRoute, WritesThroughTheSourcesRoute)
     KuvaIkkuna* w = openWindow();
     w->AvaaKuva(fixture(p.fixture));
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
-    ASSERT_FALSE(c->Kuva.isNull());
+    ASSERT_FALSE(c->Kuva().isNull());
     QTest::qWait(50); // the drawing that gives the empty strips
     // Large enough in canvas points to cover whole pixels of the 8 x 12 picture too.
     c->Xalas = 10; c->Yalas = 12; c->Xylos = 200; c->Yylos = 200;

@@ -36,7 +36,9 @@ TEST(PngWriter, AFailureLeavesTheExistingFileAsItWas)
 
     {
         FileSizeLimit limit(8192);
-        EXPECT_FALSE(PngWriter::write(noisePicture(300, 300), target));
+        QString error;
+        EXPECT_FALSE(PngWriter::write(noisePicture(300, 300), target, &error));
+        EXPECT_FALSE(error.isEmpty()) << "a failure says what failed";
     }
     // The end of the file is written last.
     const QString probe = dir.filePath(QStringLiteral("probe.png"));
@@ -48,7 +50,9 @@ TEST(PngWriter, AFailureLeavesTheExistingFileAsItWas)
         EXPECT_FALSE(PngWriter::write(gradientPicture(200, 100), target));
     }
     EXPECT_FALSE(PngWriter::write(QImage(), target));
-    EXPECT_FALSE(PngWriter::write(gradientPicture(), target + QStringLiteral("/inside.png")));
+    QString error;
+    EXPECT_FALSE(PngWriter::write(gradientPicture(), target + QStringLiteral("/inside.png"), &error));
+    EXPECT_FALSE(error.isEmpty());
 
     EXPECT_EQ(readAll(target), original);
     EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("existing.png")});

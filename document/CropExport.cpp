@@ -1,0 +1,195 @@
+#include "document/CropExport.h"
+
+#include "document/ImageDocument.h"
+#include "platform/base/Numbers.h"
+#include "platform/imaging/ImageDestination.h"
+#include "platform/imaging/ImageTransforms.h"
+#include "platform/imaging/JpegExporter.h"
+#include "platform/imaging/PngWriter.h"
+#include "platform/imaging/TiffPicture.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("CropExport", text);
+}
+
+// A picture in one of the 32-bit formats that the writers take without conversion.
+QImage as32Bit(const QImage& picture)
+{
+    switch (picture.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return picture;
+    default:
+        return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
+}
+
+CropExport::Result failed(const QString& error)
+{
+    CropExport::Result r;
+    r.error = error;
+    return r;
+}
+
+CropExport::Result writePng(const QImage& crop, const QString& target)
+{
+    QString error;
+    if (!platform::PngWriter::write(crop, target, &error)) return failed(error);
+    return {true, target, QString()};
+}
+
+CropExport::Result writeJpeg(const QImage& crop, double ppi, const QString& target)
+{
+    // JFIF density in dots per inch: the ppi truncated, within the field's 1..65535.
+    const int density = static_cast<int>(std::clamp<std::int64_t>(platform::Numbers::truncate(ppi), 1, 65535));
+    platform::JpegExporter exporter;
+    exporter.file = target;
+    exporter.resolutionUnit = 1;
+    exporter.verticalResolution = density;
+    exporter.horizontalResolution = density;
+    exporter.quality = 100;
+    exporter.picture = crop;
+    if (!exporter.exportFile()) return failed(exporter.errorText());
+    return {true, target, QString()};
+}
+
+// Writes one picture through libtiff: create, layout and resolution, profile, one write, close.
+// The file is put in place only when every step succeeded.
+CropExport::Result writeTiff(const QImage& picture, const SourceFacts& facts, double ppi, const QString& target,
+                             bool grey)
+{
+    platform::TiffPicture tiff;
+    if (!tiff.create(target, 0)) return failed(tiff.errorText());
+    tiff.pict = picture;
+    if (!grey) tiff.setSamplesPerPixel(static_cast<int>(facts.samplesPerPixel));
+    // The writer takes the resolution in single precision.
+    const float resolution = static_cast<float>(ppi);
+    tiff.setVerticalResolution(resolution);
+    tiff.setHorizontalResolution(resolution);
+    // A source profile that cannot be embedded fails the save rather than silently dropping it.
+    bool ok = true;
+    QString error;
+    if (!facts.colorProfile.isEmpty() && !tiff.setColorProfile(facts.colorProfile)) {
+        ok = false;
+        error = tr("The source's colour profile is not an ICC profile and cannot be embedded.");
+    }
+    if (ok) {
+        if (grey) ok = facts.bitsPerSample == 1 ? tiff.writeBW() : tiff.writeGray();
+        else if (facts.samplesPerPixel == 1 && facts.bitsPerSample == 1) ok = tiff.writeBW();
+        else if (facts.samplesPerPixel == 1) ok = tiff.writeGray();
+        else ok = tiff.writeRGB();
+        if (!ok) error = tiff.errorText();
+    }
+    // Without a successful write close() leaves any existing file as it was.
+    const bool closed = tiff.close();
+    if (ok && !closed) error = tiff.errorText();
+    if (!ok || !closed) return failed(error);
+    return {true, target, QString()};
+}
+
+CropExport::Result writeSourceType(const QImage& crop, const SourceFacts& facts, const QString& target)
+{
+    QImage image = crop;
+    // Tagged with the source's colour space; the pixels stay as they are.
+    if (facts.colorModel == QLatin1String("RGB") && facts.colorSpace.isValid() && image.colorSpace() != facts.colorSpace)
+        image.setColorSpace(facts.colorSpace);
+    platform::ImageDestination destination(target, facts.typeIdentifier, 1);
+    destination.setProperties(facts.containerProperties);
+    destination.addImage(image, facts.imageProperties);
+    if (!destination.finalize()) return failed(destination.errorText());
+    return {true, target, QString()};
+}
+
+} // namespace
+
+QImage CropExport::cropPicture(const QImage& picture, const QRectF& area)
+{
+    if (picture.isNull()) return QImage();
+    if (!std::isfinite(area.x()) || !std::isfinite(area.y()) || !std::isfinite(area.width())
+        || !std::isfinite(area.height()))
+        return QImage();
+    const double pixelWidth = std::trunc(area.width());
+    const double pixelHeight = std::trunc(area.height());
+    if (pixelWidth <= 0 || pixelHeight <= 0 || pixelWidth > std::numeric_limits<int>::max()
+        || pixelHeight > std::numeric_limits<int>::max())
+        return QImage();
+    const int cropW = static_cast<int>(pixelWidth);
+    const int cropH = static_cast<int>(pixelHeight);
+
+    // The crop is copied at scale 1; a fractional origin is taken to the nearest picture pixel.
+    const double ox = std::floor(area.x() + 0.5);
+    const double oy = std::floor(area.y() + 0.5);
+    const QRectF wanted(ox, oy, cropW, cropH);
+    const QRectF whole(0.0, 0.0, picture.width(), picture.height());
+
+    QImage crop;
+    if (whole.contains(wanted)) {
+        crop = as32Bit(picture.copy(static_cast<int>(ox), static_cast<int>(oy), cropW, cropH));
+    } else {
+        // The part beyond the picture stays transparent (white in a JPEG).
+        crop = QImage(cropW, cropH, QImage::Format_ARGB32);
+        if (crop.isNull()) return QImage();
+        crop.fill(0);
+        const QRectF inside = wanted.intersected(whole);
+        if (!inside.isEmpty()) {
+            QPainter p(&crop);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(inside.topLeft() - wanted.topLeft(), picture, inside);
+        }
+    }
+    if (crop.isNull()) return QImage();
+    crop.setDotsPerMeterX(picture.dotsPerMeterX());
+    crop.setDotsPerMeterY(picture.dotsPerMeterY());
+    return crop;
+}
+
+CropExport::Result CropExport::write(const ImageDocument& document, const QImage& crop, Format format, double ppi,
+                                     const QString& target)
+{
+    if (crop.isNull()) return failed(tr("There is no crop to write."));
+    const SourceFacts& facts = document.facts();
+    switch (format) {
+    case Format::Png: return writePng(crop, target);
+    case Format::Jpeg: return writeJpeg(crop, ppi, target);
+    case Format::Tiff: return writeTiff(crop, facts, ppi, target, false);
+    case Format::GreyTiff: {
+        const bool alreadyGrey = crop.format() == QImage::Format_Grayscale8;
+        const QImage grey = alreadyGrey ? crop : platform::ImageTransforms::grayscale(crop);
+        if (grey.isNull()) return failed(tr("The crop could not be made grey."));
+        return writeTiff(grey, facts, ppi, target, true);
+    }
+    case Format::SourceType: return writeSourceType(crop, facts, target);
+    }
+    return failed(tr("Unknown file format."));
+}
+
+CropExport::Result CropExport::exportCrop(const ImageDocument& document, const QRectF& area, Format format, double ppi,
+                                          const QString& target)
+{
+    const QImage crop = cropPicture(document.picture(), area);
+    if (crop.isNull()) return failed(tr("The selection holds no whole picture pixel."));
+    return write(document, crop, format, ppi, target);
+}
+
+CropExport::Format CropExport::selectionFormat(const SourceFacts& facts)
+{
+    if (facts.tiff) return Format::Tiff;
+    if (facts.png) return Format::Png;
+    return Format::Jpeg;
+}
+
+CropExport::Format CropExport::sourceTypeFormat(const SourceFacts& facts)
+{
+    return facts.colorModel == QLatin1String("Monochrome") ? Format::GreyTiff : Format::SourceType;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+class ImageDocument;
+struct SourceFacts;
+
+// Builds the crop of an image document and writes it to a file. Shows nothing: a failure comes
+// back with the writer's own words, for the caller to report.
+class CropExport {
+public:
+    enum class Format {
+        Png,        // Qt's PNG writer; no resolution is set
+        Jpeg,       // libjpeg at quality 100, the JFIF density the ppi truncated (1..65535 dots per inch)
+        Tiff,       // libtiff with the source's samples per pixel and ICC profile at the ppi; bilevel,
+                    // grey or RGB by the source's layout
+        GreyTiff,   // the grey version of the crop at the ppi, with the source's ICC profile when
+                    // it has one; bilevel when the source has 1 bit per sample
+        SourceType, // the platform's image writer in the source's type with the source's property
+                    // dictionaries; an RGB source's colour space is tagged on the pixels unchanged
+    };
+
+    struct Result {
+        bool written = false;
+        QString file;   // the file written
+        QString error;  // what failed, in the writer's words
+    };
+
+    // The part of picture under area (picture pixels, the origin and size as fractions), copied at
+    // scale 1 into a picture of trunc(width) x trunc(height) pixels with 32-bit pixels. The origin
+    // is taken to the nearest picture pixel; what lies beyond the picture stays transparent. Null
+    // when the area is not finite, holds no whole pixel or is too large to be made.
+    static QImage cropPicture(const QImage& picture, const QRectF& area);
+
+    // Writes crop (a picture made by cropPicture) to target in format, with the source's facts of
+    // document and the print resolution ppi (pixels per inch) where the format carries one. An
+    // existing target is left as it was when the write fails.
+    static Result write(const ImageDocument& document, const QImage& crop, Format format, double ppi,
+                        const QString& target);
+
+    // cropPicture of the document's picture, then write.
+    static Result exportCrop(const ImageDocument& document, const QRectF& area, Format format, double ppi,
+                             const QString& target);
+
+    // Save Selection As: TIFF sources as TIFF, PNG sources as PNG, every other source as JPEG.
+    static Format selectionFormat(const SourceFacts& facts);
+    // The image writer's save: grey sources as grey TIFF, every other in the source's own type.
+    static Format sourceTypeFormat(const SourceFacts& facts);
+};

@@ -1,0 +1,227 @@
+#include "document/ImageDocument.h"
+
+#include "platform/base/Exceptions.h"
+#include "platform/base/SystemLog.h"
+#include "platform/imaging/ContentType.h"
+#include "platform/imaging/ImageDecoder.h"
+#include "platform/shell/DefaultApplication.h"
+
+#include <QFileInfo>
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The exception kinds that the import catches and logs (the framework's own kinds; its base kind
+// and the GraphicsMagick error pass).
+bool isImportCaughtKind(const std::exception& e)
+{
+#define PIKSELORA_KIND(Name) dynamic_cast<const platform::Name*>(&e) != nullptr
+    return PIKSELORA_KIND(EndException) || PIKSELORA_KIND(FunctionNotFoundException)
+        || PIKSELORA_KIND(HTMLViewerException) || PIKSELORA_KIND(IllegalCastException)
+        || PIKSELORA_KIND(InvalidParentException) || PIKSELORA_KIND(IOException)
+        || PIKSELORA_KIND(JSONException) || PIKSELORA_KIND(KeychainException)
+        || PIKSELORA_KIND(KeyNotFoundException) || PIKSELORA_KIND(MenuHasParentException)
+        || PIKSELORA_KIND(NilObjectException) || PIKSELORA_KIND(ObjCException)
+        || PIKSELORA_KIND(OLEException) || PIKSELORA_KIND(OutOfBoundsException)
+        || PIKSELORA_KIND(OutOfMemoryException) || PIKSELORA_KIND(PlatformNotSupportedException)
+        || PIKSELORA_KIND(RegExException) || PIKSELORA_KIND(RegistryAccessErrorException)
+        || PIKSELORA_KIND(ShellNotRunningException) || PIKSELORA_KIND(SOAPException)
+        || PIKSELORA_KIND(SpotlightException) || PIKSELORA_KIND(StackOverflowException)
+        || PIKSELORA_KIND(ThreadAlreadyRunningException) || PIKSELORA_KIND(ThreadEndException)
+        || PIKSELORA_KIND(TypeMismatchException) || PIKSELORA_KIND(UnsupportedFormatException)
+        || PIKSELORA_KIND(UnsupportedOperationException) || PIKSELORA_KIND(XMLDomException)
+        || PIKSELORA_KIND(XMLException) || PIKSELORA_KIND(XMLReaderException);
+#undef PIKSELORA_KIND
+}
+
+void logImportFailure(const QString& message, int errorNumber)
+{
+    platform::SystemLog::write(platform::SystemLog::kWarning,
+                               QStringLiteral("(Warning) For some reason Pikselora cannot read this file.")
+                                   + QLatin1Char('\n') + message + QStringLiteral("( Error No.: ")
+                                   + QString::number(errorNumber) + QLatin1Char(')'));
+}
+
+// The log text for a file that cannot be decoded, by its content type.
+QString unreadableFileText(const QString& contentType)
+{
+    struct Row {
+        const char* type;
+        const char* text;
+    };
+    static const Row rows[] = {
+        {"com.adobe.pdf", "(Warning) For some unknown reason Pikselora cannot read this PDF file ("},
+        {"public.jpeg", "(Warning) For some unknown reason Pikselora cannot read this JPEG file ("},
+        {"com.adobe.encapsulated-postscript", "(Warning) For some unknown reason Pikselora cannot read this PostScript file ("},
+        {"com.adobe.photoshop-image", "(Warning) Pikselora cannot read this Photoshop document ("},
+        {"public.tiff", "(Warning) For some unknown reason Pikselora cannot read this TIFF file ("},
+        {"public.png", "(Warning) For some unknown reason Pikselora cannot read this PNG file ("},
+    };
+    for (const Row& row : rows) {
+        if (contentType.compare(QLatin1String(row.type), Qt::CaseInsensitive) == 0) return QString::fromLatin1(row.text);
+    }
+    return QStringLiteral("(Warning) For some unknown reason Pikselora cannot read this file (");
+}
+
+// The format flags and type identifier of a source by its file name's extension.
+void setFormatByExtension(SourceFacts& facts, const QString& extension)
+{
+    auto is = [&extension](const char* spelling) {
+        return extension.compare(QLatin1String(spelling), Qt::CaseInsensitive) == 0;
+    };
+    if (is("tif") || is("tiff")) {
+        facts.tiff = true;
+        facts.typeIdentifier = QStringLiteral("public.tiff");
+    } else if (is("jpg") || is("jpeg")) {
+        facts.jpeg = true;
+        facts.typeIdentifier = QStringLiteral("public.jpeg");
+    } else if (is("png")) {
+        facts.png = true;
+        facts.typeIdentifier = QStringLiteral("public.png");
+    } else if (is("gif")) {
+        facts.typeIdentifier = QStringLiteral("com.compuserve.gif");
+    }
+}
+
+// The extension of a file's name without the point ("" when there is none).
+QString nameExtension(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+// A quarter turn of the picture's pixel grid, exact for every pixel format. Clockwise, the
+// source pixel (x, y) lands at (h - 1 - y, x); counter-clockwise at (y, w - 1 - x).
+QImage quarterTurn(const QImage& source, bool clockwise)
+{
+    const int w = source.width();
+    const int h = source.height();
+    QImage out(h, w, source.format());
+    if (out.isNull()) return out;
+    out.setColorTable(source.colorTable());
+    out.setDotsPerMeterX(source.dotsPerMeterY());
+    out.setDotsPerMeterY(source.dotsPerMeterX());
+    out.setColorSpace(source.colorSpace());
+    const int depth = source.depth();
+    if (depth % 8 == 0) {
+        const int bytes = depth / 8;
+        uchar* bits = out.bits();
+        const qsizetype stride = out.bytesPerLine();
+        for (int y = 0; y < h; ++y) {
+            const uchar* line = source.constScanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const int dx = clockwise ? h - 1 - y : y;
+                const int dy = clockwise ? x : w - 1 - x;
+                std::memcpy(bits + dy * stride + dx * bytes, line + x * bytes, static_cast<size_t>(bytes));
+            }
+        }
+    } else {
+        // Formats below a byte a pixel are indexed (bilevel pictures).
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int dx = clockwise ? h - 1 - y : y;
+                const int dy = clockwise ? x : w - 1 - x;
+                out.setPixel(dx, dy, static_cast<uint>(source.pixelIndex(x, y)));
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+ImageDocument::ImageDocument(QObject* parent) : QObject(parent) {}
+
+ImageDocument::~ImageDocument() = default;
+
+void ImageDocument::setPicture(const QImage& picture)
+{
+    picture_ = picture;
+    Q_EMIT pictureChanged();
+}
+
+void ImageDocument::setFacts(const SourceFacts& facts)
+{
+    facts_ = facts;
+}
+
+void ImageDocument::setResolution(double ppi)
+{
+    // A NaN never equals itself: it is always taken as a change.
+    if (ppi == resolution_) return;
+    resolution_ = ppi;
+    Q_EMIT resolutionChanged();
+}
+
+void ImageDocument::setCrop(const PictureCrop& crop)
+{
+    if (crop == crop_) return;
+    crop_ = crop;
+    Q_EMIT cropChanged();
+}
+
+void ImageDocument::clearPicture()
+{
+    facts_ = SourceFacts::none();
+    setPicture(QImage());
+}
+
+bool ImageDocument::import(const QString& file)
+{
+    if (file.isEmpty()) return false;
+    facts_ = SourceFacts::none();
+    try {
+        // One decode gives the picture (upright), the image source's dictionaries and the colour
+        // facts; nothing is read twice.
+        const platform::DecodedImage decoded = platform::ImageDecoder::decode(file);
+        setPicture(decoded.picture);
+        if (picture_.isNull()) {
+            const QString type = platform::ContentType::uniformTypeOf(file);
+            platform::SystemLog::write(platform::SystemLog::kWarning,
+                                       unreadableFileText(type) + QFileInfo(file).fileName() + QStringLiteral(")."));
+            platform::DefaultApplication::open(file);
+            return false;
+        }
+
+        facts_.colorSpace = decoded.colorSpace;
+        facts_.containerProperties = decoded.containerProperties;
+        facts_.imageProperties = decoded.imageProperties;
+        if (!decoded.hasImage0 || decoded.colorModel.isEmpty())
+            throw platform::NilObjectException(QStringLiteral("The image source has no first image."));
+        facts_.colorModel = decoded.colorModel;
+
+        setFormatByExtension(facts_, nameExtension(file));
+
+        if (facts_.tiff) {
+            // The TIFF facts that the picture does not keep; the reader only reads the header.
+            facts_.tiffReader = std::make_shared<platform::TiffPicture>();
+            if (facts_.tiffReader->open(file)) {
+                facts_.colorProfile = facts_.tiffReader->colorProfile();
+                facts_.samplesPerPixel = facts_.tiffReader->samplesPerPixel();
+                facts_.bitsPerSample = facts_.tiffReader->bitsPerSample();
+            }
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        logImportFailure(QStringLiteral("Out of memory."), 0);
+    } catch (const platform::RuntimeException& e) {
+        if (!isImportCaughtKind(e)) throw;
+        logImportFailure(e.message(), e.errorNumber());
+    }
+    return false;
+}
+
+void ImageDocument::turn(Turn turn)
+{
+    if (picture_.isNull()) return;
+    setCrop(PictureCrop());
+    switch (turn) {
+    case Turn::RotateRight: setPicture(quarterTurn(picture_, true)); break;
+    case Turn::RotateLeft: setPicture(quarterTurn(picture_, false)); break;
+    case Turn::FlipVertical: setPicture(picture_.mirrored(false, true)); break;
+    case Turn::FlipHorizontal: setPicture(picture_.mirrored(true, false)); break;
+    }
+}

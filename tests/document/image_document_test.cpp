@@ -1,0 +1,237 @@
+// The image document on its own, without any widget: what an import keeps, what an unreadable file
+// does, the exact turns and mirrors, and the change signals.
+#include "document/ImageDocument.h"
+#include "platform/base/Exceptions.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+class ImageDocumentTest : public testing::Test {
+protected:
+    void SetUp() override { testenv::recorded().clear(); }
+    QTemporaryDir dir;
+};
+
+struct ImportCase {
+    const char* fixture;
+    int width, height;
+    bool tiff, jpeg, png;
+    const char* typeIdentifier;
+    const char* colourModel;
+    int samples, bits;
+    bool profile;
+};
+
+TEST_F(ImageDocumentTest, AnImportKeepsThePictureAndTheSourcesFactsAndLeavesResolutionAndCrop)
+{
+    const ImportCase cases[] = {
+        {"tiff_rgb8_icc_srgb_96dpi.tif", 128, 128, true, false, false, "public.tiff", "RGB", 3, 8, true},
+        {"tiff_bilevel_300dpi.tif", 664, 813, true, false, false, "public.tiff", "Monochrome", 1, 1, false},
+        {"jpeg_sony_dsc-hx5v_gps.jpg", 730, 547, false, true, false, "public.jpeg", "RGB", 0, 0, false},
+        {"png_gray_alpha_72dpi.png", 8, 12, false, false, true, "public.png", "Monochrome", 0, 0, false},
+        {"gif_logo_transparent.gif", 135, 135, false, false, false, "com.compuserve.gif", nullptr, 0, 0, false},
+    };
+    for (const ImportCase& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        ImageDocument document;
+        document.setResolution(240.0);
+        document.setCrop({1, 2, 3, 4});
+        QSignalSpy pictures(&document, &ImageDocument::pictureChanged);
+        QSignalSpy crops(&document, &ImageDocument::cropChanged);
+        QSignalSpy resolutions(&document, &ImageDocument::resolutionChanged);
+
+        ASSERT_TRUE(document.import(testenv::fixture(QString::fromLatin1(c.fixture))));
+
+        EXPECT_EQ(document.picture().size(), QSize(c.width, c.height));
+        EXPECT_EQ(pictures.count(), 1);
+        const SourceFacts& f = document.facts();
+        EXPECT_EQ(f.tiff, c.tiff);
+        EXPECT_EQ(f.jpeg, c.jpeg);
+        EXPECT_EQ(f.png, c.png);
+        EXPECT_EQ(f.typeIdentifier, QString::fromLatin1(c.typeIdentifier));
+        if (c.colourModel) {
+            EXPECT_EQ(f.colorModel, QString::fromLatin1(c.colourModel));
+        }
+        EXPECT_EQ(f.samplesPerPixel, c.samples);
+        EXPECT_EQ(f.bitsPerSample, c.bits);
+        EXPECT_EQ(!f.colorProfile.isEmpty(), c.profile);
+        EXPECT_EQ(f.tiffReader != nullptr, c.tiff);
+        EXPECT_TRUE(f.imageProperties != nullptr);
+        // The display settings and the crop are not the import's business.
+        EXPECT_EQ(document.resolution(), 240.0);
+        EXPECT_EQ(document.crop(), (PictureCrop{1, 2, 3, 4}));
+        EXPECT_EQ(crops.count(), 0);
+        EXPECT_EQ(resolutions.count(), 0);
+        EXPECT_TRUE(testenv::recorded().logLines.isEmpty());
+    }
+}
+
+TEST_F(ImageDocumentTest, AnUnreadableFileIsLoggedAndHandedOverAndLeavesNoPicture)
+{
+    const QString path = dir.filePath(QStringLiteral("broken.png"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\x89PNG\r\n\x1a\n but nothing more");
+    f.close();
+
+    ImageDocument document;
+    ASSERT_TRUE(document.import(testenv::fixture(QStringLiteral("tiff_gray8_125dpi.tif"))));
+    EXPECT_FALSE(document.import(path));
+
+    EXPECT_TRUE(document.picture().isNull());
+    // Nothing of the earlier source survives a later import.
+    EXPECT_FALSE(document.facts().tiff);
+    EXPECT_EQ(document.facts().samplesPerPixel, 0);
+    EXPECT_EQ(document.facts().bitsPerSample, 0);
+    EXPECT_EQ(document.facts().tiffReader, nullptr);
+    ASSERT_EQ(testenv::recorded().logLines.size(), 1);
+    EXPECT_EQ(testenv::recorded().logLines[0],
+              QStringLiteral("(Warning) For some unknown reason Pikselora cannot read this PNG file (broken.png)."));
+    EXPECT_EQ(testenv::recorded().handedOver, QStringList{path});
+
+    // No file at all: nothing is done.
+    testenv::recorded().clear();
+    EXPECT_FALSE(document.import(QString()));
+    EXPECT_TRUE(testenv::recorded().logLines.isEmpty());
+}
+
+TEST_F(ImageDocumentTest, ANewDocumentHoldsNothingAndClearingForgetsTheSource)
+{
+    ImageDocument document;
+    EXPECT_TRUE(document.picture().isNull());
+    EXPECT_EQ(document.facts().samplesPerPixel, 3);
+    EXPECT_EQ(document.facts().bitsPerSample, 8);
+    EXPECT_TRUE(document.crop().isEmpty());
+
+    ASSERT_TRUE(document.import(testenv::fixture(QStringLiteral("tiff_rgb8_icc_srgb_96dpi.tif"))));
+    document.setResolution(300.0);
+    QSignalSpy pictures(&document, &ImageDocument::pictureChanged);
+    document.clearPicture();
+    EXPECT_EQ(pictures.count(), 1);
+    EXPECT_TRUE(document.picture().isNull());
+    EXPECT_TRUE(document.facts().colorProfile.isEmpty());
+    EXPECT_TRUE(document.facts().typeIdentifier.isEmpty());
+    EXPECT_EQ(document.facts().samplesPerPixel, 0);
+    EXPECT_EQ(document.resolution(), 300.0);
+}
+
+TEST_F(ImageDocumentTest, SignalsComeOnlyWithAChange)
+{
+    ImageDocument document;
+    QSignalSpy crops(&document, &ImageDocument::cropChanged);
+    QSignalSpy resolutions(&document, &ImageDocument::resolutionChanged);
+
+    document.setCrop({10, 20, 30, 40});
+    document.setCrop({10, 20, 30, 40});
+    document.setCrop({});
+    EXPECT_EQ(crops.count(), 2);
+
+    document.setResolution(300.0);
+    document.setResolution(300.0);
+    document.setResolution(72.1);
+    EXPECT_EQ(resolutions.count(), 2);
+    // Values that label pixels only are kept as they are.
+    document.setResolution(-5.0);
+    EXPECT_EQ(document.resolution(), -5.0);
+    document.setResolution(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(std::isnan(document.resolution()));
+    EXPECT_EQ(resolutions.count(), 4);
+}
+
+// A 3 x 2 picture whose six pixels are all different: a turn is checked pixel by pixel.
+QImage numberedPicture(QImage::Format format)
+{
+    QImage picture(3, 2, QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x, ++n) picture.setPixel(x, y, qRgb(40 * n, 255 - 40 * n, 10 * n));
+    picture.setDotsPerMeterX(1000);
+    picture.setDotsPerMeterY(2000);
+    return picture.convertToFormat(format);
+}
+
+struct TurnCase {
+    const char* name;
+    ImageDocument::Turn turn;
+    QSize size;
+    bool swapsResolution;
+    // Where the source pixel (x, y) lands, for a source w x h.
+    QPoint (*lands)(int x, int y, int w, int h);
+};
+
+TEST_F(ImageDocumentTest, TurnsAndMirrorsMoveEveryPixelExactlyAndForgetTheCrop)
+{
+    const TurnCase cases[] = {
+        {"right", ImageDocument::Turn::RotateRight, QSize(2, 3), true, [](int x, int y, int, int h) { return QPoint(h - 1 - y, x); }},
+        {"left", ImageDocument::Turn::RotateLeft, QSize(2, 3), true, [](int x, int y, int w, int) { return QPoint(y, w - 1 - x); }},
+        {"vertical", ImageDocument::Turn::FlipVertical, QSize(3, 2), false, [](int x, int y, int, int h) { return QPoint(x, h - 1 - y); }},
+        {"horizontal", ImageDocument::Turn::FlipHorizontal, QSize(3, 2), false, [](int x, int y, int w, int) { return QPoint(w - 1 - x, y); }},
+    };
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_Grayscale8, QImage::Format_RGB888}) {
+        for (const TurnCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " format " + std::to_string(int(format)));
+            const QImage source = numberedPicture(format);
+            ImageDocument document;
+            document.setPicture(source);
+            document.setResolution(300.0);
+            document.setCrop({1, 0, 2, 2});
+            QSignalSpy pictures(&document, &ImageDocument::pictureChanged);
+            QSignalSpy crops(&document, &ImageDocument::cropChanged);
+
+            document.turn(c.turn);
+
+            const QImage& turned = document.picture();
+            ASSERT_EQ(turned.size(), c.size);
+            EXPECT_EQ(turned.format(), format);
+            for (int y = 0; y < source.height(); ++y)
+                for (int x = 0; x < source.width(); ++x) {
+                    const QPoint to = c.lands(x, y, source.width(), source.height());
+                    EXPECT_EQ(turned.pixel(to), source.pixel(x, y)) << x << "," << y;
+                }
+            EXPECT_EQ(turned.dotsPerMeterX(), c.swapsResolution ? 2000 : 1000);
+            EXPECT_EQ(pictures.count(), 1);
+            EXPECT_EQ(crops.count(), 1);
+            EXPECT_TRUE(document.crop().isEmpty());
+            EXPECT_EQ(document.resolution(), 300.0);
+        }
+    }
+}
+
+TEST_F(ImageDocumentTest, ABilevelPictureTurnsByItsIndices)
+{
+    QImage mono(5, 3, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    mono.fill(0);
+    mono.setPixel(0, 0, 1);
+    mono.setPixel(4, 1, 1);
+    ImageDocument document;
+    document.setPicture(mono);
+    document.turn(ImageDocument::Turn::RotateRight);
+    const QImage& turned = document.picture();
+    ASSERT_EQ(turned.size(), QSize(3, 5));
+    EXPECT_EQ(turned.format(), QImage::Format_Mono);
+    EXPECT_EQ(turned.pixelIndex(2, 0), 1); // (0, 0) -> (h - 1 - 0, 0)
+    EXPECT_EQ(turned.pixelIndex(1, 4), 1); // (4, 1) -> (h - 1 - 1, 4)
+    EXPECT_EQ(turned.pixelIndex(0, 0), 0);
+}
+
+TEST_F(ImageDocumentTest, WithoutAPictureATurnDoesNothing)
+{
+    ImageDocument document;
+    document.setCrop({1, 1, 5, 5});
+    QSignalSpy pictures(&document, &ImageDocument::pictureChanged);
+    document.turn(ImageDocument::Turn::RotateLeft);
+    EXPECT_EQ(pictures.count(), 0);
+    EXPECT_EQ(document.crop(), (PictureCrop{1, 1, 5, 5}));
+}
+
+} // namespace
