@@ -2,7 +2,11 @@
 
 #include "platform/shell/Window.h"
 
-WindowMenuItem::WindowMenuItem(QWidget* window) : platform::MenuItem(QString(), QString()), mWindow_(window) {}
+// An entry carries the check mark of the window in front, so it is checkable.
+WindowMenuItem::WindowMenuItem(QWidget* window) : platform::MenuItem(QString(), QString()), mWindow_(window)
+{
+    setCheckable(true);
+}
 
 bool WindowMenuItem::Event_Action()
 {

@@ -55,18 +55,18 @@ TEST(MainMenuBar, HasEveryItemInOrderWithCaptionShortcutAndKind)
     EXPECT_EQ(tops, (QStringList{"FileMenu=File", "EditMenu=Edit", "kMenuNaytaMenu=View", "kMenuTyokalutMenu=Tools",
                                  "WindowMenu=Window", "kMenuOhjeMenu=Help"}));
 
-    expectChildren(bar->child("FileMenu"), {
+    expectChildren(bar->Item(MenuName::FileMenu), {
         {"kMenuArkistokMenuUusi", "New", "Cmd+N", P}, {"kMenuArkistokMenuAvaa", "Open", "Cmd+O", P},
         {"kMenuArkistokMenuSulje", "Close", "Cmd+W", P}, {"UntitledSeparator", "-", "", S},
         {"ArkistoMenuPalajastaFinderissa", "Reveal in Finder", "", P}, {"UntitledSeparator8", "-", "", S},
         {"MenuFileTallenna", "Save", "", P}, {"kMenuArkistokMenuTallennaNimella", "Save Selection As...", "Cmd+S", P},
         {"FileQuit", "Quit", "Cmd+Q", MenuItem::Kind::Quit}});
-    expectChildren(bar->child("EditMenu"), {
+    expectChildren(bar->Item(MenuName::EditMenu), {
         {"EditUndo", "Undo", "Cmd+Z", P}, {"EditSeparator1", "-", "", S}, {"EditCut", "Cut", "Cmd+X", P},
         {"EditCopy", "Copy", "Cmd+C", P}, {"EditPaste", "Paste", "Cmd+V", P}, {"EditClear", "Delete", "", P},
         {"EditSeparator2", "-", "", S}, {"EditSelectAll", "Select All", "Cmd+A", P},
         {"MenuApplicationTietojaOhjelmasta", "About Pikselora", "", MenuItem::Kind::ApplicationMenu}});
-    expectChildren(bar->child("kMenuNaytaMenu"), {
+    expectChildren(bar->Item(MenuName::kMenuNaytaMenu), {
         {"kMenuNaytakMenuResoluutio", "Image Resolution", "", P}, {"UntitledSeparator1", "-", "", S},
         {"kMenuNaytaIn", "in", "", P}, {"kMenuNaytacm", "cm", "", P}, {"kMenuNaytapx", "px", "", P},
         {"kMenuNaytappi", "ppi", "", P}, {"kMenuNaytapt", "pt", "", P}, {"UntitledSeparator9", "-", "", S},
@@ -84,16 +84,16 @@ TEST(MainMenuBar, HasEveryItemInOrderWithCaptionShortcutAndKind)
     resolutions.push_back({"MenuResoluutioMuu", "Other...", "", P});
     resolutions.push_back({"MenuPPISeparator", "-", "", S});
     resolutions.push_back({"MenuResoluutioYlimaarainen", "Ylimaarainen", "", P});
-    expectChildren(bar->find("kMenuNaytakMenuResoluutio"), resolutions);
-    expectChildren(bar->child("kMenuTyokalutMenu"), {
+    expectChildren(bar->Item(MenuName::kMenuNaytakMenuResoluutio), resolutions);
+    expectChildren(bar->Item(MenuName::kMenuTyokalutMenu), {
         {"kMenuTyokalutkMenuPyoritaOikealle", "Rotate Right", "Cmd+R", P},
         {"kMenuTyokalutkMenuPyoritaVasemmalle", "Rotate Left", "Cmd+L", P},
         {"kMenuTyokalutkMenuPystypeilikuva", "Flip Vertical", "", P},
         {"kMenuTyokalutkMenuVaakapeilikuva", "Flip Horizontal", "", P}, {"UntitledSeparator4", "-", "", S},
         {"MenuTyokalutSuurennuslasi", "Show Magnifier", "Cmd+<", P}, {"kMenuTyokalutInfo", "Info", "Cmd+i", P},
         {"UntitledSeparator7", "-", "", S}, {"kMenuTyokalutkMenuPoistaValinta", "Deselect", "Cmd+D", P}});
-    EXPECT_EQ(bar->child("kMenuOhjeMenu")->count(), 0);
-    EXPECT_EQ(bar->allItems().size() - (bar->child("WindowMenu")->count() - 5), 67);
+    EXPECT_EQ(bar->Item(MenuName::kMenuOhjeMenu)->count(), 0);
+    EXPECT_EQ(bar->allItems().size() - (bar->Item(MenuName::WindowMenu)->count() - 5), 67);
 }
 
 TEST(MainMenuBar, ShortcutTextsMapToLinuxKeys)
@@ -117,7 +117,7 @@ protected:
     static QStringList entries()
     {
         QStringList out;
-        const MenuItem* menu = MainMenuBar::instance()->child("WindowMenu");
+        const MenuItem* menu = MainMenuBar::instance()->Item(MenuName::WindowMenu);
         for (int i = 5; i < menu->count(); ++i) out << menu->item(i)->text();
         return out;
     }
@@ -127,7 +127,7 @@ TEST_F(WindowMenuTest, NewAddsAnEntryPerWindowAndClosingTakesItsOwnOut)
 {
     EXPECT_EQ(entries(), QStringList{"PIcture"});
     QWidget* first = platform::WindowList::instance().at(0);
-    ASSERT_TRUE(platform::MenuDispatcher::instance().choose(QStringLiteral("kMenuArkistokMenuUusi")));
+    ASSERT_TRUE(platform::MenuDispatcher::instance().choose(MenuName::kMenuArkistokMenuUusi));
     ASSERT_EQ(platform::WindowList::instance().count(), 2);
     EXPECT_EQ(entries(), (QStringList{"PIcture", "PIcture"}));
     QWidget* other = platform::WindowList::instance().at(0) == first ? platform::WindowList::instance().at(1)
@@ -135,7 +135,7 @@ TEST_F(WindowMenuTest, NewAddsAnEntryPerWindowAndClosingTakesItsOwnOut)
     auto* second = qobject_cast<KuvaIkkuna*>(other);
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->KohdeTiedosto.isEmpty());
-    const MenuItem* menu = MainMenuBar::instance()->child("WindowMenu");
+    const MenuItem* menu = MainMenuBar::instance()->Item(MenuName::WindowMenu);
     auto* secondEntry = qobject_cast<WindowMenuItem*>(menu->item(6));
     ASSERT_NE(secondEntry, nullptr);
     EXPECT_EQ(secondEntry->mWindow(), second);
@@ -148,10 +148,10 @@ TEST_F(WindowMenuTest, NewAddsAnEntryPerWindowAndClosingTakesItsOwnOut)
 
 TEST_F(WindowMenuTest, EveryWindowShowsTheOneModelSoACheckMarkShowsEverywhere)
 {
-    platform::MenuDispatcher::instance().choose(QStringLiteral("kMenuArkistokMenuUusi"));
+    platform::MenuDispatcher::instance().choose(MenuName::kMenuArkistokMenuUusi);
     const QList<QWidget*> windows = platform::WindowList::instance().windows();
     ASSERT_EQ(windows.size(), 2);
-    MenuItem* item = MainMenuBar::instance()->Item("kMenuNaytapx");
+    MenuItem* item = MainMenuBar::instance()->Item(MenuName::kMenuNaytapx);
     item->setChecked(true);
     for (QWidget* w : windows) {
         auto* view = w->findChild<platform::MenuBarView*>();

@@ -2,6 +2,7 @@
 #include "platform/shell/MenuBarView.h"
 #include "platform/shell/MenuDispatcher.h"
 #include "platform/shell/MenuItem.h"
+#include "platform/shell/MenuModel.h"
 #include "platform/shell/Window.h"
 #include "platform/shell/WindowList.h"
 
@@ -16,6 +17,17 @@
 #include <functional>
 
 namespace {
+
+// The test model's item names, as an application names its own.
+enum class TestItem { FileMenu, Open, Save, Orphan, EditCopy, Unit, Small, Large };
+
+platform::MenuItem* makeItem(platform::MenuItem* parent, TestItem id, const char* name, const char* text)
+{
+    auto* item = new platform::MenuItem(QLatin1String(name), QLatin1String(text));
+    item->setId(static_cast<int>(id));
+    parent->addMenu(item);
+    return item;
+}
 
 class TestWindow : public platform::Window {
 public:
@@ -35,18 +47,14 @@ struct Fixture : ::testing::Test {
     platform::MenuItem* copy = nullptr;
     void SetUp() override
     {
-        file = new platform::MenuItem("FileMenu", "File");
-        model.addMenu(file);
-        open = new platform::MenuItem("Open", "Open");
+        file = makeItem(&model, TestItem::FileMenu, "FileMenu", "File");
+        open = makeItem(file, TestItem::Open, "Open", "Open");
         open->setShortcut("Cmd+O");
-        file->addMenu(open);
-        save = new platform::MenuItem("Save", "Save");
+        save = makeItem(file, TestItem::Save, "Save", "Save");
         save->setShortcut("Cmd+S");
-        file->addMenu(save);
-        orphan = new platform::MenuItem("Orphan", "Orphan");
-        file->addMenu(orphan);
-        copy = new platform::MenuItem("EditCopy", "Copy");
-        file->addMenu(copy);
+        orphan = makeItem(file, TestItem::Orphan, "Orphan", "Orphan");
+        copy = makeItem(file, TestItem::EditCopy, "EditCopy", "Copy");
+        copy->setEditCommand(platform::MenuItem::EditCommand::Copy);
         platform::MenuDispatcher::instance().setModel(&model);
     }
     void TearDown() override
@@ -59,18 +67,18 @@ struct Fixture : ::testing::Test {
 TEST_F(Fixture, FrontWindowHandlerComesBeforeTheApplicationsAndOnlyTheFrontOne)
 {
     QStringList calls;
-    platform::MenuDispatcher::instance().registerApplicationHandler("Open", [&] { calls << "app"; return true; });
+    platform::MenuDispatcher::instance().registerApplicationHandler(TestItem::Open, [&] { calls << "app"; return true; });
     auto* back = new TestWindow();
-    back->registerMenuHandler("Open", [&] { calls << "back"; return true; });
+    back->registerMenuHandler(TestItem::Open, [&] { calls << "back"; return true; });
     auto* front = new TestWindow();
-    front->registerMenuHandler("Save", [&] { calls << "front-save"; return true; });
+    front->registerMenuHandler(TestItem::Save, [&] { calls << "front-save"; return true; });
     ASSERT_EQ(platform::WindowList::instance().at(0), front);
 
-    EXPECT_TRUE(platform::MenuDispatcher::instance().choose("Open")); // the front window has none: the application's
-    EXPECT_TRUE(platform::MenuDispatcher::instance().choose("Save"));
+    EXPECT_TRUE(platform::MenuDispatcher::instance().choose(TestItem::Open)); // the front window has none: the application's
+    EXPECT_TRUE(platform::MenuDispatcher::instance().choose(TestItem::Save));
     platform::WindowList::instance().bringToFront(back);
-    EXPECT_TRUE(platform::MenuDispatcher::instance().choose("Open"));
-    EXPECT_FALSE(platform::MenuDispatcher::instance().choose("Save")); // disabled: no handler in front
+    EXPECT_TRUE(platform::MenuDispatcher::instance().choose(TestItem::Open));
+    EXPECT_FALSE(platform::MenuDispatcher::instance().choose(TestItem::Save)); // disabled: no handler in front
     EXPECT_EQ(calls, (QStringList{"app", "front-save", "back"}));
     EXPECT_FALSE(orphan->enabled());
 }
@@ -81,7 +89,7 @@ TEST_F(Fixture, EnablingPassRunsBeforeAShortcutAndADisabledItemNeverRuns)
     int passes = 0;
     auto* window = new TestWindow();
     window->setSharedMenuBar(&model);
-    window->registerMenuHandler("Save", [&] { ++saves; return true; });
+    window->registerMenuHandler(TestItem::Save, [&] { ++saves; return true; });
     bool allowSave = false;
     window->onEnable = [&] {
         ++passes;
@@ -106,7 +114,9 @@ TEST_F(Fixture, EnablingPassRunsBeforeAShortcutAndADisabledItemNeverRuns)
     ASSERT_NE(menu, nullptr);
     Q_EMIT menu->aboutToShow();
     EXPECT_FALSE(view->actionFor(save)->isEnabled());
-    EXPECT_EQ(view->actionFor(save)->text(), QStringLiteral("Save\tCtrl+S"));
+    // The menu shows the caption with the shortcut beside it.
+    EXPECT_EQ(view->actionFor(save)->text(), QStringLiteral("Save"));
+    EXPECT_EQ(view->actionFor(save)->shortcut(), QKeySequence(Qt::CTRL + Qt::Key_S));
 }
 
 TEST_F(Fixture, EditItemsWorkOnTheFocusedTextField)
