@@ -77,6 +77,8 @@ void MenuBarView::rebuild()
         watch(top);
         QMenu* menu = addMenu(escapedCaption(top));
         menus_.insert(top, menu);
+        actions_.insert(top, menu->menuAction());
+        itemOf_.insert(menu->menuAction(), top);
         connect(menu, &QMenu::aboutToShow, this, [] { MenuDispatcher::instance().prepare(); });
         fillMenu(menu, top);
         syncItem(top);

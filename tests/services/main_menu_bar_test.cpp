@@ -13,8 +13,11 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using platform::MenuItem;
 
@@ -96,6 +99,27 @@ TEST(MainMenuBar, HasEveryItemInOrderWithCaptionShortcutAndKind)
     EXPECT_EQ(bar->allItems().size() - (bar->Item(MenuName::WindowMenu)->count() - 5), 67);
 }
 
+// Every constant of the enumeration names one item of the bar, whose name is the constant's own.
+TEST(MainMenuBar, EveryNameConstantHasItsOwnItem)
+{
+    MainMenuBar* bar = MainMenuBar::instance();
+    QSet<const MenuItem*> seen;
+    for (int i = 0; i < kMenuNameCount; ++i) {
+        const auto name = static_cast<MenuName>(i);
+        const MenuItem* item = bar->Item(name);
+        ASSERT_NE(item, nullptr) << menuNameText(name);
+        EXPECT_EQ(item->name(), QLatin1String(menuNameText(name)));
+        EXPECT_EQ(item->id(), i);
+        EXPECT_EQ(bar->find(i), item);
+        seen.insert(item);
+    }
+    EXPECT_EQ(kMenuNameCount, 67);
+    EXPECT_EQ(seen.size(), 67);
+    for (const MenuItem* item : bar->allItems()) {
+        if (!qobject_cast<const WindowMenuItem*>(item)) EXPECT_TRUE(seen.contains(item)) << item->name().toStdString();
+    }
+}
+
 TEST(MainMenuBar, ShortcutTextsMapToLinuxKeys)
 {
     using V = platform::MenuBarView;
@@ -144,6 +168,49 @@ TEST_F(WindowMenuTest, NewAddsAnEntryPerWindowAndClosingTakesItsOwnOut)
     auto* firstEntry = qobject_cast<WindowMenuItem*>(menu->item(5));
     ASSERT_NE(firstEntry, nullptr);
     EXPECT_EQ(firstEntry->mWindow(), first);
+}
+
+// Walks the bar with the application running and an image window in front: every command has an
+// action in the window's bar and is served by the window, by the application, by the focused text
+// control (Edit) or by the quit sequence; only the two items that the design leaves without a
+// command have none.
+TEST_F(WindowMenuTest, EveryCommandHasItsHandlerOrIsAnEditOrQuitItem)
+{
+    auto* window = qobject_cast<KuvaIkkuna*>(platform::WindowList::instance().at(0));
+    ASSERT_NE(window, nullptr);
+    const std::set<MenuName> application{MenuName::kMenuArkistokMenuUusi, MenuName::kMenuArkistokMenuAvaa,
+                                     MenuName::MenuApplicationTietojaOhjelmasta, MenuName::WindowMenuTuoKaikkiEteen};
+    const std::set<MenuName> none{MenuName::MenuFileTallenna, MenuName::MenuResoluutioYlimaarainen};
+    auto& dispatcher = platform::MenuDispatcher::instance();
+    int byWindow = 0;
+    int commands = 0;
+    for (int i = 0; i < kMenuNameCount; ++i) {
+        const auto name = static_cast<MenuName>(i);
+        const MenuItem* item = MainMenuBar::instance()->Item(name);
+        const char* text = menuNameText(name);
+        QAction* action = window->menuAction(name);
+        ASSERT_NE(action, nullptr) << text;
+        if (item->isSeparator()) {
+            EXPECT_TRUE(action->isSeparator()) << text;
+            continue;
+        }
+        if (item->count() > 0 || name == MenuName::kMenuOhjeMenu) {
+            EXPECT_NE(action->menu(), nullptr) << text;
+            continue;
+        }
+        ++commands;
+        const bool windowHandles = window->hasMenuHandler(name);
+        const bool applicationHandles = dispatcher.hasApplicationHandler(name);
+        const bool edit = item->editCommand() != MenuItem::EditCommand::None;
+        const bool quit = item->kind() == MenuItem::Kind::Quit;
+        byWindow += windowHandles ? 1 : 0;
+        EXPECT_EQ(applicationHandles, (application.count(name) > 0)) << text;
+        EXPECT_FALSE(windowHandles && applicationHandles) << text;
+        EXPECT_EQ(edit, QString::fromLatin1(text).startsWith(QLatin1String("Edit"))) << text;
+        EXPECT_EQ(windowHandles || applicationHandles || edit || quit, (none.count(name) == 0)) << text;
+    }
+    EXPECT_EQ(byWindow, 34);
+    EXPECT_EQ(commands, 34 + 4 + 6 + 1 + 2);
 }
 
 TEST_F(WindowMenuTest, EveryWindowShowsTheOneModelSoACheckMarkShowsEverywhere)

@@ -6,6 +6,7 @@
 #include "services/WindowMenuItem.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 
 #include <ostream>
@@ -63,6 +64,57 @@ TEST_F(MenuEnabling, DefaultResolutionChecksOnlyItsItem)
     EXPECT_EQ(checkedResolutions(), QStringList{QStringLiteral("300")});
     EXPECT_FALSE(item(MenuName::MenuResoluutioYlimaarainen)->visible());
     EXPECT_FALSE(item(MenuName::MenuPPISeparator)->visible());
+}
+
+// The fourteen resolutions are one exclusive QActionGroup in each window's bar; the unit and mask
+// toggles are checkable; each window's actions show the states that the front window's pass wrote.
+TEST_F(MenuEnabling, ResolutionActionsAreOneExclusiveGroupAndTheTogglesAreCheckable)
+{
+    KuvaIkkuna* a = openWindow();
+    KuvaIkkuna* b = openWindow();
+    for (KuvaIkkuna* w : {a, b}) {
+        QActionGroup* group = w->menuAction(MenuName::MenuResoluutio300ppi)->actionGroup();
+        ASSERT_NE(group, nullptr);
+        EXPECT_TRUE(group->isExclusive());
+        QList<QAction*> expected;
+        for (const FixedResolution& fixed : kFixedResolutions) expected << w->menuAction(fixed.item);
+        EXPECT_EQ(group->actions(), expected);
+        for (const MenuName toggle : {MenuName::kMenuNaytaIn, MenuName::kMenuNaytacm, MenuName::kMenuNaytapx,
+                                      MenuName::kMenuNaytappi, MenuName::kMenuNaytapt, MenuName::MenuNaytaUsemask}) {
+            EXPECT_TRUE(w->menuAction(toggle)->isCheckable()) << nameOf(toggle);
+            EXPECT_EQ(w->menuAction(toggle)->actionGroup(), nullptr) << nameOf(toggle);
+        }
+        EXPECT_EQ(w->menuAction(MenuName::MenuResoluutioYlimaarainen)->actionGroup(), nullptr);
+    }
+    EXPECT_NE(a->menuAction(MenuName::MenuResoluutio300ppi), b->menuAction(MenuName::MenuResoluutio300ppi));
+
+    struct Case {
+        double ppi;
+        MenuName checked; // MenuResoluutioYlimaarainen for a value without an item of its own
+    };
+    for (const Case& c : {Case{300, MenuName::MenuResoluutio300ppi}, Case{250.5, MenuName::MenuResoluutioYlimaarainen},
+                          Case{1200, MenuName::MenuResoluutio1200ppi}}) {
+        b->KuvaMittaKangas1->dpiarvo = c.ppi;
+        prepare();
+        for (KuvaIkkuna* w : {a, b}) {
+            QActionGroup* group = w->menuAction(MenuName::MenuResoluutio300ppi)->actionGroup();
+            const bool extra = c.checked == MenuName::MenuResoluutioYlimaarainen;
+            EXPECT_EQ(group->checkedAction(), extra ? nullptr : w->menuAction(c.checked)) << c.ppi;
+            EXPECT_EQ(w->menuAction(MenuName::MenuResoluutioYlimaarainen)->isChecked(), extra) << c.ppi;
+            EXPECT_EQ(w->menuAction(MenuName::MenuResoluutioYlimaarainen)->isVisible(), extra) << c.ppi;
+        }
+    }
+}
+
+// A shortcut goes through the window's action to the front window's own handler.
+TEST_F(MenuEnabling, ShortcutsReachTheFrontWindowsHandler)
+{
+    KuvaIkkuna* back = openWindow();
+    KuvaIkkuna* front = openWindow();
+    activate(front);
+    QTest::keyClick(front, Qt::Key_M, Qt::ControlModifier);
+    QTRY_VERIFY(front->isMinimized());
+    EXPECT_FALSE(back->isMinimized());
 }
 
 TEST_F(MenuEnabling, ExtraItemShowsAValueWithoutAnItemOfItsOwn)

@@ -7,6 +7,7 @@
 #include "platform/shell/WindowList.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -117,6 +118,104 @@ TEST_F(Fixture, EnablingPassRunsBeforeAShortcutAndADisabledItemNeverRuns)
     // The menu shows the caption with the shortcut beside it.
     EXPECT_EQ(view->actionFor(save)->text(), QStringLiteral("Save"));
     EXPECT_EQ(view->actionFor(save)->shortcut(), QKeySequence(Qt::CTRL + Qt::Key_S));
+}
+
+// Each window has its own action per item; the action carries the shortcut, which works while the
+// window's bar is hidden too, and reaches the handler of the window in front.
+TEST_F(Fixture, EachWindowHasItsOwnActionsWhoseShortcutsWorkWithTheBarHidden)
+{
+    QStringList calls;
+    auto* back = new TestWindow();
+    back->setSharedMenuBar(&model);
+    back->registerMenuHandler(TestItem::Open, [&] { calls << "back"; return true; });
+    auto* front = new TestWindow();
+    front->setSharedMenuBar(&model);
+    front->registerMenuHandler(TestItem::Open, [&] { calls << "front"; return true; });
+    QAction* backOpen = back->menuAction(TestItem::Open);
+    QAction* frontOpen = front->menuAction(TestItem::Open);
+    ASSERT_NE(backOpen, nullptr);
+    ASSERT_NE(frontOpen, nullptr);
+    EXPECT_NE(backOpen, frontOpen);
+    EXPECT_TRUE(front->actions().contains(frontOpen));
+    EXPECT_EQ(frontOpen->shortcut(), QKeySequence(Qt::CTRL + Qt::Key_O));
+    EXPECT_EQ(front->menuAction(TestItem::FileMenu), front->menuBarView()->menuFor(file)->menuAction());
+
+    front->show();
+    front->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(front));
+    front->menuWidget()->hide();
+    QTest::keyClick(front, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(calls, QStringList{"front"});
+}
+
+// Choosing from the open menu with the mouse runs the command once; the check mark that the menu
+// shows next is the one the enabling pass writes, whatever Qt toggled on the way.
+TEST_F(Fixture, ClickingACheckableItemRunsItsCommandAndTheMarkFollowsTheModel)
+{
+    auto* unit = makeItem(file, TestItem::Unit, "Unit", "cm");
+    unit->setCheckable(true);
+    bool shown = false;
+    int toggles = 0;
+    auto* window = new TestWindow();
+    window->setSharedMenuBar(&model);
+    window->registerMenuHandler(TestItem::Unit, [&] { shown = !shown; ++toggles; return true; });
+    window->onEnable = [&] { unit->setChecked(shown); };
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QMenu* menu = window->menuBarView()->menuFor(file);
+    QAction* action = window->menuAction(TestItem::Unit);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->isCheckable());
+
+    for (const bool expected : {true, false}) {
+        menu->popup(QPoint(10, 10));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+        QTRY_VERIFY(!menu->isVisible());
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(action->isChecked(), unit->checked()); // the model's mark, not Qt's toggle
+        Q_EMIT menu->aboutToShow();
+        EXPECT_EQ(action->isChecked(), expected);
+    }
+    EXPECT_EQ(toggles, 2);
+}
+
+// Items of one exclusive group share a QActionGroup in each bar: at most one is checked, and none
+// is when the model checks none.
+TEST_F(Fixture, ExclusiveGroupShowsTheModelsChoiceInEveryBar)
+{
+    auto* small = makeItem(file, TestItem::Small, "Small", "Small");
+    auto* large = makeItem(file, TestItem::Large, "Large", "Large");
+    for (platform::MenuItem* item : {small, large}) {
+        item->setCheckable(true);
+        item->setExclusiveGroup(1);
+    }
+    auto* a = new TestWindow();
+    a->setSharedMenuBar(&model);
+    auto* b = new TestWindow();
+    b->setSharedMenuBar(&model);
+    for (TestWindow* w : {a, b}) {
+        QActionGroup* group = w->menuAction(TestItem::Small)->actionGroup();
+        ASSERT_NE(group, nullptr);
+        EXPECT_TRUE(group->isExclusive());
+        EXPECT_EQ(group->actions(), (QList<QAction*>{w->menuAction(TestItem::Small), w->menuAction(TestItem::Large)}));
+        EXPECT_EQ(w->menuAction(TestItem::Open)->actionGroup(), nullptr);
+    }
+    struct Case {
+        bool small, large;
+    };
+    for (const Case& c : {Case{true, false}, Case{false, true}, Case{false, false}}) {
+        small->setChecked(false);
+        large->setChecked(false);
+        small->setChecked(c.small);
+        large->setChecked(c.large);
+        for (TestWindow* w : {a, b}) {
+            EXPECT_EQ(w->menuAction(TestItem::Small)->isChecked(), c.small);
+            EXPECT_EQ(w->menuAction(TestItem::Large)->isChecked(), c.large);
+        }
+    }
 }
 
 TEST_F(Fixture, EditItemsWorkOnTheFocusedTextField)
