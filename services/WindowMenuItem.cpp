@@ -2,11 +2,7 @@
 
 #include "platform/shell/Window.h"
 
-// An entry carries the check mark of the window in front, so it is checkable.
-WindowMenuItem::WindowMenuItem(QWidget* window) : platform::MenuItem(QString(), QString()), mWindow_(window)
-{
-    setCheckable(true);
-}
+WindowMenuItem::WindowMenuItem(QWidget* window) : platform::MenuItem(QString(), QString()), mWindow_(window) {}
 
 bool WindowMenuItem::Event_Action()
 {

@@ -38,8 +38,8 @@ public:
     {
         return hasApplicationHandlerFor(static_cast<int>(name));
     }
-    // As the user choosing the item (from a menu or by its shortcut): the enabling pass, then the
-    // item's own action or the handlers, if the item is enabled and visible. True when something ran.
+    // As the user choosing the item from a menu: the enabling pass, then the item's own action or
+    // the handlers, if the item is enabled and visible. True when something ran.
     template <class Name, std::enable_if_t<std::is_enum<Name>::value, int> = 0>
     bool choose(Name name)
     {
@@ -61,7 +61,8 @@ public:
     // Called by a menu bar view: shortcut key presses are watched from then on, so that the enabling
     // pass runs before the shortcut map decides whether an action's shortcut may fire.
     void watchShortcutKeys();
-    // A window action's shortcut has fired: the item runs after the pass that the key press ran.
+    // A window action's shortcut has fired: the item runs as by choose(), without a second pass
+    // when the key press has already had one.
     bool chooseByShortcut(MenuItem* item);
 
 protected:

@@ -116,7 +116,9 @@ TEST(MainMenuBar, EveryNameConstantHasItsOwnItem)
     EXPECT_EQ(kMenuNameCount, 67);
     EXPECT_EQ(seen.size(), 67);
     for (const MenuItem* item : bar->allItems()) {
-        if (!qobject_cast<const WindowMenuItem*>(item)) EXPECT_TRUE(seen.contains(item)) << item->name().toStdString();
+        if (!qobject_cast<const WindowMenuItem*>(item)) {
+            EXPECT_TRUE(seen.contains(item)) << item->name().toStdString();
+        }
     }
 }
 
