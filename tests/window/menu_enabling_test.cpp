@@ -113,7 +113,7 @@ TEST_F(MenuEnabling, ShortcutsReachTheFrontWindowsHandler)
     KuvaIkkuna* front = openWindow();
     activate(front);
     QTest::keyClick(front, Qt::Key_M, Qt::ControlModifier);
-    QTRY_VERIFY(front->isMinimized());
+    EXPECT_TRUE(waitUntil([front] { return front->isMinimized(); }));
     EXPECT_FALSE(back->isMinimized());
 }
 

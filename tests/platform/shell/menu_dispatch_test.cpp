@@ -173,7 +173,7 @@ TEST_F(Fixture, ClickingACheckableItemRunsItsCommandAndTheMarkFollowsTheModel)
         menu->popup(QPoint(10, 10));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
-        QTRY_VERIFY(!menu->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }));
         EXPECT_EQ(shown, expected);
         EXPECT_EQ(action->isChecked(), unit->checked()); // the model's mark, not Qt's toggle
         Q_EMIT menu->aboutToShow();
