@@ -92,7 +92,7 @@ AboutIkkuna::~AboutIkkuna() = default;
 
 void AboutIkkuna::AddMenuHandlers()
 {
-    registerMenuHandler(QStringLiteral("kMenuArkistokMenuSulje"), [this] { return _kMenuArkistokMenuSulje_Action(); });
+    registerMenuHandler(MenuName::kMenuArkistokMenuSulje, &AboutIkkuna::_kMenuArkistokMenuSulje_Action);
 }
 
 bool AboutIkkuna::_kMenuArkistokMenuSulje_Action()

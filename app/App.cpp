@@ -69,14 +69,16 @@ App* App::Startup(const QStringList& documents)
     return app;
 }
 
+// The application's four commands, in the design's order; a front window's own handler for an
+// item comes first.
 void App::registerHandlers()
 {
     auto& dispatcher = platform::MenuDispatcher::instance();
-    dispatcher.registerApplicationHandler(QStringLiteral("kMenuArkistokMenuUusi"), [this] { return _kMenuArkistokMenuUusi_Action(); });
-    dispatcher.registerApplicationHandler(QStringLiteral("kMenuArkistokMenuAvaa"), [this] { return _kMenuArkistokMenuAvaa_Action(); });
-    dispatcher.registerApplicationHandler(QStringLiteral("MenuApplicationTietojaOhjelmasta"),
+    dispatcher.registerApplicationHandler(MenuName::kMenuArkistokMenuUusi, [this] { return _kMenuArkistokMenuUusi_Action(); });
+    dispatcher.registerApplicationHandler(MenuName::kMenuArkistokMenuAvaa, [this] { return _kMenuArkistokMenuAvaa_Action(); });
+    dispatcher.registerApplicationHandler(MenuName::MenuApplicationTietojaOhjelmasta,
                                           [this] { return _MenuApplicationTietojaOhjelmasta_Action(); });
-    dispatcher.registerApplicationHandler(QStringLiteral("WindowMenuTuoKaikkiEteen"),
+    dispatcher.registerApplicationHandler(MenuName::WindowMenuTuoKaikkiEteen,
                                           [this] { return _WindowMenuTuoKaikkiEteen_Action(); });
     dispatcher.setQuitHandler([] { App::Quit(); });
 }

@@ -3,6 +3,7 @@
 #include "services/Kielimoduli.h"
 
 using platform::MenuItem;
+using N = MenuName;
 
 MainMenuBar* MainMenuBar::instance()
 {
@@ -20,96 +21,100 @@ MainMenuBar::MainMenuBar()
     Untitled5();
 }
 
-MenuItem* MainMenuBar::add(MenuItem* parent, const QString& name, const QString& caption, const QString& shortcut,
+MenuItem* MainMenuBar::add(MenuItem* parent, MenuName name, const QString& caption, const QString& shortcut,
                            MenuItem::Kind kind)
 {
     if (caption == QLatin1String("-")) kind = MenuItem::Kind::Separator;
-    auto* item = new MenuItem(name, caption, kind);
+    auto* item = new MenuItem(QLatin1String(menuNameText(name)), caption, kind);
+    item->setId(static_cast<int>(name));
     item->setAutoEnabled(true);
     item->setVisible(true);
     if (!shortcut.isEmpty()) item->setShortcut(shortcut);
     parent->addMenu(item);
+    items_[static_cast<size_t>(name)] = item;
     return item;
 }
 
 void MainMenuBar::Untitled0()
 {
-    MenuItem* file = add(this, QStringLiteral("FileMenu"), Kielimoduli::kMenuArkisto());
-    add(file, QStringLiteral("kMenuArkistokMenuUusi"), Kielimoduli::kMenuUusi(), QStringLiteral("Cmd+N"));
-    add(file, QStringLiteral("kMenuArkistokMenuAvaa"), Kielimoduli::kMenuAvaa(), QStringLiteral("Cmd+O"));
-    add(file, QStringLiteral("kMenuArkistokMenuSulje"), Kielimoduli::kMenuSulje(), QStringLiteral("Cmd+W"));
-    add(file, QStringLiteral("UntitledSeparator"), QStringLiteral("-"));
-    add(file, QStringLiteral("ArkistoMenuPalajastaFinderissa"), Kielimoduli::kMenuPalajastaFinderissa());
-    add(file, QStringLiteral("UntitledSeparator8"), QStringLiteral("-"));
-    add(file, QStringLiteral("MenuFileTallenna"), Kielimoduli::kMenuTallenna());
-    add(file, QStringLiteral("kMenuArkistokMenuTallennaNimella"), Kielimoduli::kMenuTallennaNimella(), QStringLiteral("Cmd+S"));
-    add(file, QStringLiteral("FileQuit"), Kielimoduli::kMenuLopetaOhjelma(), QStringLiteral("Cmd+Q"), MenuItem::Kind::Quit);
+    MenuItem* file = add(this, N::FileMenu, Kielimoduli::kMenuArkisto());
+    add(file, N::kMenuArkistokMenuUusi, Kielimoduli::kMenuUusi(), QStringLiteral("Cmd+N"));
+    add(file, N::kMenuArkistokMenuAvaa, Kielimoduli::kMenuAvaa(), QStringLiteral("Cmd+O"));
+    add(file, N::kMenuArkistokMenuSulje, Kielimoduli::kMenuSulje(), QStringLiteral("Cmd+W"));
+    add(file, N::UntitledSeparator, QStringLiteral("-"));
+    add(file, N::ArkistoMenuPalajastaFinderissa, Kielimoduli::kMenuPalajastaFinderissa());
+    add(file, N::UntitledSeparator8, QStringLiteral("-"));
+    add(file, N::MenuFileTallenna, Kielimoduli::kMenuTallenna());
+    add(file, N::kMenuArkistokMenuTallennaNimella, Kielimoduli::kMenuTallennaNimella(), QStringLiteral("Cmd+S"));
+    add(file, N::FileQuit, Kielimoduli::kMenuLopetaOhjelma(), QStringLiteral("Cmd+Q"), MenuItem::Kind::Quit);
 }
 
 void MainMenuBar::Untitled1()
 {
-    MenuItem* edit = add(this, QStringLiteral("EditMenu"), Kielimoduli::kMenuMuokkaa());
-    add(edit, QStringLiteral("EditUndo"), Kielimoduli::kMenuPeru(), QStringLiteral("Cmd+Z"));
-    add(edit, QStringLiteral("EditSeparator1"), QStringLiteral("-"));
-    add(edit, QStringLiteral("EditCut"), Kielimoduli::kMenuLeikkaa(), QStringLiteral("Cmd+X"));
-    add(edit, QStringLiteral("EditCopy"), Kielimoduli::kMenuKopioi(), QStringLiteral("Cmd+C"));
-    add(edit, QStringLiteral("EditPaste"), Kielimoduli::kMenuSijoita(), QStringLiteral("Cmd+V"));
-    add(edit, QStringLiteral("EditClear"), Kielimoduli::kMenuPoista());
-    add(edit, QStringLiteral("EditSeparator2"), QStringLiteral("-"));
-    add(edit, QStringLiteral("EditSelectAll"), Kielimoduli::kMenuValitseKaikki(), QStringLiteral("Cmd+A"));
-    add(edit, QStringLiteral("MenuApplicationTietojaOhjelmasta"), Kielimoduli::kMenuTietojaOhjelmasta(), QString(),
+    using E = MenuItem::EditCommand;
+    MenuItem* edit = add(this, N::EditMenu, Kielimoduli::kMenuMuokkaa());
+    add(edit, N::EditUndo, Kielimoduli::kMenuPeru(), QStringLiteral("Cmd+Z"))->setEditCommand(E::Undo);
+    add(edit, N::EditSeparator1, QStringLiteral("-"));
+    add(edit, N::EditCut, Kielimoduli::kMenuLeikkaa(), QStringLiteral("Cmd+X"))->setEditCommand(E::Cut);
+    add(edit, N::EditCopy, Kielimoduli::kMenuKopioi(), QStringLiteral("Cmd+C"))->setEditCommand(E::Copy);
+    add(edit, N::EditPaste, Kielimoduli::kMenuSijoita(), QStringLiteral("Cmd+V"))->setEditCommand(E::Paste);
+    add(edit, N::EditClear, Kielimoduli::kMenuPoista())->setEditCommand(E::Clear);
+    add(edit, N::EditSeparator2, QStringLiteral("-"));
+    add(edit, N::EditSelectAll, Kielimoduli::kMenuValitseKaikki(), QStringLiteral("Cmd+A"))->setEditCommand(E::SelectAll);
+    add(edit, N::MenuApplicationTietojaOhjelmasta, Kielimoduli::kMenuTietojaOhjelmasta(), QString(),
         MenuItem::Kind::ApplicationMenu);
 }
 
 void MainMenuBar::Untitled2()
 {
-    MenuItem* view = add(this, QStringLiteral("kMenuNaytaMenu"), Kielimoduli::kMenuNayta());
-    add(view, QStringLiteral("kMenuNaytakMenuResoluutio"), Kielimoduli::kMenuResoluutio());
-    MenuItem* resolution = child(QStringLiteral("kMenuNaytaMenu"))->child(QStringLiteral("kMenuNaytakMenuResoluutio"));
-    for (const int ppi : {132, 150, 170, 200, 240, 264, 270, 300, 326, 360, 600, 800, 1000, 1200}) {
-        add(resolution, QStringLiteral("MenuResoluutio%1ppi").arg(ppi), QStringLiteral("%1 ppi").arg(ppi));
+    MenuItem* view = add(this, N::kMenuNaytaMenu, Kielimoduli::kMenuNayta());
+    MenuItem* resolution = add(view, N::kMenuNaytakMenuResoluutio, Kielimoduli::kMenuResoluutio());
+    for (const FixedResolution& fixed : kFixedResolutions) {
+        MenuItem* item = add(resolution, fixed.item, QStringLiteral("%1 ppi").arg(fixed.ppi));
+        item->setCheckable(true);
+        item->setExclusiveGroup(kResolutionGroup);
     }
-    add(resolution, QStringLiteral("UntitledSeparator2"), QStringLiteral("-"));
-    add(resolution, QStringLiteral("MenuResoluutioMuu"), Kielimoduli::kMenuMuu());
-    add(resolution, QStringLiteral("MenuPPISeparator"), QStringLiteral("-"));
-    add(resolution, QStringLiteral("MenuResoluutioYlimaarainen"), QStringLiteral("Ylimaarainen"));
-    add(view, QStringLiteral("UntitledSeparator1"), QStringLiteral("-"));
-    add(view, QStringLiteral("kMenuNaytaIn"), QStringLiteral("in"));
-    add(view, QStringLiteral("kMenuNaytacm"), QStringLiteral("cm"));
-    add(view, QStringLiteral("kMenuNaytapx"), QStringLiteral("px"));
-    add(view, QStringLiteral("kMenuNaytappi"), QStringLiteral("ppi"));
-    add(view, QStringLiteral("kMenuNaytapt"), QStringLiteral("pt"));
-    add(view, QStringLiteral("UntitledSeparator9"), QStringLiteral("-"));
-    add(view, QStringLiteral("MenuNaytaUsemask"), Kielimoduli::kMenuUseMask());
-    add(view, QStringLiteral("UntitledSeparator3"), QStringLiteral("-"));
-    add(view, QStringLiteral("kMenuNaytaKokonaytto"), Kielimoduli::kMenuKokoNaytto(), QStringLiteral("Cmd+Control+F"));
+    add(resolution, N::UntitledSeparator2, QStringLiteral("-"));
+    add(resolution, N::MenuResoluutioMuu, Kielimoduli::kMenuMuu());
+    add(resolution, N::MenuPPISeparator, QStringLiteral("-"));
+    add(resolution, N::MenuResoluutioYlimaarainen, QStringLiteral("Ylimaarainen"))->setCheckable(true);
+    add(view, N::UntitledSeparator1, QStringLiteral("-"));
+    add(view, N::kMenuNaytaIn, QStringLiteral("in"))->setCheckable(true);
+    add(view, N::kMenuNaytacm, QStringLiteral("cm"))->setCheckable(true);
+    add(view, N::kMenuNaytapx, QStringLiteral("px"))->setCheckable(true);
+    add(view, N::kMenuNaytappi, QStringLiteral("ppi"))->setCheckable(true);
+    add(view, N::kMenuNaytapt, QStringLiteral("pt"))->setCheckable(true);
+    add(view, N::UntitledSeparator9, QStringLiteral("-"));
+    add(view, N::MenuNaytaUsemask, Kielimoduli::kMenuUseMask())->setCheckable(true);
+    add(view, N::UntitledSeparator3, QStringLiteral("-"));
+    add(view, N::kMenuNaytaKokonaytto, Kielimoduli::kMenuKokoNaytto(), QStringLiteral("Cmd+Control+F"));
 }
 
 void MainMenuBar::Untitled3()
 {
-    MenuItem* tools = add(this, QStringLiteral("kMenuTyokalutMenu"), Kielimoduli::kMenuTyokalut());
-    add(tools, QStringLiteral("kMenuTyokalutkMenuPyoritaOikealle"), Kielimoduli::kMenuPyoritaOikealle(), QStringLiteral("Cmd+R"));
-    add(tools, QStringLiteral("kMenuTyokalutkMenuPyoritaVasemmalle"), Kielimoduli::kMenuPyoritaVasemmalle(), QStringLiteral("Cmd+L"));
-    add(tools, QStringLiteral("kMenuTyokalutkMenuPystypeilikuva"), Kielimoduli::kMenuPystypeilikuva());
-    add(tools, QStringLiteral("kMenuTyokalutkMenuVaakapeilikuva"), Kielimoduli::kMenuVaakapeilikuva());
-    add(tools, QStringLiteral("UntitledSeparator4"), QStringLiteral("-"));
-    add(tools, QStringLiteral("MenuTyokalutSuurennuslasi"), Kielimoduli::kMenuNaytaSuurennuslasi(), QStringLiteral("Cmd+<"));
-    add(tools, QStringLiteral("kMenuTyokalutInfo"), QStringLiteral("Info"), QStringLiteral("Cmd+i"));
-    add(tools, QStringLiteral("UntitledSeparator7"), QStringLiteral("-"));
-    add(tools, QStringLiteral("kMenuTyokalutkMenuPoistaValinta"), Kielimoduli::kMenuPoistaValinta(), QStringLiteral("Cmd+D"));
+    MenuItem* tools = add(this, N::kMenuTyokalutMenu, Kielimoduli::kMenuTyokalut());
+    add(tools, N::kMenuTyokalutkMenuPyoritaOikealle, Kielimoduli::kMenuPyoritaOikealle(), QStringLiteral("Cmd+R"));
+    add(tools, N::kMenuTyokalutkMenuPyoritaVasemmalle, Kielimoduli::kMenuPyoritaVasemmalle(), QStringLiteral("Cmd+L"));
+    add(tools, N::kMenuTyokalutkMenuPystypeilikuva, Kielimoduli::kMenuPystypeilikuva());
+    add(tools, N::kMenuTyokalutkMenuVaakapeilikuva, Kielimoduli::kMenuVaakapeilikuva());
+    add(tools, N::UntitledSeparator4, QStringLiteral("-"));
+    add(tools, N::MenuTyokalutSuurennuslasi, Kielimoduli::kMenuNaytaSuurennuslasi(), QStringLiteral("Cmd+<"));
+    add(tools, N::kMenuTyokalutInfo, QStringLiteral("Info"), QStringLiteral("Cmd+i"));
+    add(tools, N::UntitledSeparator7, QStringLiteral("-"));
+    add(tools, N::kMenuTyokalutkMenuPoistaValinta, Kielimoduli::kMenuPoistaValinta(), QStringLiteral("Cmd+D"));
 }
 
 void MainMenuBar::Untitled4()
 {
-    MenuItem* window = add(this, QStringLiteral("WindowMenu"), Kielimoduli::kMenuIkkuna());
-    add(window, QStringLiteral("WindowMenuPienenna"), Kielimoduli::kMenuPienenna(), QStringLiteral("Cmd+M"));
-    add(window, QStringLiteral("WindowMenuZoomaa"), Kielimoduli::kMenuZoomaa());
-    add(window, QStringLiteral("UntitledSeparator0"), QStringLiteral("-"));
-    add(window, QStringLiteral("WindowMenuTuoKaikkiEteen"), Kielimoduli::kMenuTuoKaikkiEteen());
-    add(window, QStringLiteral("UntitledSeparator5"), QStringLiteral("-"));
+    MenuItem* window = add(this, N::WindowMenu, Kielimoduli::kMenuIkkuna());
+    add(window, N::WindowMenuPienenna, Kielimoduli::kMenuPienenna(), QStringLiteral("Cmd+M"));
+    add(window, N::WindowMenuZoomaa, Kielimoduli::kMenuZoomaa());
+    add(window, N::UntitledSeparator0, QStringLiteral("-"));
+    add(window, N::WindowMenuTuoKaikkiEteen, Kielimoduli::kMenuTuoKaikkiEteen());
+    add(window, N::UntitledSeparator5, QStringLiteral("-"));
 }
 
 void MainMenuBar::Untitled5()
 {
-    add(this, QStringLiteral("kMenuOhjeMenu"), Kielimoduli::kMenuOhje());
+    add(this, N::kMenuOhjeMenu, Kielimoduli::kMenuOhje());
 }

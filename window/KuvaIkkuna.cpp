@@ -147,48 +147,48 @@ bool KuvaIkkuna::eventFilter(QObject* watched, QEvent* event)
     return platform::Window::eventFilter(watched, event);
 }
 
+// The window's commands, in the design's order of registration. The item names are MenuName
+// constants, so a name without an item in the menu bar does not compile.
 void KuvaIkkuna::AddMenuHandlers()
 {
-    auto add = [this](const char* name, bool (KuvaIkkuna::*handler)()) {
-        registerMenuHandler(QLatin1String(name), [this, handler] { return (this->*handler)(); });
+    using N = MenuName;
+    auto ppi = [this](N name, int value) {
+        registerMenuHandler(name, [this, value] { return _MenuResoluutioNppi_Action(value); });
     };
-    auto ppi = [this](const char* name, int value) {
-        registerMenuHandler(QLatin1String(name), [this, value] { return _MenuResoluutioNppi_Action(value); });
-    };
-    add("kMenuTyokalutkMenuPyoritaOikealle", &KuvaIkkuna::_kMenuTyokalutkMenuPyoritaOikealle_Action);
-    add("kMenuTyokalutkMenuPyoritaVasemmalle", &KuvaIkkuna::_kMenuTyokalutkMenuPyoritaVasemmalle_Action);
-    add("kMenuTyokalutkMenuPystypeilikuva", &KuvaIkkuna::_kMenuTyokalutkMenuPystypeilikuva_Action);
-    add("kMenuTyokalutkMenuVaakapeilikuva", &KuvaIkkuna::_kMenuTyokalutkMenuVaakapeilikuva_Action);
-    add("kMenuArkistokMenuTallennaNimella", &KuvaIkkuna::_kMenuArkistokMenuTallennaNimella_Action);
-    add("kMenuNaytaIn", &KuvaIkkuna::_kMenuNaytaIn_Action);
-    add("kMenuNaytacm", &KuvaIkkuna::_kMenuNaytacm_Action);
-    add("kMenuNaytappi", &KuvaIkkuna::_kMenuNaytappi_Action);
-    add("kMenuNaytapx", &KuvaIkkuna::_kMenuNaytapx_Action);
-    add("kMenuNaytapt", &KuvaIkkuna::_kMenuNaytapt_Action);
-    ppi("MenuResoluutio150ppi", 150);
-    ppi("MenuResoluutio170ppi", 170);
-    ppi("MenuResoluutio1000ppi", 1000);
-    ppi("MenuResoluutio1200ppi", 1200);
-    ppi("MenuResoluutio200ppi", 200);
-    ppi("MenuResoluutio240ppi", 240);
-    ppi("MenuResoluutio270ppi", 270);
-    ppi("MenuResoluutio300ppi", 300);
-    ppi("MenuResoluutio360ppi", 360);
-    ppi("MenuResoluutio600ppi", 600);
-    ppi("MenuResoluutio800ppi", 800);
-    add("MenuResoluutioMuu", &KuvaIkkuna::_MenuResoluutioMuu_Action);
-    add("kMenuNaytaKokonaytto", &KuvaIkkuna::_kMenuNaytaKokonaytto_Action);
-    add("kMenuTyokalutkMenuPoistaValinta", &KuvaIkkuna::_kMenuTyokalutkMenuPoistaValinta_Action);
-    ppi("MenuResoluutio132ppi", 132);
-    ppi("MenuResoluutio264ppi", 264);
-    ppi("MenuResoluutio326ppi", 326);
-    add("kMenuArkistokMenuSulje", &KuvaIkkuna::_kMenuArkistokMenuSulje_Action);
-    add("MenuTyokalutSuurennuslasi", &KuvaIkkuna::_MenuTyokalutSuurennuslasi_Action);
-    add("kMenuTyokalutInfo", &KuvaIkkuna::_kMenuTyokalutInfo_Action);
-    add("ArkistoMenuPalajastaFinderissa", &KuvaIkkuna::_ArkistoMenuPalajastaFinderissa_Action);
-    add("MenuNaytaUsemask", &KuvaIkkuna::_MenuNaytaUsemask_Action);
-    add("WindowMenuPienenna", &KuvaIkkuna::_WindowMenuPienenna_Action);
-    add("WindowMenuZoomaa", &KuvaIkkuna::_WindowMenuZoomaa_Action);
+    registerMenuHandler(N::kMenuTyokalutkMenuPyoritaOikealle, &KuvaIkkuna::_kMenuTyokalutkMenuPyoritaOikealle_Action);
+    registerMenuHandler(N::kMenuTyokalutkMenuPyoritaVasemmalle, &KuvaIkkuna::_kMenuTyokalutkMenuPyoritaVasemmalle_Action);
+    registerMenuHandler(N::kMenuTyokalutkMenuPystypeilikuva, &KuvaIkkuna::_kMenuTyokalutkMenuPystypeilikuva_Action);
+    registerMenuHandler(N::kMenuTyokalutkMenuVaakapeilikuva, &KuvaIkkuna::_kMenuTyokalutkMenuVaakapeilikuva_Action);
+    registerMenuHandler(N::kMenuArkistokMenuTallennaNimella, &KuvaIkkuna::_kMenuArkistokMenuTallennaNimella_Action);
+    registerMenuHandler(N::kMenuNaytaIn, &KuvaIkkuna::_kMenuNaytaIn_Action);
+    registerMenuHandler(N::kMenuNaytacm, &KuvaIkkuna::_kMenuNaytacm_Action);
+    registerMenuHandler(N::kMenuNaytappi, &KuvaIkkuna::_kMenuNaytappi_Action);
+    registerMenuHandler(N::kMenuNaytapx, &KuvaIkkuna::_kMenuNaytapx_Action);
+    registerMenuHandler(N::kMenuNaytapt, &KuvaIkkuna::_kMenuNaytapt_Action);
+    ppi(N::MenuResoluutio150ppi, 150);
+    ppi(N::MenuResoluutio170ppi, 170);
+    ppi(N::MenuResoluutio1000ppi, 1000);
+    ppi(N::MenuResoluutio1200ppi, 1200);
+    ppi(N::MenuResoluutio200ppi, 200);
+    ppi(N::MenuResoluutio240ppi, 240);
+    ppi(N::MenuResoluutio270ppi, 270);
+    ppi(N::MenuResoluutio300ppi, 300);
+    ppi(N::MenuResoluutio360ppi, 360);
+    ppi(N::MenuResoluutio600ppi, 600);
+    ppi(N::MenuResoluutio800ppi, 800);
+    registerMenuHandler(N::MenuResoluutioMuu, &KuvaIkkuna::_MenuResoluutioMuu_Action);
+    registerMenuHandler(N::kMenuNaytaKokonaytto, &KuvaIkkuna::_kMenuNaytaKokonaytto_Action);
+    registerMenuHandler(N::kMenuTyokalutkMenuPoistaValinta, &KuvaIkkuna::_kMenuTyokalutkMenuPoistaValinta_Action);
+    ppi(N::MenuResoluutio132ppi, 132);
+    ppi(N::MenuResoluutio264ppi, 264);
+    ppi(N::MenuResoluutio326ppi, 326);
+    registerMenuHandler(N::kMenuArkistokMenuSulje, &KuvaIkkuna::_kMenuArkistokMenuSulje_Action);
+    registerMenuHandler(N::MenuTyokalutSuurennuslasi, &KuvaIkkuna::_MenuTyokalutSuurennuslasi_Action);
+    registerMenuHandler(N::kMenuTyokalutInfo, &KuvaIkkuna::_kMenuTyokalutInfo_Action);
+    registerMenuHandler(N::ArkistoMenuPalajastaFinderissa, &KuvaIkkuna::_ArkistoMenuPalajastaFinderissa_Action);
+    registerMenuHandler(N::MenuNaytaUsemask, &KuvaIkkuna::_MenuNaytaUsemask_Action);
+    registerMenuHandler(N::WindowMenuPienenna, &KuvaIkkuna::_WindowMenuPienenna_Action);
+    registerMenuHandler(N::WindowMenuZoomaa, &KuvaIkkuna::_WindowMenuZoomaa_Action);
 }
 
 // ---- Opening, placement, drops, mouse, keys, moving and closing -------------------------------
@@ -237,7 +237,7 @@ void KuvaIkkuna::Event_Open()
 
     winMenu = new WindowMenuItem(this);
     winMenu->setText(windowTitle());
-    MainMenuBar::instance()->child(QStringLiteral("WindowMenu"))->addMenu(winMenu);
+    MainMenuBar::instance()->Item(MenuName::WindowMenu)->addMenu(winMenu);
 
     // The window is visible at creation. It appears before it counts as open, so the size and
     // move reports of its first appearance neither write preferences nor request a fit.
@@ -594,36 +594,37 @@ bool KuvaIkkuna::_kMenuTyokalutkMenuVaakapeilikuva_Action()
 
 // ---- Menu enabling -----------------------------------------------------------------------------
 
+// Writes the shared model's items, so the states show in every window's bar until the next pass.
 void KuvaIkkuna::Event_EnableMenuItems()
 {
+    using N = MenuName;
     MainMenuBar* bar = MainMenuBar::instance();
-    auto item = [bar](const char* name) { return bar->Item(QLatin1String(name)); };
+    auto item = [bar](N name) { return bar->Item(name); };
     const KuvaMittaKangas* c = KuvaMittaKangas1;
 
-    item("kMenuNaytaIn")->setChecked(c->Nayta_in);
-    item("kMenuNaytacm")->setChecked(c->Nayta_cm);
-    item("kMenuNaytapx")->setChecked(c->Nayta_px);
-    item("kMenuNaytappi")->setChecked(c->Nayta_ppi);
-    item("kMenuNaytapt")->setChecked(c->Nayta_pt);
-    item("MenuNaytaUsemask")->setChecked(c->KaytaMaskia);
+    item(N::kMenuNaytaIn)->setChecked(c->Nayta_in);
+    item(N::kMenuNaytacm)->setChecked(c->Nayta_cm);
+    item(N::kMenuNaytapx)->setChecked(c->Nayta_px);
+    item(N::kMenuNaytappi)->setChecked(c->Nayta_ppi);
+    item(N::kMenuNaytapt)->setChecked(c->Nayta_pt);
+    item(N::MenuNaytaUsemask)->setChecked(c->KaytaMaskia);
 
     const bool cropValid = c->Xalas < c->Xylos && c->Yalas < c->Yylos && c->Xalas > 0 && c->Yalas > 0;
-    item("kMenuArkistokMenuTallennaNimella")->setEnabled(cropValid && !c->OnCMYK);
-    item("MenuFileTallenna")->setEnabled(c->AlkuperaistaKuvaaOnMuutettu);
+    item(N::kMenuArkistokMenuTallennaNimella)->setEnabled(cropValid && !c->OnCMYK);
+    item(N::MenuFileTallenna)->setEnabled(c->AlkuperaistaKuvaaOnMuutettu);
 
-    static const int fixed[] = {132, 150, 170, 200, 240, 264, 270, 300, 326, 360, 600, 800, 1000, 1200};
-    for (const int ppi : fixed) bar->Item(QStringLiteral("MenuResoluutio%1ppi").arg(ppi))->setChecked(false);
-    platform::MenuItem* extra = item("MenuResoluutioYlimaarainen");
-    platform::MenuItem* extraSeparator = item("MenuPPISeparator");
+    for (const FixedResolution& fixed : kFixedResolutions) item(fixed.item)->setChecked(false);
+    platform::MenuItem* extra = item(N::MenuResoluutioYlimaarainen);
+    platform::MenuItem* extraSeparator = item(N::MenuPPISeparator);
     extra->setChecked(false);
     extra->setVisible(false);
     extraSeparator->setVisible(false);
     const double d = c->dpiarvo();
     bool fixedFound = false;
     if (d == std::floor(d)) { // false for a NaN
-        for (const int ppi : fixed) {
-            if (d == ppi) {
-                bar->Item(QStringLiteral("MenuResoluutio%1ppi").arg(ppi))->setChecked(true);
+        for (const FixedResolution& fixed : kFixedResolutions) {
+            if (d == fixed.ppi) {
+                item(fixed.item)->setChecked(true);
                 fixedFound = true;
                 break;
             }
@@ -637,8 +638,8 @@ void KuvaIkkuna::Event_EnableMenuItems()
         extraSeparator->setVisible(true);
     }
 
-    item("kMenuNaytaKokonaytto")->setText(isFullScreenMode() ? Kielimoduli::kMenuKokoNayttoPois()
-                                                             : Kielimoduli::kMenuKokoNaytto());
+    item(N::kMenuNaytaKokonaytto)->setText(isFullScreenMode() ? Kielimoduli::kMenuKokoNayttoPois()
+                                                               : Kielimoduli::kMenuKokoNaytto());
 
     // Magnifier windows are not part of the application yet, so none belongs to this window.
     const bool hasMagnifier = false;
@@ -648,10 +649,10 @@ void KuvaIkkuna::Event_EnableMenuItems()
         magnifier = Kielimoduli::kMenuNaytaSuurennuslasi() + QStringLiteral(" (") + Kielimoduli::kMenuPalautaOletukset() +
                     QStringLiteral(")");
     else magnifier = Kielimoduli::kMenuNaytaSuurennuslasi();
-    item("MenuTyokalutSuurennuslasi")->setText(magnifier);
+    item(N::MenuTyokalutSuurennuslasi)->setText(magnifier);
 
     // The entries after the Window menu's five fixed items stand for the image windows.
-    platform::MenuItem* windowMenu = bar->child(QStringLiteral("WindowMenu"));
+    platform::MenuItem* windowMenu = item(N::WindowMenu);
     const QString title = windowTitle();
     const int count = windowMenu->count();
     for (int i = 5; i < count; ++i) {

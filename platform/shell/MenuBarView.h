@@ -6,18 +6,20 @@
 #include <QPointer>
 
 class QAction;
+class QActionGroup;
 class QMenu;
-class QShortcut;
 
 namespace platform {
 
 class MenuItem;
 class MenuModel;
 
-// One window's Qt menu bar showing the shared menu model. Item states follow the model; choosing an
-// item or pressing its shortcut goes through the dispatcher, which runs the enabling pass first.
-// Shortcuts are window shortcuts of their own, so a disabled item's shortcut still reaches the
-// dispatcher, which then refuses it; the menus show the shortcut texts.
+// One window's Qt menu bar showing the shared menu model, with one QAction of this window's own
+// per item: checkable where the model says so, the items of an exclusive group in a QActionGroup,
+// and the item's shortcut on the action (the actions are also the window's own, so their shortcuts
+// work whether or not the bar is shown). The actions' states follow the model. Choosing an action
+// from a menu or by its shortcut goes through the dispatcher, which runs the enabling pass first and
+// refuses an item that the pass left disabled.
 class MenuBarView : public QMenuBar {
     Q_OBJECT
 public:
@@ -26,23 +28,31 @@ public:
     // The key sequence for a design shortcut text ("Cmd+N" is Ctrl+N; "Cmd+Control+F" is F11).
     static QKeySequence keySequenceFor(const QString& shortcutText);
 
-    // The Qt action that shows an item in this bar (null when the item is not shown here).
+    // This bar's action for an item (null when the item is not shown here).
     QAction* actionFor(const MenuItem* item) const;
+    QAction* actionFor(int itemId) const;
     QMenu* menuFor(const MenuItem* item) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
-    void rebuildMenu(MenuItem* menuItem);
+    void refill(MenuItem* menuItem);
     void fillMenu(QMenu* menu, MenuItem* menuItem);
-    void addItem(QMenu* menu, MenuItem* item);
+    QAction* makeAction(MenuItem* item, QMenu* parentMenu);
+    void forget(QAction* action);
     void syncItem(MenuItem* item);
+    void syncAll();
     void watch(MenuItem* item);
-    QString captionFor(const MenuItem* item) const;
+    void chosenFromMenu(MenuItem* item);
+    QList<MenuItem*> shownIn(MenuItem* menuItem) const;
 
     MenuModel* model_;
     QHash<const MenuItem*, QPointer<QAction>> actions_;
+    QHash<QAction*, QPointer<MenuItem>> itemOf_;
     QHash<const MenuItem*, QPointer<QMenu>> menus_;
-    QHash<const MenuItem*, QPointer<QShortcut>> shortcuts_;
+    QHash<int, QActionGroup*> groups_;
 };
 
 } // namespace platform

@@ -2,20 +2,22 @@
 
 #include <QHash>
 #include <QObject>
-#include <QPointer>
-#include <QString>
 
 #include <functional>
+#include <type_traits>
+
+class QKeyEvent;
 
 namespace platform {
 
 class MenuItem;
 class MenuModel;
 
-// Command dispatch by menu-item name. The application and each window register handlers under item
-// names; a chosen item goes to the front window's handler for its name, else to the application's.
-// Before any menu opens and before any shortcut is dispatched, the enabling pass runs: every item
-// with a handler (front window's or application's) is enabled, then the front window adjusts states.
+// Command dispatch for the shared menu model. The application and each window register handlers
+// under item ids (values of the model's enumeration of item names); a chosen item goes to the front
+// window's handler for it, else to the application's. Before any menu opens and before any shortcut
+// is dispatched, the enabling pass runs: every item with a handler (front window's or application's)
+// is enabled, then the front window adjusts states. A disabled or hidden item never runs.
 class MenuDispatcher : public QObject {
     Q_OBJECT
 public:
@@ -26,31 +28,56 @@ public:
     void setModel(MenuModel* model);
     MenuModel* model() const { return model_; }
 
-    void registerApplicationHandler(const QString& itemName, Handler handler);
-    void registerWindowHandler(QWidget* window, const QString& itemName, Handler handler);
-    void removeWindowHandlers(QWidget* window);
-    bool hasWindowHandler(QWidget* window, const QString& itemName) const;
-    bool hasApplicationHandler(const QString& itemName) const;
+    template <class Name, std::enable_if_t<std::is_enum<Name>::value, int> = 0>
+    void registerApplicationHandler(Name name, Handler handler)
+    {
+        setApplicationHandler(static_cast<int>(name), std::move(handler));
+    }
+    template <class Name, std::enable_if_t<std::is_enum<Name>::value, int> = 0>
+    bool hasApplicationHandler(Name name) const
+    {
+        return hasApplicationHandlerFor(static_cast<int>(name));
+    }
+    // As the user choosing the item from a menu: the enabling pass, then the item's own action or
+    // the handlers, if the item is enabled and visible. True when something ran.
+    template <class Name, std::enable_if_t<std::is_enum<Name>::value, int> = 0>
+    bool choose(Name name)
+    {
+        return chooseId(static_cast<int>(name));
+    }
+    bool choose(MenuItem* item);
 
     // The enabling pass for the current front window.
     void prepare();
 
-    // As the user choosing the item (from a menu or by its shortcut): the enabling pass, then the
-    // item's own action or the handlers, if the item is enabled and visible. True when something ran.
-    bool choose(MenuItem* item);
-    bool choose(const QString& itemName);
-
     // What the quit item does (the application sets its quit sequence here).
     void setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
 
+    // By the item's id in the model: what the templates above call.
+    void setApplicationHandler(int itemId, Handler handler);
+    bool hasApplicationHandlerFor(int itemId) const { return appHandlers_.contains(itemId); }
+    bool chooseId(int itemId);
+
+    // Called by a menu bar view: shortcut key presses are watched from then on, so that the enabling
+    // pass runs before the shortcut map decides whether an action's shortcut may fire.
+    void watchShortcutKeys();
+    // A window action's shortcut has fired: the item runs as by choose(), without a second pass
+    // when the key press has already had one.
+    bool chooseByShortcut(MenuItem* item);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    bool editFallback(const QString& itemName, bool perform) const;
+    bool dispatch(MenuItem* item);
+    bool isCommandShortcut(const QKeyEvent* key) const;
     QWidget* frontWindow() const;
 
     MenuModel* model_ = nullptr;
-    QHash<QString, Handler> appHandlers_;
-    QHash<QWidget*, QHash<QString, Handler>> windowHandlers_;
+    QHash<int, Handler> appHandlers_;
     std::function<void()> quitHandler_;
+    bool watching_ = false;
+    bool keyPassDone_ = false; // the current key press has had its enabling pass
 };
 
 } // namespace platform

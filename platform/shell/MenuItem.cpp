@@ -1,6 +1,6 @@
 #include "platform/shell/MenuItem.h"
 
-#include <functional>
+#include <QStringList>
 
 namespace platform {
 
@@ -23,6 +23,7 @@ void MenuItem::setText(const QString& text)
 void MenuItem::setShortcut(const QString& shortcut)
 {
     shortcut_ = shortcut;
+    keys_ = keySequenceFor(shortcut);
     Q_EMIT stateChanged(this);
 }
 
@@ -63,37 +64,27 @@ void MenuItem::removeMenu(MenuItem* child)
     }
 }
 
-MenuItem* MenuItem::child(const QString& name) const
+QKeySequence MenuItem::keySequenceFor(const QString& shortcutText)
 {
-    for (MenuItem* c : children_) {
-        if (c->name() == name) return c;
+    if (shortcutText.isEmpty()) return QKeySequence();
+    QStringList parts = shortcutText.split(QLatin1Char('+'));
+    QString key = parts.takeLast();
+    if (key.isEmpty() && !parts.isEmpty()) { // "Cmd++"
+        parts.removeLast();
+        key = QStringLiteral("+");
     }
-    return nullptr;
-}
-
-MenuItem* MenuModel::find(const QString& name) const
-{
-    std::function<MenuItem*(const MenuItem*)> walk = [&](const MenuItem* node) -> MenuItem* {
-        for (MenuItem* c : node->children()) {
-            if (c->name() == name) return c;
-            if (MenuItem* hit = walk(c)) return hit;
-        }
-        return nullptr;
-    };
-    return walk(this);
-}
-
-QList<MenuItem*> MenuModel::allItems() const
-{
-    QList<MenuItem*> out;
-    std::function<void(const MenuItem*)> walk = [&](const MenuItem* node) {
-        for (MenuItem* c : node->children()) {
-            out << c;
-            walk(c);
-        }
-    };
-    walk(this);
-    return out;
+    const bool cmd = parts.contains(QLatin1String("Cmd"));
+    const bool control = parts.contains(QLatin1String("Control"));
+    const bool shift = parts.contains(QLatin1String("Shift"));
+    const bool option = parts.contains(QLatin1String("Option")) || parts.contains(QLatin1String("Alt"));
+    // Command+Control+F is the full-screen toggle; Linux desktops use F11 for it.
+    if (cmd && control && key.compare(QLatin1String("F"), Qt::CaseInsensitive) == 0) return QKeySequence(Qt::Key_F11);
+    QString text;
+    if (cmd || control) text += QStringLiteral("Ctrl+");
+    if (option) text += QStringLiteral("Alt+");
+    if (shift) text += QStringLiteral("Shift+");
+    text += key.size() == 1 ? key.toUpper() : key;
+    return QKeySequence::fromString(text, QKeySequence::PortableText);
 }
 
 } // namespace platform

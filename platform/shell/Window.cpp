@@ -1,7 +1,6 @@
 #include "platform/shell/Window.h"
 
 #include "platform/shell/MenuBarView.h"
-#include "platform/shell/MenuDispatcher.h"
 #include "platform/shell/WindowList.h"
 
 #include <QCloseEvent>
@@ -35,7 +34,8 @@ Window::~Window()
 
 void Window::leaveList()
 {
-    MenuDispatcher::instance().removeWindowHandlers(this);
+    // A window that has left the list is never the front window again: its commands are gone.
+    menuHandlers_.clear();
     WindowList::instance().remove(this);
 }
 
@@ -44,9 +44,20 @@ void Window::setSharedMenuBar(MenuModel* model)
     setMenuBar(new MenuBarView(model, this));
 }
 
-void Window::registerMenuHandler(const QString& itemName, std::function<bool()> handler)
+MenuBarView* Window::menuBarView() const
 {
-    MenuDispatcher::instance().registerWindowHandler(this, itemName, std::move(handler));
+    return qobject_cast<MenuBarView*>(menuWidget());
+}
+
+void Window::setMenuHandler(int itemId, MenuHandler handler)
+{
+    menuHandlers_.insert(itemId, std::move(handler));
+}
+
+QAction* Window::menuActionFor(int itemId) const
+{
+    MenuBarView* view = menuBarView();
+    return view ? view->actionFor(itemId) : nullptr;
 }
 
 int Window::chromeHeight() const

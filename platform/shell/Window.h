@@ -1,16 +1,22 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
 #include <QTimer>
 
 #include <functional>
+#include <type_traits>
+
+class QAction;
 
 namespace platform {
 
+class MenuBarView;
 class MenuModel;
 
 // A top-level window of the application. It takes part in the front-to-back window list, shows the
-// shared menu model in its own menu bar, registers menu handlers by item name, and reports moves and
+// shared menu model in its own menu bar with actions of its own, holds its menu handlers by item id,
+// and reports moves and
 // size changes. Its size and position are those of its content area (the central widget): the menu
 // bar and toolbar lie outside it. Closing a window deletes it.
 class Window : public QMainWindow {
@@ -19,10 +25,45 @@ public:
     explicit Window(QWidget* parent = nullptr);
     ~Window() override;
 
-    // Shows the shared menu model in this window's own menu bar.
+    using MenuHandler = std::function<bool()>;
+
+    // Shows the shared menu model in this window's own menu bar, with one action per item.
     void setSharedMenuBar(MenuModel* model);
-    // Registers a handler for a menu item, bound to this window.
-    void registerMenuHandler(const QString& itemName, std::function<bool()> handler);
+    MenuBarView* menuBarView() const;
+
+    // Registers this window's handler for a menu item, named by a value of the model's enumeration
+    // of item names. A handler returns true when it has handled the command; false passes it on to
+    // the application's handler. The dispatcher calls it while this window is in front.
+    template <class Name, std::enable_if_t<std::is_enum<Name>::value, int> = 0>
+    void registerMenuHandler(Name name, MenuHandler handler)
+    {
+        setMenuHandler(static_cast<int>(name), std::move(handler));
+    }
+    // The same for a method of the window's own class: registerMenuHandler(Name::X, &W::_X_Action).
+    template <class Name, class W, std::enable_if_t<std::is_enum<Name>::value, int> = 0>
+    void registerMenuHandler(Name name, bool (W::*handler)())
+    {
+        static_assert(std::is_base_of<Window, W>::value, "a handler is a method of the window");
+        W* self = static_cast<W*>(this);
+        setMenuHandler(static_cast<int>(name), [self, handler] { return (self->*handler)(); });
+    }
+    template <class Name, std::enable_if_t<std::is_enum<Name>::value, int> = 0>
+    bool hasMenuHandler(Name name) const
+    {
+        return hasMenuHandlerFor(static_cast<int>(name));
+    }
+    // This window's action for a menu item (null without a menu bar or for an item it does not show).
+    template <class Name, std::enable_if_t<std::is_enum<Name>::value, int> = 0>
+    QAction* menuAction(Name name) const
+    {
+        return menuActionFor(static_cast<int>(name));
+    }
+
+    // By the item's id in the model: what the templates above call.
+    void setMenuHandler(int itemId, MenuHandler handler);
+    bool hasMenuHandlerFor(int itemId) const { return menuHandlers_.contains(itemId); }
+    MenuHandler menuHandlerFor(int itemId) const { return menuHandlers_.value(itemId); }
+    QAction* menuActionFor(int itemId) const;
 
     // Runs before a menu opens or a shortcut is dispatched while this window is in front.
     virtual void enableMenuItems() {}
@@ -75,6 +116,7 @@ private:
 
     QTimer resizeSettle_;
     bool closed_ = false;
+    QHash<int, MenuHandler> menuHandlers_;
 };
 
 } // namespace platform

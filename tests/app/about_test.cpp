@@ -105,13 +105,13 @@ TEST_F(About, OneAboutWindowAtATimeAndAFreshOneAfterClosing)
     EXPECT_EQ(AboutIkkuna::current(), about);
     shownAbout();
     // File > Close while the About window is in front closes it.
-    EXPECT_TRUE(platform::MenuDispatcher::instance().choose(QStringLiteral("kMenuArkistokMenuSulje")));
+    EXPECT_TRUE(platform::MenuDispatcher::instance().choose(MenuName::kMenuArkistokMenuSulje));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(AboutIkkuna::current(), nullptr);
     AboutIkkuna* fresh = AboutIkkuna::instance();
     EXPECT_EQ(s(fresh->versioteksti->text()), "v. 2.8");
-    EXPECT_TRUE(platform::MenuDispatcher::instance().hasWindowHandler(fresh, QStringLiteral("kMenuArkistokMenuSulje")));
-    EXPECT_FALSE(platform::MenuDispatcher::instance().hasWindowHandler(fresh, QStringLiteral("kMenuNaytaIn")));
+    EXPECT_TRUE(fresh->hasMenuHandler(MenuName::kMenuArkistokMenuSulje));
+    EXPECT_FALSE(fresh->hasMenuHandler(MenuName::kMenuNaytaIn));
 }
 
 TEST_F(About, LicenceTextIsTheThirtyLineBsdText)

@@ -51,7 +51,7 @@ protected:
     }
 
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-    static bool choose(const char* name) { return platform::MenuDispatcher::instance().choose(QLatin1String(name)); }
+    static bool choose(MenuName name) { return platform::MenuDispatcher::instance().choose(name); }
 
     QString answer_;
     QList<platform::FileDialogRequest> requests_;
@@ -71,7 +71,7 @@ TEST_F(OpenRoads, FileOpenReplacesTheEmptyDefaultWindow)
 {
     QPointer<KuvaIkkuna> defaultWindow(imageWindows().at(0));
     answer_ = fixture("jpeg_canon_eos_d60_300dpi.jpg");
-    EXPECT_TRUE(choose("kMenuArkistokMenuAvaa"));
+    EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuAvaa));
     settle();
     EXPECT_TRUE(defaultWindow.isNull());
     const QList<KuvaIkkuna*> windows = imageWindows();
@@ -108,7 +108,7 @@ TEST_F(OpenRoads, FileOpenClosesAnEmptyWindowBehindAndStillOpensANewOne)
     activate(front);
     ASSERT_EQ(platform::WindowList::instance().at(0), front);
     answer_ = fixture("jpeg_canon_eos_d60_300dpi.jpg");
-    choose("kMenuArkistokMenuAvaa");
+    choose(MenuName::kMenuArkistokMenuAvaa);
     settle();
     EXPECT_TRUE(empty.isNull());
     ASSERT_EQ(imageWindows().size(), 2);
@@ -123,7 +123,7 @@ TEST_F(OpenRoads, FileOpenCancelledLeavesOneEmptyWindow)
     QPointer<KuvaIkkuna> defaultWindow(imageWindows().at(0));
     App::instance()->ViimeksiAvattuKuvaKansio.clear();
     answer_.clear();
-    EXPECT_TRUE(choose("kMenuArkistokMenuAvaa"));
+    EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuAvaa));
     settle();
     ASSERT_EQ(requests_.size(), 1);
     EXPECT_TRUE(defaultWindow.isNull()); // closed before the dialog showed
@@ -177,7 +177,7 @@ TEST_F(OpenRoads, DocumentFromTheFileManagerAlwaysGetsANewWindow)
 TEST_F(OpenRoads, NewOpensAnEmptyWindow)
 {
     KuvaIkkuna* defaultWindow = imageWindows().at(0);
-    EXPECT_TRUE(choose("kMenuArkistokMenuUusi"));
+    EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuUusi));
     ASSERT_EQ(imageWindows().size(), 2);
     KuvaIkkuna* added = otherThan(defaultWindow);
     ASSERT_NE(added, nullptr);
@@ -188,7 +188,7 @@ TEST_F(OpenRoads, NewOpensAnEmptyWindow)
 
 TEST_F(OpenRoads, AboutTwiceGivesOneCentredWindow)
 {
-    EXPECT_TRUE(choose("MenuApplicationTietojaOhjelmasta"));
+    EXPECT_TRUE(choose(MenuName::MenuApplicationTietojaOhjelmasta));
     AboutIkkuna* about = AboutIkkuna::current();
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
@@ -196,7 +196,7 @@ TEST_F(OpenRoads, AboutTwiceGivesOneCentredWindow)
     EXPECT_EQ(about->contentTop(), 289);
     EXPECT_EQ(about->contentLeft(), 429);
     about->setContentLeft(50);
-    EXPECT_TRUE(choose("MenuApplicationTietojaOhjelmasta"));
+    EXPECT_TRUE(choose(MenuName::MenuApplicationTietojaOhjelmasta));
     EXPECT_EQ(AboutIkkuna::current(), about);
     EXPECT_EQ(about->contentLeft(), 429);
     int abouts = 0;
@@ -208,10 +208,10 @@ TEST_F(OpenRoads, AboutTwiceGivesOneCentredWindow)
 TEST_F(OpenRoads, FileOpenFromTheAboutWindowStillReplacesTheEmptyImageWindow)
 {
     QPointer<KuvaIkkuna> defaultWindow(imageWindows().at(0));
-    choose("MenuApplicationTietojaOhjelmasta");
+    choose(MenuName::MenuApplicationTietojaOhjelmasta);
     ASSERT_EQ(platform::WindowList::instance().at(0), AboutIkkuna::current());
     answer_ = fixture("tiff_rgb8_icc_srgb_96dpi.tif");
-    choose("kMenuArkistokMenuAvaa");
+    choose(MenuName::kMenuArkistokMenuAvaa);
     settle();
     EXPECT_TRUE(defaultWindow.isNull());
     const QList<KuvaIkkuna*> windows = imageWindows();
@@ -223,9 +223,9 @@ TEST_F(OpenRoads, OpenDialogStartsInPicturesThenInTheLastFolder)
 {
     App::instance()->ViimeksiAvattuKuvaKansio.clear();
     answer_ = fixture("jpeg_canon_eos_d60_300dpi.jpg");
-    choose("kMenuArkistokMenuAvaa");
+    choose(MenuName::kMenuArkistokMenuAvaa);
     answer_ = fixture("tiff_rgb8_icc_srgb_96dpi.tif");
-    choose("kMenuArkistokMenuAvaa");
+    choose(MenuName::kMenuArkistokMenuAvaa);
     ASSERT_EQ(requests_.size(), 2);
     EXPECT_FALSE(requests_.at(0).save);
     EXPECT_EQ(s(requests_.at(0).title), "Open");

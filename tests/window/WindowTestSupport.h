@@ -55,16 +55,22 @@ inline void closeAllWindows()
     QCoreApplication::processEvents();
 }
 
-inline platform::MenuItem* item(const char* name)
+inline platform::MenuItem* item(MenuName name)
 {
-    return MainMenuBar::instance()->Item(QLatin1String(name));
+    return MainMenuBar::instance()->Item(name);
+}
+
+// Names a menu item in test messages.
+inline const char* nameOf(MenuName name)
+{
+    return menuNameText(name);
 }
 
 // The image-window entries of the Window menu (after its five fixed items).
 inline QList<platform::MenuItem*> windowEntries()
 {
     QList<platform::MenuItem*> out;
-    platform::MenuItem* menu = MainMenuBar::instance()->child(QStringLiteral("WindowMenu"));
+    platform::MenuItem* menu = MainMenuBar::instance()->Item(MenuName::WindowMenu);
     for (int i = 5; i < menu->count(); ++i) out << menu->item(i);
     return out;
 }

@@ -29,7 +29,7 @@ protected:
 
 class DisplayCommands : public WindowTest {
 protected:
-    static bool choose(const char* name) { return platform::MenuDispatcher::instance().choose(QLatin1String(name)); }
+    static bool choose(MenuName name) { return platform::MenuDispatcher::instance().choose(name); }
     static QString pref(const char* key) { return AsetusModuuli::LueAsetus(QLatin1String(key)); }
 
     // Lets pending paints happen, then counts the paints that follow run().
@@ -56,13 +56,14 @@ protected:
 TEST_F(DisplayCommands, FixedResolutionsSetAndStoreAtOnce)
 {
     KuvaIkkuna* w = openWindow();
-    for (const int ppi : {132, 150, 170, 200, 240, 264, 270, 300, 326, 360, 600, 800, 1000, 1200}) {
-        const QString name = QStringLiteral("MenuResoluutio%1ppi").arg(ppi);
-        EXPECT_TRUE(platform::MenuDispatcher::instance().choose(name));
+    for (const FixedResolution& fixed : kFixedResolutions) {
+        const int ppi = fixed.ppi;
+        EXPECT_EQ(QString::fromLatin1(nameOf(fixed.item)), QStringLiteral("MenuResoluutio%1ppi").arg(ppi));
+        EXPECT_TRUE(platform::MenuDispatcher::instance().choose(fixed.item));
         EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), ppi);
         EXPECT_EQ(s(pref("dpiarvo")), s(QString::number(ppi)));
         platform::MenuDispatcher::instance().prepare();
-        EXPECT_TRUE(MainMenuBar::instance()->Item(name)->checked()) << s(name);
+        EXPECT_TRUE(MainMenuBar::instance()->Item(fixed.item)->checked()) << nameOf(fixed.item);
     }
 }
 
@@ -70,13 +71,13 @@ TEST_F(DisplayCommands, FixedResolutionRepaintsOnlyWithAPictureAndDoesNotAskForS
 {
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
-    EXPECT_EQ(paintsAfter(w, [] { choose("MenuResoluutio600ppi"); }), 0);
+    EXPECT_EQ(paintsAfter(w, [] { choose(MenuName::MenuResoluutio600ppi); }), 0);
     EXPECT_EQ(s(pref("dpiarvo")), "600");
 
     c->document()->setPicture(cornerPicture(40, 30));
     QTest::qWait(50);
     c->teravoitetaanKuva = false;
-    EXPECT_GT(paintsAfter(w, [] { choose("MenuResoluutio300ppi"); }), 0);
+    EXPECT_GT(paintsAfter(w, [] { choose(MenuName::MenuResoluutio300ppi); }), 0);
     // A paint clears the request; the command did not set it.
     EXPECT_FALSE(c->teravoitetaanKuva);
     EXPECT_EQ(c->dpiarvo(), 300.0);
@@ -87,34 +88,34 @@ TEST_F(DisplayCommands, UnitTogglesFlipStoreAndRepaintWithAPicture)
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     struct Unit {
-        const char* item;
+        MenuName item;
         const char* key;
         bool KuvaMittaKangas::*flag;
     };
-    const Unit units[] = {{"kMenuNaytaIn", "Nayta_in", &KuvaMittaKangas::Nayta_in},
-                          {"kMenuNaytacm", "Nayta_cm", &KuvaMittaKangas::Nayta_cm},
-                          {"kMenuNaytapx", "Nayta_px", &KuvaMittaKangas::Nayta_px},
-                          {"kMenuNaytappi", "Nayta_ppi", &KuvaMittaKangas::Nayta_ppi},
-                          {"kMenuNaytapt", "Nayta_pt", &KuvaMittaKangas::Nayta_pt}};
+    const Unit units[] = {{MenuName::kMenuNaytaIn, "Nayta_in", &KuvaMittaKangas::Nayta_in},
+                          {MenuName::kMenuNaytacm, "Nayta_cm", &KuvaMittaKangas::Nayta_cm},
+                          {MenuName::kMenuNaytapx, "Nayta_px", &KuvaMittaKangas::Nayta_px},
+                          {MenuName::kMenuNaytappi, "Nayta_ppi", &KuvaMittaKangas::Nayta_ppi},
+                          {MenuName::kMenuNaytapt, "Nayta_pt", &KuvaMittaKangas::Nayta_pt}};
     for (const Unit& u : units) {
         const bool before = c->*u.flag;
         c->teravoitetaanKuva = false;
-        EXPECT_EQ(paintsAfter(w, [&] { EXPECT_TRUE(choose(u.item)); }), 0) << u.item;
-        EXPECT_EQ(c->*u.flag, !before) << u.item;
-        EXPECT_EQ(s(pref(u.key)), before ? "False" : "True") << u.item;
-        EXPECT_FALSE(c->teravoitetaanKuva) << u.item; // untouched without a picture
+        EXPECT_EQ(paintsAfter(w, [&] { EXPECT_TRUE(choose(u.item)); }), 0) << nameOf(u.item);
+        EXPECT_EQ(c->*u.flag, !before) << nameOf(u.item);
+        EXPECT_EQ(s(pref(u.key)), before ? "False" : "True") << nameOf(u.item);
+        EXPECT_FALSE(c->teravoitetaanKuva) << nameOf(u.item); // untouched without a picture
         platform::MenuDispatcher::instance().prepare();
-        EXPECT_EQ(item(u.item)->checked(), !before) << u.item;
+        EXPECT_EQ(item(u.item)->checked(), !before) << nameOf(u.item);
         // A second toggle restores the flag; the preference holds the flag's former value.
         choose(u.item);
-        EXPECT_EQ(c->*u.flag, before) << u.item;
-        EXPECT_EQ(s(pref(u.key)), before ? "True" : "False") << u.item;
+        EXPECT_EQ(c->*u.flag, before) << nameOf(u.item);
+        EXPECT_EQ(s(pref(u.key)), before ? "True" : "False") << nameOf(u.item);
     }
 
     c->document()->setPicture(cornerPicture(40, 30));
     QTest::qWait(50);
     int paints = paintsAfter(w, [&] {
-        choose("kMenuNaytacm");
+        choose(MenuName::kMenuNaytacm);
         EXPECT_TRUE(c->teravoitetaanKuva);
     });
     EXPECT_GT(paints, 0);
@@ -125,12 +126,12 @@ TEST_F(DisplayCommands, UseMaskFlipsStoresAndRepaintsEvenWithoutAPicture)
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     EXPECT_FALSE(c->KaytaMaskia);
-    EXPECT_GT(paintsAfter(w, [] { choose("MenuNaytaUsemask"); }), 0);
+    EXPECT_GT(paintsAfter(w, [] { choose(MenuName::MenuNaytaUsemask); }), 0);
     EXPECT_TRUE(c->KaytaMaskia);
     EXPECT_EQ(s(pref("UseMask")), "True");
     platform::MenuDispatcher::instance().prepare();
-    EXPECT_TRUE(item("MenuNaytaUsemask")->checked());
-    choose("MenuNaytaUsemask");
+    EXPECT_TRUE(item(MenuName::MenuNaytaUsemask)->checked());
+    choose(MenuName::MenuNaytaUsemask);
     EXPECT_FALSE(c->KaytaMaskia);
     EXPECT_EQ(s(pref("UseMask")), "False");
 }
@@ -140,10 +141,10 @@ TEST_F(DisplayCommands, SettingsChangeOneWindowAndReachOnlyLaterWindows)
     KuvaIkkuna* a = openWindow();
     KuvaIkkuna* b = openWindow();
     b->showAndRaise();
-    choose("MenuResoluutio1000ppi");
-    choose("kMenuNaytacm");
-    choose("kMenuNaytapt");
-    choose("MenuNaytaUsemask");
+    choose(MenuName::MenuResoluutio1000ppi);
+    choose(MenuName::kMenuNaytacm);
+    choose(MenuName::kMenuNaytapt);
+    choose(MenuName::MenuNaytaUsemask);
     EXPECT_EQ(a->KuvaMittaKangas1->dpiarvo(), 300.0);
     EXPECT_FALSE(a->KuvaMittaKangas1->Nayta_cm);
     EXPECT_FALSE(a->KuvaMittaKangas1->KaytaMaskia);
@@ -159,16 +160,16 @@ TEST_F(DisplayCommands, SettingsChangeOneWindowAndReachOnlyLaterWindows)
 TEST_F(DisplayCommands, FullScreenByMenuAndByF11)
 {
     KuvaIkkuna* w = openWindow();
-    EXPECT_TRUE(choose("kMenuNaytaKokonaytto"));
+    EXPECT_TRUE(choose(MenuName::kMenuNaytaKokonaytto));
     EXPECT_TRUE(waitUntil([w] { return w->isFullScreenMode(); }));
-    EXPECT_TRUE(choose("kMenuNaytaKokonaytto"));
+    EXPECT_TRUE(choose(MenuName::kMenuNaytaKokonaytto));
     EXPECT_TRUE(waitUntil([w] { return !w->isFullScreenMode(); }));
 
     activate(w);
     QTest::keyClick(w, Qt::Key_F11);
     EXPECT_TRUE(waitUntil([w] { return w->isFullScreenMode(); }));
     platform::MenuDispatcher::instance().prepare();
-    EXPECT_EQ(s(item("kMenuNaytaKokonaytto")->text()), "Exit Full Screen");
+    EXPECT_EQ(s(item(MenuName::kMenuNaytaKokonaytto)->text()), "Exit Full Screen");
     QTest::keyClick(w, Qt::Key_F11);
     EXPECT_TRUE(waitUntil([w] { return !w->isFullScreenMode(); }));
     EXPECT_TRUE(waitUntil([w] { return w->contentWidth() == 760 && w->contentHeight() == 500; }));
@@ -179,7 +180,7 @@ TEST_F(DisplayCommands, FullScreenByMenuAndByF11)
 TEST_F(DisplayCommands, OtherOpensTheDialogAttachedToItsWindow)
 {
     KuvaIkkuna* w = openWindow();
-    EXPECT_TRUE(choose("MenuResoluutioMuu"));
+    EXPECT_TRUE(choose(MenuName::MenuResoluutioMuu));
     ResonValintaIkkuna* d = dialog();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->AvaajaIkkuna, w);
@@ -209,7 +210,7 @@ TEST_F(DisplayCommands, TypedValueSetsThisWindowOnlyAndIsNotStored)
     KuvaIkkuna* other = openWindow();
     KuvaIkkuna* w = openWindow();
     AsetusModuuli::KirjoitaAsetus(QStringLiteral("dpiarvo"), QStringLiteral("300"));
-    choose("MenuResoluutioMuu");
+    choose(MenuName::MenuResoluutioMuu);
     ResonValintaIkkuna* d = dialog();
     ASSERT_NE(d, nullptr);
     QPointer<ResonValintaIkkuna> guard(d);
@@ -220,10 +221,10 @@ TEST_F(DisplayCommands, TypedValueSetsThisWindowOnlyAndIsNotStored)
     EXPECT_EQ(s(pref("dpiarvo")), "300");
 
     platform::MenuDispatcher::instance().prepare();
-    EXPECT_EQ(s(item("MenuResoluutioYlimaarainen")->text()), "250.5 ppi");
-    EXPECT_TRUE(item("MenuResoluutioYlimaarainen")->checked());
-    EXPECT_TRUE(item("MenuResoluutioYlimaarainen")->visible());
-    EXPECT_TRUE(item("MenuPPISeparator")->visible());
+    EXPECT_EQ(s(item(MenuName::MenuResoluutioYlimaarainen)->text()), "250.5 ppi");
+    EXPECT_TRUE(item(MenuName::MenuResoluutioYlimaarainen)->checked());
+    EXPECT_TRUE(item(MenuName::MenuResoluutioYlimaarainen)->visible());
+    EXPECT_TRUE(item(MenuName::MenuPPISeparator)->visible());
 
     // A window opened afterwards reads the stored value.
     EXPECT_EQ(openWindow()->KuvaMittaKangas1->dpiarvo(), 300.0);
@@ -233,7 +234,7 @@ TEST_F(DisplayCommands, TypedValueIsReadInTheUsersLocale)
 {
     KuvaIkkuna* w = openWindow();
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
-    choose("MenuResoluutioMuu");
+    choose(MenuName::MenuResoluutioMuu);
     typeAndPress(dialog(), QStringLiteral("72,5"), dialog()->PushButtonOK);
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), 72.5);
@@ -243,20 +244,20 @@ TEST_F(DisplayCommands, ZeroAndNegativeValuesAreAccepted)
 {
     KuvaIkkuna* w = openWindow();
     for (const double value : {0.0, -5.0, 300.0}) {
-        choose("MenuResoluutioMuu");
+        choose(MenuName::MenuResoluutioMuu);
         typeAndPress(dialog(), QString::number(value), dialog()->PushButtonOK);
         EXPECT_EQ(dialog(), nullptr);
         EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), value);
     }
     platform::MenuDispatcher::instance().prepare();
-    EXPECT_TRUE(item("MenuResoluutio300ppi")->checked());
-    EXPECT_FALSE(item("MenuResoluutioYlimaarainen")->visible());
+    EXPECT_TRUE(item(MenuName::MenuResoluutio300ppi)->checked());
+    EXPECT_FALSE(item(MenuName::MenuResoluutioYlimaarainen)->visible());
 }
 
 TEST_F(DisplayCommands, TextThatIsNotANumberIsRefusedAndTheDialogStays)
 {
     KuvaIkkuna* w = openWindow();
-    choose("MenuResoluutioMuu");
+    choose(MenuName::MenuResoluutioMuu);
     ResonValintaIkkuna* d = dialog();
     ASSERT_NE(d, nullptr);
     for (const char* text : {"", "abc", "1e999", "nan", "inf"}) {
@@ -270,11 +271,11 @@ TEST_F(DisplayCommands, TextThatIsNotANumberIsRefusedAndTheDialogStays)
 TEST_F(DisplayCommands, CancelEscapeAndCloseChangeNothingAndReturnDoesNotConfirm)
 {
     KuvaIkkuna* w = openWindow();
-    choose("MenuResoluutioMuu");
+    choose(MenuName::MenuResoluutioMuu);
     typeAndPress(dialog(), QStringLiteral("123"), dialog()->PushButtonCancel);
     EXPECT_EQ(dialog(), nullptr);
 
-    choose("MenuResoluutioMuu");
+    choose(MenuName::MenuResoluutioMuu);
     ResonValintaIkkuna* d = dialog();
     QTest::keyClicks(d->Resokentta, QStringLiteral("456"));
     QTest::keyClick(d->Resokentta, Qt::Key_Return);
@@ -283,7 +284,7 @@ TEST_F(DisplayCommands, CancelEscapeAndCloseChangeNothingAndReturnDoesNotConfirm
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(dialog(), nullptr);
 
-    choose("MenuResoluutioMuu");
+    choose(MenuName::MenuResoluutioMuu);
     QTest::keyClicks(dialog()->Resokentta, QStringLiteral("789"));
     dialog()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -295,11 +296,11 @@ TEST_F(DisplayCommands, OkWithAPictureRepaintsAndClosingTheWindowTakesTheDialogA
 {
     KuvaIkkuna* w = openWindow();
     w->KuvaMittaKangas1->document()->setPicture(cornerPicture(40, 30));
-    choose("MenuResoluutioMuu");
+    choose(MenuName::MenuResoluutioMuu);
     EXPECT_GT(paintsAfter(w, [] { typeAndPress(dialog(), QStringLiteral("180"), dialog()->PushButtonOK); }), 0);
     EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), 180.0);
 
-    choose("MenuResoluutioMuu");
+    choose(MenuName::MenuResoluutioMuu);
     QPointer<ResonValintaIkkuna> d(dialog());
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -96,7 +96,7 @@ TEST_P(EveryFixtureRoad, EndsInAWindowShowingThePictureWithItsLabels)
     switch (c.road) {
     case Road::Open: {
         platform::FileDialogs::setAnswerer([&](const platform::FileDialogRequest&) { return path; });
-        ASSERT_TRUE(platform::MenuDispatcher::instance().choose(QStringLiteral("kMenuArkistokMenuAvaa")));
+        ASSERT_TRUE(platform::MenuDispatcher::instance().choose(MenuName::kMenuArkistokMenuAvaa));
         window = platform::WindowList::instance().first<KuvaIkkuna>();
         break;
     }

@@ -16,7 +16,7 @@ namespace {
 
 class FileCommands : public WindowTest {
 protected:
-    static bool choose(const char* name) { return platform::MenuDispatcher::instance().choose(QLatin1String(name)); }
+    static bool choose(MenuName name) { return platform::MenuDispatcher::instance().choose(name); }
 
     static void setCrop(KuvaMittaKangas* c, int xa, int ya, int xy, int yy)
     {
@@ -51,13 +51,13 @@ TEST_F(FileCommands, DeselectClearsTheCropOnlyWithAPicture)
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     setCrop(c, 10, 10, 50, 40);
-    EXPECT_TRUE(choose("kMenuTyokalutkMenuPoistaValinta"));
+    EXPECT_TRUE(choose(MenuName::kMenuTyokalutkMenuPoistaValinta));
     EXPECT_EQ(c->Xalas, 10);
     EXPECT_TRUE(c->EditoiRajausta);
 
     c->document()->setPicture(cornerPicture(100, 80));
     c->teravoitetaanKuva = false;
-    EXPECT_TRUE(choose("kMenuTyokalutkMenuPoistaValinta"));
+    EXPECT_TRUE(choose(MenuName::kMenuTyokalutkMenuPoistaValinta));
     EXPECT_FALSE(c->EditoiRajausta);
     for (std::int64_t v : {c->Xalas, c->Yalas, c->Xylos, c->Yylos, c->KuvanXalas(), c->KuvanYalas(), c->KuvanXylos(), c->KuvanYylos()})
         EXPECT_EQ(v, 0);
@@ -90,7 +90,7 @@ TEST_F(FileCommands, SaveSelectionAsWithoutASavableCropShowsNothing)
     EXPECT_EQ(dialogs, 0);
     EXPECT_TRUE(c->RajattuKuva.isNull());
     // Disabled, the item's shortcut reaches nothing either.
-    EXPECT_FALSE(choose("kMenuArkistokMenuTallennaNimella"));
+    EXPECT_FALSE(choose(MenuName::kMenuArkistokMenuTallennaNimella));
 }
 
 TEST_F(FileCommands, SaveIsNeverEnabledAndRevealInFinderHasNoEffect)
@@ -98,8 +98,8 @@ TEST_F(FileCommands, SaveIsNeverEnabledAndRevealInFinderHasNoEffect)
     KuvaIkkuna* w = openWindow();
     w->KuvaMittaKangas1->document()->setPicture(cornerPicture(10, 10));
     w->KohdeTiedosto = fixture("jpeg_canon_eos_d60_300dpi.jpg");
-    EXPECT_FALSE(choose("MenuFileTallenna"));
-    EXPECT_TRUE(choose("ArkistoMenuPalajastaFinderissa"));
+    EXPECT_FALSE(choose(MenuName::MenuFileTallenna));
+    EXPECT_TRUE(choose(MenuName::ArkistoMenuPalajastaFinderissa));
     EXPECT_EQ(platform::WindowList::instance().count(), 1);
     EXPECT_EQ(w->KohdeTiedosto, fixture("jpeg_canon_eos_d60_300dpi.jpg"));
 }
@@ -110,7 +110,7 @@ TEST_F(FileCommands, CloseClosesTheFrontImageWindowAndItsEntry)
     KuvaIkkuna* b = openWindow();
     QPointer<KuvaIkkuna> ga(a), gb(b);
     ASSERT_EQ(windowEntries().size(), 2);
-    EXPECT_TRUE(choose("kMenuArkistokMenuSulje"));
+    EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuSulje));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(gb.isNull());
     EXPECT_FALSE(ga.isNull());
@@ -127,13 +127,13 @@ TEST_F(FileCommands, CloseClosesTheFrontImageWindowAndItsEntry)
 TEST_F(FileCommands, MinimizeAndZoom)
 {
     KuvaIkkuna* w = openWindow();
-    EXPECT_TRUE(choose("WindowMenuZoomaa"));
+    EXPECT_TRUE(choose(MenuName::WindowMenuZoomaa));
     EXPECT_TRUE(waitUntil([w] { return w->isZoomed(); }));
-    EXPECT_TRUE(choose("WindowMenuZoomaa"));
+    EXPECT_TRUE(choose(MenuName::WindowMenuZoomaa));
     EXPECT_TRUE(waitUntil([w] { return !w->isZoomed(); }));
     EXPECT_TRUE(waitUntil([w] { return w->contentWidth() == 760 && w->contentHeight() == 500; }));
 
-    EXPECT_TRUE(choose("WindowMenuPienenna"));
+    EXPECT_TRUE(choose(MenuName::WindowMenuPienenna));
     EXPECT_TRUE(waitUntil([w] { return w->isMinimized(); }));
     w->showAndRaise();
     EXPECT_TRUE(waitUntil([w] { return !w->isMinimized(); }));

@@ -6,6 +6,7 @@
 #include "services/WindowMenuItem.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 
 #include <ostream>
@@ -14,8 +15,6 @@ using namespace wintest;
 
 namespace {
 
-const int kFixed[] = {132, 150, 170, 200, 240, 264, 270, 300, 326, 360, 600, 800, 1000, 1200};
-
 class MenuEnabling : public WindowTest {
 protected:
     static void prepare() { platform::MenuDispatcher::instance().prepare(); }
@@ -23,9 +22,8 @@ protected:
     static QStringList checkedResolutions()
     {
         QStringList out;
-        for (const int ppi : kFixed) {
-            if (MainMenuBar::instance()->Item(QStringLiteral("MenuResoluutio%1ppi").arg(ppi))->checked())
-                out << QString::number(ppi);
+        for (const FixedResolution& fixed : kFixedResolutions) {
+            if (MainMenuBar::instance()->Item(fixed.item)->checked()) out << QString::number(fixed.ppi);
         }
         return out;
     }
@@ -34,29 +32,29 @@ protected:
 TEST_F(MenuEnabling, RegistersTheWindowsCommandsAndNoOthers)
 {
     KuvaIkkuna* w = openWindow();
-    const char* handled[] = {"kMenuTyokalutkMenuPyoritaOikealle", "kMenuTyokalutkMenuPyoritaVasemmalle",
-                             "kMenuTyokalutkMenuPystypeilikuva", "kMenuTyokalutkMenuVaakapeilikuva",
-                             "kMenuArkistokMenuTallennaNimella", "kMenuNaytaIn", "kMenuNaytacm", "kMenuNaytappi",
-                             "kMenuNaytapx", "kMenuNaytapt", "MenuResoluutio150ppi", "MenuResoluutio170ppi",
-                             "MenuResoluutio1000ppi", "MenuResoluutio1200ppi", "MenuResoluutio200ppi",
-                             "MenuResoluutio240ppi", "MenuResoluutio270ppi", "MenuResoluutio300ppi",
-                             "MenuResoluutio360ppi", "MenuResoluutio600ppi", "MenuResoluutio800ppi", "MenuResoluutioMuu",
-                             "kMenuNaytaKokonaytto", "kMenuTyokalutkMenuPoistaValinta", "MenuResoluutio132ppi",
-                             "MenuResoluutio264ppi", "MenuResoluutio326ppi", "kMenuArkistokMenuSulje",
-                             "MenuTyokalutSuurennuslasi", "kMenuTyokalutInfo", "ArkistoMenuPalajastaFinderissa",
-                             "MenuNaytaUsemask", "WindowMenuPienenna", "WindowMenuZoomaa"};
+    const MenuName handled[] = {MenuName::kMenuTyokalutkMenuPyoritaOikealle, MenuName::kMenuTyokalutkMenuPyoritaVasemmalle,
+                             MenuName::kMenuTyokalutkMenuPystypeilikuva, MenuName::kMenuTyokalutkMenuVaakapeilikuva,
+                             MenuName::kMenuArkistokMenuTallennaNimella, MenuName::kMenuNaytaIn, MenuName::kMenuNaytacm, MenuName::kMenuNaytappi,
+                             MenuName::kMenuNaytapx, MenuName::kMenuNaytapt, MenuName::MenuResoluutio150ppi, MenuName::MenuResoluutio170ppi,
+                             MenuName::MenuResoluutio1000ppi, MenuName::MenuResoluutio1200ppi, MenuName::MenuResoluutio200ppi,
+                             MenuName::MenuResoluutio240ppi, MenuName::MenuResoluutio270ppi, MenuName::MenuResoluutio300ppi,
+                             MenuName::MenuResoluutio360ppi, MenuName::MenuResoluutio600ppi, MenuName::MenuResoluutio800ppi, MenuName::MenuResoluutioMuu,
+                             MenuName::kMenuNaytaKokonaytto, MenuName::kMenuTyokalutkMenuPoistaValinta, MenuName::MenuResoluutio132ppi,
+                             MenuName::MenuResoluutio264ppi, MenuName::MenuResoluutio326ppi, MenuName::kMenuArkistokMenuSulje,
+                             MenuName::MenuTyokalutSuurennuslasi, MenuName::kMenuTyokalutInfo, MenuName::ArkistoMenuPalajastaFinderissa,
+                             MenuName::MenuNaytaUsemask, MenuName::WindowMenuPienenna, MenuName::WindowMenuZoomaa};
     EXPECT_EQ(std::size(handled), 34u);
-    for (const char* name : handled)
-        EXPECT_TRUE(platform::MenuDispatcher::instance().hasWindowHandler(w, QLatin1String(name))) << name;
-    for (const char* name : {"MenuFileTallenna", "kMenuArkistokMenuUusi", "kMenuArkistokMenuAvaa",
-                             "MenuApplicationTietojaOhjelmasta", "WindowMenuTuoKaikkiEteen", "MenuResoluutioYlimaarainen",
-                             "EditCopy"})
-        EXPECT_FALSE(platform::MenuDispatcher::instance().hasWindowHandler(w, QLatin1String(name))) << name;
+    for (const MenuName name : handled)
+        EXPECT_TRUE(w->hasMenuHandler(name)) << nameOf(name);
+    for (const MenuName name : {MenuName::MenuFileTallenna, MenuName::kMenuArkistokMenuUusi, MenuName::kMenuArkistokMenuAvaa,
+                             MenuName::MenuApplicationTietojaOhjelmasta, MenuName::WindowMenuTuoKaikkiEteen, MenuName::MenuResoluutioYlimaarainen,
+                             MenuName::EditCopy})
+        EXPECT_FALSE(w->hasMenuHandler(name)) << nameOf(name);
 
     // Every handler reports the command as handled, also with nothing to act on.
-    for (const char* name : {"kMenuTyokalutkMenuPyoritaOikealle", "kMenuTyokalutkMenuPoistaValinta",
-                             "MenuTyokalutSuurennuslasi", "kMenuTyokalutInfo", "ArkistoMenuPalajastaFinderissa"})
-        EXPECT_TRUE(platform::MenuDispatcher::instance().choose(QLatin1String(name))) << name;
+    for (const MenuName name : {MenuName::kMenuTyokalutkMenuPyoritaOikealle, MenuName::kMenuTyokalutkMenuPoistaValinta,
+                             MenuName::MenuTyokalutSuurennuslasi, MenuName::kMenuTyokalutInfo, MenuName::ArkistoMenuPalajastaFinderissa})
+        EXPECT_TRUE(platform::MenuDispatcher::instance().choose(name)) << nameOf(name);
 }
 
 TEST_F(MenuEnabling, DefaultResolutionChecksOnlyItsItem)
@@ -64,8 +62,59 @@ TEST_F(MenuEnabling, DefaultResolutionChecksOnlyItsItem)
     openWindow();
     prepare();
     EXPECT_EQ(checkedResolutions(), QStringList{QStringLiteral("300")});
-    EXPECT_FALSE(item("MenuResoluutioYlimaarainen")->visible());
-    EXPECT_FALSE(item("MenuPPISeparator")->visible());
+    EXPECT_FALSE(item(MenuName::MenuResoluutioYlimaarainen)->visible());
+    EXPECT_FALSE(item(MenuName::MenuPPISeparator)->visible());
+}
+
+// The fourteen resolutions are one exclusive QActionGroup in each window's bar; the unit and mask
+// toggles are checkable; each window's actions show the states that the front window's pass wrote.
+TEST_F(MenuEnabling, ResolutionActionsAreOneExclusiveGroupAndTheTogglesAreCheckable)
+{
+    KuvaIkkuna* a = openWindow();
+    KuvaIkkuna* b = openWindow();
+    for (KuvaIkkuna* w : {a, b}) {
+        QActionGroup* group = w->menuAction(MenuName::MenuResoluutio300ppi)->actionGroup();
+        ASSERT_NE(group, nullptr);
+        EXPECT_TRUE(group->isExclusive());
+        QList<QAction*> expected;
+        for (const FixedResolution& fixed : kFixedResolutions) expected << w->menuAction(fixed.item);
+        EXPECT_EQ(group->actions(), expected);
+        for (const MenuName toggle : {MenuName::kMenuNaytaIn, MenuName::kMenuNaytacm, MenuName::kMenuNaytapx,
+                                      MenuName::kMenuNaytappi, MenuName::kMenuNaytapt, MenuName::MenuNaytaUsemask}) {
+            EXPECT_TRUE(w->menuAction(toggle)->isCheckable()) << nameOf(toggle);
+            EXPECT_EQ(w->menuAction(toggle)->actionGroup(), nullptr) << nameOf(toggle);
+        }
+        EXPECT_EQ(w->menuAction(MenuName::MenuResoluutioYlimaarainen)->actionGroup(), nullptr);
+    }
+    EXPECT_NE(a->menuAction(MenuName::MenuResoluutio300ppi), b->menuAction(MenuName::MenuResoluutio300ppi));
+
+    struct Case {
+        double ppi;
+        MenuName checked; // MenuResoluutioYlimaarainen for a value without an item of its own
+    };
+    for (const Case& c : {Case{300, MenuName::MenuResoluutio300ppi}, Case{250.5, MenuName::MenuResoluutioYlimaarainen},
+                          Case{1200, MenuName::MenuResoluutio1200ppi}}) {
+        b->KuvaMittaKangas1->document()->setResolution(c.ppi);
+        prepare();
+        for (KuvaIkkuna* w : {a, b}) {
+            QActionGroup* group = w->menuAction(MenuName::MenuResoluutio300ppi)->actionGroup();
+            const bool extra = c.checked == MenuName::MenuResoluutioYlimaarainen;
+            EXPECT_EQ(group->checkedAction(), extra ? nullptr : w->menuAction(c.checked)) << c.ppi;
+            EXPECT_EQ(w->menuAction(MenuName::MenuResoluutioYlimaarainen)->isChecked(), extra) << c.ppi;
+            EXPECT_EQ(w->menuAction(MenuName::MenuResoluutioYlimaarainen)->isVisible(), extra) << c.ppi;
+        }
+    }
+}
+
+// A shortcut goes through the window's action to the front window's own handler.
+TEST_F(MenuEnabling, ShortcutsReachTheFrontWindowsHandler)
+{
+    KuvaIkkuna* back = openWindow();
+    KuvaIkkuna* front = openWindow();
+    activate(front);
+    QTest::keyClick(front, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([front] { return front->isMinimized(); }));
+    EXPECT_FALSE(back->isMinimized());
 }
 
 TEST_F(MenuEnabling, ExtraItemShowsAValueWithoutAnItemOfItsOwn)
@@ -79,12 +128,12 @@ TEST_F(MenuEnabling, ExtraItemShowsAValueWithoutAnItemOfItsOwn)
                           Case{72.25, "72.25 ppi"}}) {
         w->KuvaMittaKangas1->document()->setResolution(c.ppi);
         prepare();
-        platform::MenuItem* extra = item("MenuResoluutioYlimaarainen");
+        platform::MenuItem* extra = item(MenuName::MenuResoluutioYlimaarainen);
         EXPECT_EQ(s(extra->text()), c.text);
         EXPECT_TRUE(extra->checked());
         EXPECT_TRUE(extra->visible());
         EXPECT_TRUE(extra->enabled());
-        EXPECT_TRUE(item("MenuPPISeparator")->visible());
+        EXPECT_TRUE(item(MenuName::MenuPPISeparator)->visible());
         EXPECT_TRUE(checkedResolutions().isEmpty());
     }
     // The next fixed value hides both again.
@@ -92,8 +141,8 @@ TEST_F(MenuEnabling, ExtraItemShowsAValueWithoutAnItemOfItsOwn)
         w->KuvaMittaKangas1->document()->setResolution(ppi);
         prepare();
         EXPECT_EQ(checkedResolutions(), QStringList{QString::number(ppi)});
-        EXPECT_FALSE(item("MenuResoluutioYlimaarainen")->visible());
-        EXPECT_FALSE(item("MenuPPISeparator")->visible());
+        EXPECT_FALSE(item(MenuName::MenuResoluutioYlimaarainen)->visible());
+        EXPECT_FALSE(item(MenuName::MenuPPISeparator)->visible());
     }
 }
 
@@ -110,26 +159,26 @@ TEST_F(MenuEnabling, UnitAndMaskChecksFollowTheFrontWindow)
 
     b->showAndRaise();
     prepare();
-    EXPECT_FALSE(item("kMenuNaytaIn")->checked());
-    EXPECT_TRUE(item("kMenuNaytacm")->checked());
-    EXPECT_TRUE(item("kMenuNaytapx")->checked());
-    EXPECT_TRUE(item("kMenuNaytappi")->checked());
-    EXPECT_FALSE(item("kMenuNaytapt")->checked());
-    EXPECT_TRUE(item("MenuNaytaUsemask")->checked());
+    EXPECT_FALSE(item(MenuName::kMenuNaytaIn)->checked());
+    EXPECT_TRUE(item(MenuName::kMenuNaytacm)->checked());
+    EXPECT_TRUE(item(MenuName::kMenuNaytapx)->checked());
+    EXPECT_TRUE(item(MenuName::kMenuNaytappi)->checked());
+    EXPECT_FALSE(item(MenuName::kMenuNaytapt)->checked());
+    EXPECT_TRUE(item(MenuName::MenuNaytaUsemask)->checked());
 
     a->showAndRaise();
     prepare();
-    EXPECT_TRUE(item("kMenuNaytaIn")->checked());
-    EXPECT_FALSE(item("kMenuNaytacm")->checked());
-    EXPECT_FALSE(item("kMenuNaytapx")->checked());
-    EXPECT_FALSE(item("kMenuNaytappi")->checked());
-    EXPECT_TRUE(item("kMenuNaytapt")->checked());
-    EXPECT_FALSE(item("MenuNaytaUsemask")->checked());
+    EXPECT_TRUE(item(MenuName::kMenuNaytaIn)->checked());
+    EXPECT_FALSE(item(MenuName::kMenuNaytacm)->checked());
+    EXPECT_FALSE(item(MenuName::kMenuNaytapx)->checked());
+    EXPECT_FALSE(item(MenuName::kMenuNaytappi)->checked());
+    EXPECT_TRUE(item(MenuName::kMenuNaytapt)->checked());
+    EXPECT_FALSE(item(MenuName::MenuNaytaUsemask)->checked());
 
     // The marks show in the other window's own menu bar too: the bar is shared.
     auto* view = qobject_cast<platform::MenuBarView*>(b->menuWidget());
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->actionFor(item("kMenuNaytaIn"))->isChecked());
+    EXPECT_TRUE(view->actionFor(item(MenuName::kMenuNaytaIn))->isChecked());
 }
 
 struct CropCase {
@@ -155,8 +204,8 @@ TEST_P(SaveSelectionEnabling, EnabledOnlyForASavableCrop)
     c->Xylos = p.xylos;
     c->Yylos = p.yylos;
     prepare();
-    EXPECT_EQ(item("kMenuArkistokMenuTallennaNimella")->enabled(), p.savable);
-    EXPECT_FALSE(item("MenuFileTallenna")->enabled());
+    EXPECT_EQ(item(MenuName::kMenuArkistokMenuTallennaNimella)->enabled(), p.savable);
+    EXPECT_FALSE(item(MenuName::MenuFileTallenna)->enabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveSelectionEnabling,
@@ -172,15 +221,15 @@ TEST_F(MenuEnabling, FullScreenCaptionFollowsTheState)
 {
     KuvaIkkuna* w = openWindow();
     prepare();
-    EXPECT_EQ(s(item("kMenuNaytaKokonaytto")->text()), "Enter Full Screen");
+    EXPECT_EQ(s(item(MenuName::kMenuNaytaKokonaytto)->text()), "Enter Full Screen");
     w->setFullScreenMode(true);
     ASSERT_TRUE(waitUntil([w] { return w->isFullScreenMode(); }));
     prepare();
-    EXPECT_EQ(s(item("kMenuNaytaKokonaytto")->text()), "Exit Full Screen");
+    EXPECT_EQ(s(item(MenuName::kMenuNaytaKokonaytto)->text()), "Exit Full Screen");
     w->setFullScreenMode(false);
     ASSERT_TRUE(waitUntil([w] { return !w->isFullScreenMode(); }));
     prepare();
-    EXPECT_EQ(s(item("kMenuNaytaKokonaytto")->text()), "Enter Full Screen");
+    EXPECT_EQ(s(item(MenuName::kMenuNaytaKokonaytto)->text()), "Enter Full Screen");
 }
 
 TEST_F(MenuEnabling, MagnifierCaptionOffersTheDefaultPlaceWhileShiftIsHeld)
@@ -188,10 +237,10 @@ TEST_F(MenuEnabling, MagnifierCaptionOffersTheDefaultPlaceWhileShiftIsHeld)
     openWindow();
     platform::Keyboard::setShiftOverride(1);
     prepare();
-    EXPECT_EQ(s(item("MenuTyokalutSuurennuslasi")->text()), "Show Magnifier (Reset to default)");
+    EXPECT_EQ(s(item(MenuName::MenuTyokalutSuurennuslasi)->text()), "Show Magnifier (Reset to default)");
     platform::Keyboard::setShiftOverride(0);
     prepare();
-    EXPECT_EQ(s(item("MenuTyokalutSuurennuslasi")->text()), "Show Magnifier");
+    EXPECT_EQ(s(item(MenuName::MenuTyokalutSuurennuslasi)->text()), "Show Magnifier");
 }
 
 TEST_F(MenuEnabling, WindowMenuHasOneEntryPerWindowCheckedByTitle)
@@ -245,7 +294,7 @@ TEST_F(MenuEnabling, WindowMenuHasOneEntryPerWindowCheckedByTitle)
     c->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(windowEntries().isEmpty());
-    EXPECT_EQ(MainMenuBar::instance()->child(QStringLiteral("WindowMenu"))->count(), 5);
+    EXPECT_EQ(MainMenuBar::instance()->Item(MenuName::WindowMenu)->count(), 5);
 }
 
 TEST_F(MenuEnabling, OpeningTheViewMenuRunsTheEnablingPass)
@@ -254,10 +303,10 @@ TEST_F(MenuEnabling, OpeningTheViewMenuRunsTheEnablingPass)
     w->KuvaMittaKangas1->document()->setResolution(250.5);
     auto* view = qobject_cast<platform::MenuBarView*>(w->menuWidget());
     ASSERT_NE(view, nullptr);
-    QMenu* menu = view->menuFor(MainMenuBar::instance()->child(QStringLiteral("kMenuNaytaMenu")));
+    QMenu* menu = view->menuFor(MainMenuBar::instance()->Item(MenuName::kMenuNaytaMenu));
     ASSERT_NE(menu, nullptr);
     Q_EMIT menu->aboutToShow();
-    QAction* extra = view->actionFor(item("MenuResoluutioYlimaarainen"));
+    QAction* extra = view->actionFor(item(MenuName::MenuResoluutioYlimaarainen));
     ASSERT_NE(extra, nullptr);
     EXPECT_TRUE(extra->isVisible());
     EXPECT_TRUE(extra->isChecked());

@@ -8,7 +8,7 @@ namespace {
 
 class RotateFlip : public WindowTest {
 protected:
-    static bool choose(const char* name) { return platform::MenuDispatcher::instance().choose(QLatin1String(name)); }
+    static bool choose(MenuName name) { return platform::MenuDispatcher::instance().choose(name); }
 };
 
 // The four corners of a picture, each as the value of the pixel in its own format (an index for an
@@ -69,7 +69,7 @@ TEST_P(RotateFlipFormats, CornersMoveExactly)
     ASSERT_NE(o.bl, o.br);
 
     c->document()->setPicture(original);
-    EXPECT_TRUE(choose("kMenuTyokalutkMenuPyoritaOikealle"));
+    EXPECT_TRUE(choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle));
     ASSERT_EQ(c->Kuva().size(), QSize(2, 3));
     EXPECT_EQ(c->Kuva().format(), GetParam());
     Corners r = cornersOf(c->Kuva()); // a quarter turn clockwise
@@ -79,7 +79,7 @@ TEST_P(RotateFlipFormats, CornersMoveExactly)
     EXPECT_EQ(r.bl, o.br);
 
     c->document()->setPicture(original);
-    EXPECT_TRUE(choose("kMenuTyokalutkMenuPyoritaVasemmalle"));
+    EXPECT_TRUE(choose(MenuName::kMenuTyokalutkMenuPyoritaVasemmalle));
     ASSERT_EQ(c->Kuva().size(), QSize(2, 3));
     r = cornersOf(c->Kuva()); // counter-clockwise
     EXPECT_EQ(r.tl, o.tr);
@@ -88,7 +88,7 @@ TEST_P(RotateFlipFormats, CornersMoveExactly)
     EXPECT_EQ(r.bl, o.tl);
 
     c->document()->setPicture(original);
-    EXPECT_TRUE(choose("kMenuTyokalutkMenuPystypeilikuva"));
+    EXPECT_TRUE(choose(MenuName::kMenuTyokalutkMenuPystypeilikuva));
     ASSERT_EQ(c->Kuva().size(), QSize(3, 2));
     r = cornersOf(c->Kuva()); // top to bottom
     EXPECT_EQ(r.tl, o.bl);
@@ -97,7 +97,7 @@ TEST_P(RotateFlipFormats, CornersMoveExactly)
     EXPECT_EQ(r.br, o.tr);
 
     c->document()->setPicture(original);
-    EXPECT_TRUE(choose("kMenuTyokalutkMenuVaakapeilikuva"));
+    EXPECT_TRUE(choose(MenuName::kMenuTyokalutkMenuVaakapeilikuva));
     r = cornersOf(c->Kuva()); // left to right
     EXPECT_EQ(r.tl, o.tr);
     EXPECT_EQ(r.tr, o.tl);
@@ -106,15 +106,15 @@ TEST_P(RotateFlipFormats, CornersMoveExactly)
 
     // Turning back, four quarter turns and flipping twice restore every pixel.
     c->document()->setPicture(original);
-    choose("kMenuTyokalutkMenuPyoritaOikealle");
-    choose("kMenuTyokalutkMenuPyoritaVasemmalle");
+    choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
+    choose(MenuName::kMenuTyokalutkMenuPyoritaVasemmalle);
     EXPECT_TRUE(samePixels(c->Kuva(), original));
-    for (int i = 0; i < 4; ++i) choose("kMenuTyokalutkMenuPyoritaOikealle");
+    for (int i = 0; i < 4; ++i) choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
     EXPECT_TRUE(samePixels(c->Kuva(), original));
-    choose("kMenuTyokalutkMenuVaakapeilikuva");
-    choose("kMenuTyokalutkMenuVaakapeilikuva");
-    choose("kMenuTyokalutkMenuPystypeilikuva");
-    choose("kMenuTyokalutkMenuPystypeilikuva");
+    choose(MenuName::kMenuTyokalutkMenuVaakapeilikuva);
+    choose(MenuName::kMenuTyokalutkMenuVaakapeilikuva);
+    choose(MenuName::kMenuTyokalutkMenuPystypeilikuva);
+    choose(MenuName::kMenuTyokalutkMenuPystypeilikuva);
     EXPECT_TRUE(samePixels(c->Kuva(), original));
 }
 
@@ -128,7 +128,7 @@ TEST_F(RotateFlip, BilevelPictureTurnsExactly)
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     c->document()->setPicture(monoPicture());
-    choose("kMenuTyokalutkMenuPyoritaOikealle");
+    choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
     ASSERT_EQ(c->Kuva().size(), QSize(3, 5));
     EXPECT_EQ(c->Kuva().format(), QImage::Format_Mono);
     // The set pixels (0,0) and (1,0) land at (2,0) and (2,1).
@@ -138,7 +138,7 @@ TEST_F(RotateFlip, BilevelPictureTurnsExactly)
             EXPECT_EQ(c->Kuva().pixelIndex(x, y), set ? 1 : 0) << x << "," << y;
         }
     }
-    choose("kMenuTyokalutkMenuPyoritaVasemmalle");
+    choose(MenuName::kMenuTyokalutkMenuPyoritaVasemmalle);
     EXPECT_TRUE(samePixels(c->Kuva(), monoPicture()));
 }
 
@@ -146,19 +146,19 @@ TEST_F(RotateFlip, EveryCommandClearsTheCropAndAsksForSharpening)
 {
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
-    for (const char* name : {"kMenuTyokalutkMenuPyoritaOikealle", "kMenuTyokalutkMenuPyoritaVasemmalle",
-                             "kMenuTyokalutkMenuPystypeilikuva", "kMenuTyokalutkMenuVaakapeilikuva"}) {
+    for (const MenuName name : {MenuName::kMenuTyokalutkMenuPyoritaOikealle, MenuName::kMenuTyokalutkMenuPyoritaVasemmalle,
+                             MenuName::kMenuTyokalutkMenuPystypeilikuva, MenuName::kMenuTyokalutkMenuVaakapeilikuva}) {
         c->document()->setPicture(cornerPicture(40, 20));
         c->EditoiRajausta = true;
         c->Xalas = 5; c->Yalas = 6; c->Xylos = 30; c->Yylos = 15;
         c->document()->setCrop({10, 12, 60, 30});
         c->teravoitetaanKuva = false;
         EXPECT_TRUE(choose(name));
-        EXPECT_FALSE(c->EditoiRajausta) << name;
+        EXPECT_FALSE(c->EditoiRajausta) << nameOf(name);
         for (std::int64_t v : {c->Xalas, c->Yalas, c->Xylos, c->Yylos, c->KuvanXalas(), c->KuvanYalas(), c->KuvanXylos(),
                                c->KuvanYylos()})
-            EXPECT_EQ(v, 0) << name;
-        EXPECT_TRUE(c->teravoitetaanKuva) << name;
+            EXPECT_EQ(v, 0) << nameOf(name);
+        EXPECT_TRUE(c->teravoitetaanKuva) << nameOf(name);
     }
 }
 
@@ -168,11 +168,11 @@ TEST_F(RotateFlip, OnlyTheTurnsAskForARefit)
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     ASSERT_TRUE(waitUntil([w] { return !w->Timer3->isActive(); }));
     c->document()->setPicture(cornerPicture(40, 20));
-    choose("kMenuTyokalutkMenuPystypeilikuva");
-    choose("kMenuTyokalutkMenuVaakapeilikuva");
+    choose(MenuName::kMenuTyokalutkMenuPystypeilikuva);
+    choose(MenuName::kMenuTyokalutkMenuVaakapeilikuva);
     EXPECT_FALSE(w->KokoaMuutetaan);
     EXPECT_FALSE(w->Timer3->isActive());
-    choose("kMenuTyokalutkMenuPyoritaVasemmalle");
+    choose(MenuName::kMenuTyokalutkMenuPyoritaVasemmalle);
     EXPECT_TRUE(w->KokoaMuutetaan);
     EXPECT_TRUE(w->Timer3->isActive());
 }
@@ -183,8 +183,8 @@ TEST_F(RotateFlip, EmptyWindowIgnoresTheCommands)
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     c->Xalas = 5;
     c->EditoiRajausta = true;
-    for (const char* name : {"kMenuTyokalutkMenuPyoritaOikealle", "kMenuTyokalutkMenuPyoritaVasemmalle",
-                             "kMenuTyokalutkMenuPystypeilikuva", "kMenuTyokalutkMenuVaakapeilikuva"}) {
+    for (const MenuName name : {MenuName::kMenuTyokalutkMenuPyoritaOikealle, MenuName::kMenuTyokalutkMenuPyoritaVasemmalle,
+                             MenuName::kMenuTyokalutkMenuPystypeilikuva, MenuName::kMenuTyokalutkMenuVaakapeilikuva}) {
         EXPECT_TRUE(choose(name));
         EXPECT_TRUE(c->Kuva().isNull());
         EXPECT_EQ(c->Xalas, 5);
@@ -204,7 +204,7 @@ TEST_F(RotateFlip, QuarterTurnRefitsTheWindow)
     QImage wide(1600, 800, QImage::Format_RGB32);
     wide.fill(Qt::darkGreen);
     c->document()->setPicture(wide);
-    choose("kMenuTyokalutkMenuPyoritaOikealle");
+    choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
     EXPECT_EQ(c->Kuva().size(), QSize(800, 1600));
     ASSERT_TRUE(w->KokoaMuutetaan);
     // The canvas fits the turned picture at once: 800 x 1600 in 760 x 380 is drawn 190 x 380.

@@ -42,7 +42,7 @@ protected:
                          5000);
     }
 
-    static bool choose(const char* name) { return platform::MenuDispatcher::instance().choose(QLatin1String(name)); }
+    static bool choose(MenuName name) { return platform::MenuDispatcher::instance().choose(name); }
 
     QString folder_;
     static int counter_;
@@ -201,14 +201,14 @@ TEST_P(SaveSelectionRoute, WritesThroughTheSourcesRoute)
         requests << r;
         return answer;
     });
-    EXPECT_TRUE(choose("kMenuArkistokMenuTallennaNimella")); // cancelled
+    EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuTallennaNimella)); // cancelled
     ASSERT_EQ(requests.size(), 1);
     EXPECT_TRUE(requests.at(0).save);
     EXPECT_EQ(s(requests.at(0).filter.name), p.filterName);
     EXPECT_FALSE(QFile::exists(target));
 
     answer = target;
-    EXPECT_TRUE(choose("kMenuArkistokMenuTallennaNimella"));
+    EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuTallennaNimella));
     ASSERT_EQ(requests.size(), 2);
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
