@@ -55,6 +55,14 @@ QString userAgent()
         .arg(QStringLiteral(PIKSELORA_VERSION), QString::fromLatin1(qVersion()));
 }
 
+// The map ignores a centre at or beyond the edge of its projection; a centre nearer a pole is
+// moved just inside that edge.
+double mercatorLatitude(double latitude)
+{
+    const double limit = RegionFit::kMercatorLimit - 1e-6;
+    return std::clamp(latitude, -limit, limit);
+}
+
 QVariant call(QQuickItem* root, const char* function, const QVariantList& args = {})
 {
     QVariant result;
@@ -173,8 +181,7 @@ void MapView::setRegion(const MapRegion& region, bool animated)
         const double highest = map->property("maximumZoomLevel").toDouble();
         if (highest >= lowest) zoom = std::clamp(zoom, lowest, highest);
     }
-    call(r, "showView",
-         {target.center.latitude(), target.center.longitude(), zoom, animated});
+    call(r, "showView", {mercatorLatitude(target.center.latitude()), target.center.longitude(), zoom, animated});
 }
 
 MapRegion MapView::region() const
@@ -198,7 +205,7 @@ QGeoCoordinate MapView::centerCoordinate() const
 void MapView::setCenterCoordinate(const QGeoCoordinate& center)
 {
     call(root(), "setCentre",
-         {RegionFit::clampLatitude(center.latitude()), RegionFit::clampLongitude(center.longitude())});
+         {mercatorLatitude(RegionFit::clampLatitude(center.latitude())), RegionFit::clampLongitude(center.longitude())});
 }
 
 double MapView::zoomLevel() const

@@ -63,6 +63,9 @@ Item {
         if (!animated) {
             map.zoomLevel = zoom;
             map.center = target;
+            // The map bounds its centre by the latitudes that the previous zoom level could
+            // show; once the new level is in force the centre is given again.
+            if (map.center.latitude !== target.latitude) map.center = target;
             return;
         }
         centreAnimation.from = map.center;

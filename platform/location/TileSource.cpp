@@ -14,13 +14,14 @@ TileSource::TileSource(QString urlTemplate, QString imageFormat, QString mapCopy
 {
 }
 
-TileSource TileSource::fromTemplate(const QString& urlTemplate)
+TileSource TileSource::fromTemplate(const QString& text)
 {
+    const QString urlTemplate = text.trimmed();
     const QString path = QUrl(QString(urlTemplate).replace(QLatin1Char('{'), QLatin1Char('_')).replace(QLatin1Char('}'), QLatin1Char('_')))
                              .path()
                              .toLower();
     const bool jpeg = path.endsWith(QLatin1String(".jpg")) || path.endsWith(QLatin1String(".jpeg"));
-    return TileSource(urlTemplate.trimmed(), jpeg ? QStringLiteral("jpg") : QStringLiteral("png"), QString(), QString(), 19);
+    return TileSource(urlTemplate, jpeg ? QStringLiteral("jpg") : QStringLiteral("png"), QString(), QString(), 19);
 }
 
 bool TileSource::isValid() const
