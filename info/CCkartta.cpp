@@ -46,12 +46,14 @@ void CCkartta::createControls(const Delays& delays)
 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(delays.centring);
     connect(Timer1, &QTimer::timeout, this, &CCkartta::Timer1_Action);
     Timer1->start();
 
     Timer2 = new QTimer(this);
     Timer2->setSingleShot(true);
+    Timer2->setTimerType(Qt::PreciseTimer);
     Timer2->setInterval(delays.pin);
     connect(Timer2, &QTimer::timeout, this, &CCkartta::Timer2_Action);
 
