@@ -320,6 +320,20 @@ TEST_F(CCkarttaTest, MapTypesFromTheControlAndTheContextMenu)
     EXPECT_TRUE(tilesShown(k));
 }
 
+TEST_F(CCkarttaTest, ATypeChosenBeforeTheCentringStays)
+{
+    CCkartta* k = make(QStringLiteral("1"), QStringLiteral("2"), CCkartta::Delays{300, 20});
+    ASSERT_NE(k->mapview, nullptr);
+    ASSERT_FALSE(k->mapview->isVisible());
+    clickSegment(k->SegmentedControl1, 2);
+    EXPECT_EQ(k->mapview->mapType(), MapType::Hybrid);
+    ASSERT_TRUE(settled(k));
+    EXPECT_TRUE(k->mapview->isVisible());
+    EXPECT_EQ(k->mapview->mapType(), MapType::Hybrid);
+    EXPECT_EQ(k->SegmentedControl1->selectedIndex(), 2);
+    EXPECT_TRUE(tilesShown(k));
+}
+
 TEST_F(CCkarttaTest, TheContextMenuHasFiveItemsAndItsZoomItemsActLikeTheButtons)
 {
     for (const char* language : {"en", "fi"}) {
