@@ -100,6 +100,8 @@ Item {
         anchors.fill: parent
         plugin: mapPlugin
         copyrightsVisible: true
+        // The attribution's links open in the user's browser.
+        onCopyrightLinkActivated: Qt.openUrlExternally(link)
         onSupportedMapTypesChanged: root.applyWantedSlot()
         onCenterChanged: root.regionChanged()
         onZoomLevelChanged: root.regionChanged()

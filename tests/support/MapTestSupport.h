@@ -11,6 +11,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <cmath>
+#include <cstdlib>
+
 namespace maptest {
 
 // Sets PIKSELORA_TILE_URL while alive and puts the old value back afterwards.
