@@ -73,6 +73,7 @@ void LoopbackTileServer::read(QTcpSocket* socket)
     while ((end = data.indexOf("\r\n\r\n")) >= 0) {
         const QList<QByteArray> lines = data.left(end).split('\n');
         data.remove(0, end + 4);
+        ++requestsSeen_;
         const QList<QByteArray> request = lines.value(0).trimmed().split(' ');
         const QString path = QString::fromLatin1(request.value(1));
         QString agent;

@@ -31,6 +31,8 @@ public:
     QStringList userAgents() const { return userAgents_; }
     int tilesServed() const { return paths_.size(); }
     int tilesServed(const QString& layer) const;
+    // Every request, answered with a tile or not.
+    int requestsSeen() const { return requestsSeen_; }
 
 Q_SIGNALS:
     void tileServed(const QString& path);
@@ -46,6 +48,7 @@ private:
     QHash<QTcpSocket*, QByteArray> pending_;
     QStringList paths_;
     QStringList userAgents_;
+    int requestsSeen_ = 0;
 };
 
 } // namespace testenv

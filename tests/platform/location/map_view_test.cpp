@@ -256,6 +256,23 @@ TEST_F(MapViewTest, TheAttributionIsShownWithTheTiles)
     EXPECT_TRUE(QTest::qWaitFor([&] { return cornerShare(credited) < 0.95; }, 10000));
 }
 
+// Tiles that cannot be had leave the map empty; nothing else is asked for them.
+TEST_F(MapViewTest, MissingTilesAreNotFetchedFromAnywhereElse)
+{
+    const TileSource absent = TileSource::fromTemplate(
+        QStringLiteral("http://127.0.0.1:%1/absent/{z}-{x}-{y}.png").arg(server.port()));
+    MapView* v = make(TileSources(absent, absent, absent));
+    ASSERT_NE(v, nullptr);
+    v->setRegion(regionAt(0, 0, 0.004), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestsSeen() >= 4; }, 10000));
+    v->setMapType(MapType::Satellite);
+    v->setRegion(regionAt(1, 1, 0.004), false);
+    const int before = server.requestsSeen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestsSeen() >= before + 4; }, 10000));
+    EXPECT_EQ(server.tilesServed(), 0);
+    EXPECT_LT(maptest::share(v, kStandard), 0.01);
+}
+
 TEST_F(MapViewTest, NoViewIsMadeForUnusableSources)
 {
     EXPECT_EQ(MapView::create(TileSources::everyTypeFrom(QStringLiteral("127.0.0.1/no-scheme"))), nullptr);
