@@ -4,6 +4,7 @@
 #include "platform/imaging/ImageHeader.h"
 #include "platform/imaging/JpegDecoder.h"
 #include "platform/imaging/MetadataReader.h"
+#include "platform/imaging/PictureSizeLimit.h"
 #include "platform/imaging/QuietImageWarnings.h"
 
 #include <QFile>
@@ -56,6 +57,10 @@ Decoded decodeWithQt(const QString& path)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     if (isPageDescription(reader.format())) return decoded;
+    // The plug-in's own idea of the size, asked before it allocates: a size it cannot tell is left
+    // to the container's header, checked before.
+    const QSize size = reader.size();
+    if (size.isValid() && !PictureSizeLimit::allows(size.width(), size.height())) return decoded;
     if (!reader.read(&decoded.picture)) {
         decoded.picture = QImage();
         return decoded;
@@ -70,6 +75,7 @@ Decoded decodeTiffWithMagick(const QString& path)
     Decoded decoded;
     try {
         GraphicsMagick::initialize();
+        GraphicsMagick::limitPixels(PictureSizeLimit::maxPixels());
         Magick::Image image;
         image.quiet(true);
         image.subImage(0);
@@ -158,6 +164,9 @@ DecodedImage ImageDecoder::decode(const QString& path)
 
     QuietImageWarnings quiet;
     const ImageHeader header = ImageHeader::read(absolutePath);
+    // A picture too large to hold is an unreadable file, refused before any reader allocates it.
+    if (header.width > 0 && header.height > 0 && !PictureSizeLimit::allows(header.width, header.height))
+        return result;
     const bool tiff = header.container == ImageHeader::Container::Tiff;
     Decoded decoded;
     if (header.container == ImageHeader::Container::Jpeg) {
