@@ -90,7 +90,8 @@ bool writeTiff(const QImage& picture, const QString& path, double dpiX, double d
 {
     TiffPicture tiff;
     tiff.pict = picture;
-    if (!tiff.create(path)) return false;
+    // path is already the temporary file of this destination's own safe write.
+    if (!tiff.createInPlace(path)) return false;
     tiff.setSamplesPerPixel(picture.hasAlphaChannel() ? 4 : 3);
     tiff.setHorizontalResolution(static_cast<float>(dpiX > 0 ? dpiX : std::round(picture.dotsPerMeterX() * 0.0254)));
     tiff.setVerticalResolution(static_cast<float>(dpiY > 0 ? dpiY : std::round(picture.dotsPerMeterY() * 0.0254)));

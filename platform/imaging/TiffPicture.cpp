@@ -108,9 +108,25 @@ int TiffPicture::bitsPerSample() const
     return bitsPerSample_;
 }
 
+bool TiffPicture::createInPlace(const QString& path, int endian)
+{
+    file_.reset();
+    written_ = false;
+    writeOk_ = false;
+    error_.clear();
+    inPlacePath_ = path;
+    endian_ = endian;
+    if (path.isEmpty()) {
+        error_ = QStringLiteral("No file name");
+        return false;
+    }
+    return true;
+}
+
 bool TiffPicture::create(const QString& path, int endian)
 {
     file_.reset();
+    inPlacePath_.clear();
     written_ = false;
     writeOk_ = false;
     error_.clear();
@@ -166,7 +182,7 @@ bool TiffPicture::writeRGB()
 
 bool TiffPicture::write(Kind kind)
 {
-    if (!file_) {
+    if (!file_ && inPlacePath_.isEmpty()) {
         error_ = QStringLiteral("No file was created");
         return false;
     }
@@ -235,7 +251,7 @@ bool TiffPicture::write(Kind kind)
     if (rowBytes * height > 2000000000LL) mode += '8';
 
     QString errors;
-    TIFF* tif = openTiff(file_->temporaryPath(), mode.constData(), &errors);
+    TIFF* tif = openTiff(file_ ? file_->temporaryPath() : inPlacePath_, mode.constData(), &errors);
     if (!tif) {
         error_ = errors.isEmpty() ? QStringLiteral("Cannot open the temporary file") : errors;
         return false;
@@ -286,6 +302,14 @@ bool TiffPicture::write(Kind kind)
 
 bool TiffPicture::close()
 {
+    if (!inPlacePath_.isEmpty()) {
+        const bool ok = writeOk_;
+        if (!ok && error_.isEmpty()) error_ = QStringLiteral("No image was written");
+        inPlacePath_.clear();
+        written_ = false;
+        writeOk_ = false;
+        return ok;
+    }
     if (!file_) {
         error_ = QStringLiteral("No file was created");
         return false;

@@ -41,6 +41,9 @@ public:
     // folder cannot be written. endian: 0 the machine's byte order, 1 big-endian, 2 little-endian.
     // A file that was started but not closed is dropped.
     bool create(const QString& path, int endian = 0);
+    // Starts a new file written straight into path, for a caller that already holds path as the
+    // temporary file of its own safe write: close() then only reports whether the write succeeded.
+    bool createInPlace(const QString& path, int endian = 0);
 
     // Samples per pixel asked for writeRGB: 4 writes RGBA (unassociated alpha) when pict has an
     // alpha channel; any other value writes RGB. writeBW and writeGray always write one sample.
@@ -81,6 +84,7 @@ private:
     float yResolution_ = 72.0f;
 
     std::unique_ptr<SafeFileWriter> file_;
+    QString inPlacePath_;     // the file of createInPlace(), else ""
     int endian_ = 0;
     bool written_ = false;    // a write was attempted for the started file
     bool writeOk_ = false;    // and it succeeded
