@@ -164,6 +164,10 @@ DecodedImage ImageDecoder::decode(const QString& path)
 
     QuietImageWarnings quiet;
     const ImageHeader header = ImageHeader::read(absolutePath);
+    // A PNG opens with its IHDR chunk; without a readable one no reader can decode it, and libpng
+    // would print its complaint on the console through a handler nobody can replace.
+    if (header.container == ImageHeader::Container::Png && (header.width <= 0 || header.height <= 0))
+        return result;
     // A picture too large to hold is an unreadable file, refused before any reader allocates it.
     if (header.width > 0 && header.height > 0 && !PictureSizeLimit::allows(header.width, header.height))
         return result;
