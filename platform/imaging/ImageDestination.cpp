@@ -239,7 +239,7 @@ QByteArray withPngProfile(const QByteArray& png, const QByteArray& icc)
     return png.left(kPngIhdrEnd) + pngChunk("iCCP", body) + png.mid(kPngIhdrEnd);
 }
 
-// The PNG with an eXIf chunk (the TIFF-structured Exif block, as the PNG specification keeps Exif)
+// The PNG with an eXIf chunk (the TIFF-structured Exif block, where the PNG standard keeps Exif)
 // right after its IHDR chunk, or empty when it is no PNG. (exiv2 0.27 would put Exif into a text
 // chunk of its own making that most readers ignore.)
 QByteArray withPngExif(const QByteArray& png, const QByteArray& exif)

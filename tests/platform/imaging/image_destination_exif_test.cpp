@@ -78,7 +78,7 @@ TEST(ImageDestinationExif, APngCarriesExifInItsEXIfChunk)
         }
     }
     ASSERT_EQ(exifChunks, 1);
-    EXPECT_LT(exifAt, idatAt);  // the specification wants it before the image data
+    EXPECT_LT(exifAt, idatAt);  // PNG wants it before the image data
 
     // The chunk holds a TIFF-structured block that an independent decoder reads, fitted to the picture.
     const QByteArray body = chunks[exifAt].second;
