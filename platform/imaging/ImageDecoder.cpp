@@ -75,13 +75,20 @@ Decoded decodeTiffWithMagick(const QString& path)
     Decoded decoded;
     try {
         GraphicsMagick::initialize();
-        GraphicsMagick::limitPixels(PictureSizeLimit::maxPixels());
         Magick::Image image;
         image.quiet(true);
         image.subImage(0);
         image.subRange(1);
-        // The explicit coder: GraphicsMagick never guesses another type from the name.
-        image.read("TIFF:" + QFile::encodeName(path).toStdString());
+        {
+            // The read may take no more pixels than memory allows now; later work (sharpening a
+            // crop) keeps the fixed ceiling.
+            GraphicsMagick::limitPixels(PictureSizeLimit::maxPixels());
+            struct Restore {
+                ~Restore() { GraphicsMagick::limitPixels(PictureSizeLimit::kMaxPixels); }
+            } restore;
+            // The explicit coder: GraphicsMagick never guesses another type from the name.
+            image.read("TIFF:" + QFile::encodeName(path).toStdString());
+        }
         const int orientation = static_cast<int>(image.orientation());
         decoded.picture = upright(GraphicsMagick::pictureFromImage(image), orientation);
         decoded.quarterTurned = orientation >= 5 && orientation <= 8;
