@@ -210,7 +210,9 @@ enum class FileRead { Read, Unopened, Failed };
 // gone. Failed for a read error or a file too large to hold.
 FileRead readWholeFile(const QString& path, QByteArray* contents)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking only for the open: a named pipe must not hold the decoder up (regular files
+    // ignore the flag).
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return FileRead::Unopened;
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
