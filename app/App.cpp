@@ -241,8 +241,11 @@ bool App::_MenuApplicationTietojaOhjelmasta_Action()
 
 bool App::_WindowMenuTuoKaikkiEteen_Action()
 {
-    for (QWidget* w : platform::WindowList::instance().windows()) {
-        if (w && w->isVisible()) w->raise();
+    // The list runs front to back; raising from the back leaves the front window on top and the
+    // stack in the list's order.
+    const QList<QWidget*> windows = platform::WindowList::instance().windows();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        if (*it && (*it)->isVisible()) (*it)->raise();
     }
     if (QWidget* front = platform::WindowList::instance().at(0)) front->activateWindow();
     return true;

@@ -45,7 +45,7 @@ CropExport::Result failed(const QString& error)
 CropExport::Result writePng(const QImage& crop, const QString& target)
 {
     QString error;
-    if (!platform::PngWriter::write(crop, target, &error)) return failed(error);
+    if (!platform::PngWriter::write(crop, target, platform::PngWriter::Resolution::None, &error)) return failed(error);
     return {true, target, QString()};
 }
 

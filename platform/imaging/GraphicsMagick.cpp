@@ -1,7 +1,10 @@
 #include "platform/imaging/GraphicsMagick.h"
 
+#include "platform/imaging/PictureSizeLimit.h"
+
 #include <Magick++.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace platform {
@@ -20,7 +23,14 @@ void GraphicsMagick::initialize()
         Magick::InitializeMagick(nullptr);
         MagickLib::SetWarningHandler(ignoreMessage);
         MagickLib::SetErrorHandler(ignoreMessage);
+        MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, PictureSizeLimit::kMaxPixels);
     });
+}
+
+void GraphicsMagick::limitPixels(qint64 pixels)
+{
+    initialize();
+    MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, std::max<qint64>(pixels, 1));
 }
 
 Magick::Image GraphicsMagick::imageFromPicture(const QImage& picture)

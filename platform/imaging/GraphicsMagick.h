@@ -14,6 +14,9 @@ class GraphicsMagick {
 public:
     // Safe to call from every user, any number of times.
     static void initialize();
+    // The most pixels an image may have in GraphicsMagick from now on; a larger one fails to read
+    // before its pixels are allocated. initialize() sets PictureSizeLimit's fixed ceiling.
+    static void limitPixels(qint64 pixels);
 
     // The picture as an 8-bit Magick image; it has a matte (alpha) channel when the picture has one.
     static Magick::Image imageFromPicture(const QImage& picture);

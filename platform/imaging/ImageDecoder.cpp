@@ -4,6 +4,7 @@
 #include "platform/imaging/ImageHeader.h"
 #include "platform/imaging/JpegDecoder.h"
 #include "platform/imaging/MetadataReader.h"
+#include "platform/imaging/PictureSizeLimit.h"
 #include "platform/imaging/QuietImageWarnings.h"
 
 #include <QFile>
@@ -56,6 +57,10 @@ Decoded decodeWithQt(const QString& path)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     if (isPageDescription(reader.format())) return decoded;
+    // The plug-in's own idea of the size, asked before it allocates: a size it cannot tell is left
+    // to the container's header, checked before.
+    const QSize size = reader.size();
+    if (size.isValid() && !PictureSizeLimit::allows(size.width(), size.height())) return decoded;
     if (!reader.read(&decoded.picture)) {
         decoded.picture = QImage();
         return decoded;
@@ -74,8 +79,16 @@ Decoded decodeTiffWithMagick(const QString& path)
         image.quiet(true);
         image.subImage(0);
         image.subRange(1);
-        // The explicit coder: GraphicsMagick never guesses another type from the name.
-        image.read("TIFF:" + QFile::encodeName(path).toStdString());
+        {
+            // The read may take no more pixels than memory allows now; later work (sharpening a
+            // crop) keeps the fixed ceiling.
+            GraphicsMagick::limitPixels(PictureSizeLimit::maxPixels());
+            struct Restore {
+                ~Restore() { GraphicsMagick::limitPixels(PictureSizeLimit::kMaxPixels); }
+            } restore;
+            // The explicit coder: GraphicsMagick never guesses another type from the name.
+            image.read("TIFF:" + QFile::encodeName(path).toStdString());
+        }
         const int orientation = static_cast<int>(image.orientation());
         decoded.picture = upright(GraphicsMagick::pictureFromImage(image), orientation);
         decoded.quarterTurned = orientation >= 5 && orientation <= 8;
@@ -158,6 +171,13 @@ DecodedImage ImageDecoder::decode(const QString& path)
 
     QuietImageWarnings quiet;
     const ImageHeader header = ImageHeader::read(absolutePath);
+    // A PNG opens with its IHDR chunk; without a readable one no reader can decode it, and libpng
+    // would print its complaint on the console through a handler nobody can replace.
+    if (header.container == ImageHeader::Container::Png && (header.width <= 0 || header.height <= 0))
+        return result;
+    // A picture too large to hold is an unreadable file, refused before any reader allocates it.
+    if (header.width > 0 && header.height > 0 && !PictureSizeLimit::allows(header.width, header.height))
+        return result;
     const bool tiff = header.container == ImageHeader::Container::Tiff;
     Decoded decoded;
     if (header.container == ImageHeader::Container::Jpeg) {

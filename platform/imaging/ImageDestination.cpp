@@ -1,6 +1,7 @@
 #include "platform/imaging/ImageDestination.h"
 
 #include "platform/base/SafeFileWriter.h"
+#include "platform/base/SystemLog.h"
 #include "platform/imaging/GraphicsMagick.h"
 #include "platform/imaging/ImageTransforms.h"
 #include "platform/imaging/TiffPicture.h"
@@ -90,7 +91,8 @@ bool writeTiff(const QImage& picture, const QString& path, double dpiX, double d
 {
     TiffPicture tiff;
     tiff.pict = picture;
-    if (!tiff.create(path)) return false;
+    // path is already the temporary file of this destination's own safe write.
+    if (!tiff.createInPlace(path)) return false;
     tiff.setSamplesPerPixel(picture.hasAlphaChannel() ? 4 : 3);
     tiff.setHorizontalResolution(static_cast<float>(dpiX > 0 ? dpiX : std::round(picture.dotsPerMeterX() * 0.0254)));
     tiff.setVerticalResolution(static_cast<float>(dpiY > 0 ? dpiY : std::round(picture.dotsPerMeterY() * 0.0254)));
@@ -141,12 +143,26 @@ bool isOtherImageGroup(const std::string& group)
     return group.size() == 6 && group.compare(0, 5, "Image") == 0 && group[5] >= '2' && group[5] <= '9';
 }
 
-// The original's Exif made to fit the written picture.
-Exiv2::ExifData fittedExif(const QByteArray& block, const QImage& written)
+// The original's Exif block decoded, with its byte order; false when it is damaged beyond decoding.
+bool decodeExif(const QByteArray& block, Exiv2::ExifData* exif, Exiv2::ByteOrder* order)
 {
-    Exiv2::ExifData exif;
-    Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(block.constData()),
-                              static_cast<uint32_t>(block.size()));
+    try {
+        *order = Exiv2::ExifParser::decode(*exif, reinterpret_cast<const Exiv2::byte*>(block.constData()),
+                                           static_cast<uint32_t>(block.size()));
+    } catch (const std::exception&) {
+        exif->clear();
+        return false;
+    }
+    if (*order == Exiv2::invalidByteOrder) {
+        exif->clear();
+        return false;
+    }
+    return true;
+}
+
+// The original's Exif made to fit the written picture.
+Exiv2::ExifData fittedExif(Exiv2::ExifData exif, const QImage& written)
+{
     Exiv2::ExifThumb(exif).erase();
     for (auto it = exif.begin(); it != exif.end();) {
         const bool drop = (it->groupName() == "Image" && structureTags().count(it->tagName()))
@@ -197,21 +213,39 @@ QByteArray bigEndian32(quint32 value)
     return out;
 }
 
+QByteArray pngChunk(const char* type, const QByteArray& body)
+{
+    const QByteArray typed = QByteArray(type, 4) + body;
+    return bigEndian32(static_cast<quint32>(body.size())) + typed + bigEndian32(pngCrc(typed));
+}
+
+const int kPngIhdrEnd = 8 + 4 + 4 + 13 + 4;
+
+bool isPng(const QByteArray& png)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    return png.startsWith(signature) && png.size() >= kPngIhdrEnd && png.mid(12, 4) == "IHDR";
+}
+
 // The PNG with an iCCP chunk right after its IHDR chunk, or empty when it is no PNG. (exiv2 0.27
 // writes this chunk with an empty profile name, which PNG readers reject, so the profile is not
 // left to it.)
 QByteArray withPngProfile(const QByteArray& png, const QByteArray& icc)
 {
-    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
-    const int ihdrEnd = 8 + 4 + 4 + 13 + 4;
-    if (!png.startsWith(signature) || png.size() < ihdrEnd || png.mid(12, 4) != "IHDR") return QByteArray();
-
+    if (!isPng(png)) return QByteArray();
     // Name, a zero byte, compression method 0 (zlib), then the zlib stream; qCompress puts the
     // uncompressed length in front of that stream.
     const QByteArray body = QByteArray("ICC profile", 11) + QByteArray(2, '\0') + qCompress(icc, 9).mid(4);
-    const QByteArray typed = QByteArray("iCCP") + body;
-    const QByteArray chunk = bigEndian32(static_cast<quint32>(body.size())) + typed + bigEndian32(pngCrc(typed));
-    return png.left(ihdrEnd) + chunk + png.mid(ihdrEnd);
+    return png.left(kPngIhdrEnd) + pngChunk("iCCP", body) + png.mid(kPngIhdrEnd);
+}
+
+// The PNG with an eXIf chunk (the TIFF-structured Exif block, where the PNG standard keeps Exif)
+// right after its IHDR chunk, or empty when it is no PNG. (exiv2 0.27 would put Exif into a text
+// chunk of its own making that most readers ignore.)
+QByteArray withPngExif(const QByteArray& png, const QByteArray& exif)
+{
+    if (!isPng(png)) return QByteArray();
+    return png.left(kPngIhdrEnd) + pngChunk("eXIf", exif) + png.mid(kPngIhdrEnd);
 }
 
 QByteArray readFile(const QString& path, bool* ok)
@@ -339,6 +373,19 @@ bool ImageDestination::writeMetadata(const QString& path, const QImage& written,
         profile = std::make_unique<Exiv2::DataBuf>(reinterpret_cast<const Exiv2::byte*>(icc.constData()),
                                                    static_cast<long>(icc.size()));
 
+    // A damaged Exif block is no reason to lose the picture: it is left out and logged.
+    Exiv2::ExifData sourceExif;
+    Exiv2::ByteOrder exifOrder = Exiv2::littleEndian;
+    bool haveExif = false;
+    if (!dict.exifBlock.isEmpty()) {
+        haveExif = decodeExif(dict.exifBlock, &sourceExif, &exifOrder);
+        if (!haveExif)
+            SystemLog::write(SystemLog::kWarning,
+                             QStringLiteral("The Exif metadata of the original is damaged; it is left out of %1")
+                                 .arg(path_));
+    }
+    QByteArray pngExif;  // the Exif block of a PNG, written by us
+
     // exiv2 works on the encoded file in memory; the result is written back by us.
     bool readOk = false;
     const QByteArray encoded = readFile(path, &readOk);
@@ -358,8 +405,12 @@ bool ImageDestination::writeMetadata(const QString& path, const QImage& written,
         // What the encoder wrote stays; for TIFF that is the file's own structure.
         image->readMetadata();
 
-        if (!dict.exifBlock.isEmpty() && canWrite(*image, Exiv2::mdExif)) {
-            const Exiv2::ExifData source = fittedExif(dict.exifBlock, written);
+        if (haveExif && type_ == kPng) {
+            Exiv2::Blob blob;
+            Exiv2::ExifParser::encode(blob, exifOrder, fittedExif(sourceExif, written));
+            pngExif = QByteArray(reinterpret_cast<const char*>(blob.data()), static_cast<int>(blob.size()));
+        } else if (haveExif && canWrite(*image, Exiv2::mdExif)) {
+            const Exiv2::ExifData source = fittedExif(sourceExif, written);
             Exiv2::ExifData& exif = image->exifData();
             for (const Exiv2::Exifdatum& datum : source) {
                 auto existing = exif.findKey(Exiv2::ExifKey(datum.key()));
@@ -412,6 +463,13 @@ bool ImageDestination::writeMetadata(const QString& path, const QImage& written,
         result = withPngProfile(result, dict.iccProfile);
         if (result.isEmpty()) {
             error_ = QStringLiteral("The colour profile could not be written");
+            return false;
+        }
+    }
+    if (!pngExif.isEmpty()) {
+        result = withPngExif(result, pngExif);
+        if (result.isEmpty()) {
+            error_ = QStringLiteral("The Exif metadata could not be written");
             return false;
         }
     }

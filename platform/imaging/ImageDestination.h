@@ -17,7 +17,9 @@ namespace platform {
 // or grey, deflate) and "com.compuserve.gif" (GraphicsMagick; no metadata). The pixels are written as given, upright: the written Exif says Orientation 1,
 // its PixelXDimension and PixelYDimension give the written size, and the original's thumbnails
 // are left out, since they would show what a crop removed. The original's resolution
-// ("DPIWidth", "DPIHeight") goes into the type's own resolution fields.
+// ("DPIWidth", "DPIHeight") goes into the type's own resolution fields. A PNG keeps Exif in its
+// standard eXIf chunk. An Exif block too damaged to decode is left out (and logged); the picture
+// and the rest of the metadata are still written.
 class ImageDestination {
 public:
     // imageCount is the number of images the file is to hold; only 1 is supported.

@@ -1,5 +1,7 @@
 #include "platform/imaging/JpegDecoder.h"
 
+#include "platform/imaging/PictureSizeLimit.h"
+
 #include <QFile>
 
 // jpeglib.h needs FILE and size_t declared first.
@@ -8,10 +10,14 @@
 
 #include <jpeglib.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csetjmp>
 #include <cstddef>
@@ -45,10 +51,11 @@ constexpr std::size_t kMappedPictureBytes = std::size_t(8) << 20;
 // How much memory the page-faulting helper prepares per call.
 constexpr std::size_t kPrefaultChunkBytes = std::size_t(4) << 20;
 
-// libjpeg's decompressor with its error manager; destroyed whatever way the decode ends.
+// libjpeg's decompressor with its error manager; destroyed whatever way the decode ends. The
+// error manager is armed in create(), before libjpeg is first called.
 struct Decompressor {
-    jpeg_decompress_struct info;
-    ErrorManager errors;
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
 
     Decompressor()
     {
@@ -56,8 +63,9 @@ struct Decompressor {
         errors.standard.error_exit = leaveOnError;
         errors.standard.emit_message = ignoreMessage;
         errors.standard.output_message = ignoreOutput;
-        jpeg_create_decompress(&info);
     }
+    // (libjpeg clears its memory manager first thing in create, so destroying after a failed
+    // create is safe.)
     ~Decompressor() { jpeg_destroy_decompress(&info); }
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
@@ -65,6 +73,14 @@ struct Decompressor {
 
 // The functions that call into libjpeg are kept free of objects with destructors, so that a
 // longjmp out of libjpeg skips nothing that needed cleaning up.
+
+// Creates libjpeg's decompressor; an allocation failure there comes back as false.
+bool create(Decompressor& d)
+{
+    if (setjmp(d.errors.jump)) return false;
+    jpeg_create_decompress(&d.info);
+    return true;
+}
 
 // Reads the header and settles the output: NotHandled for what this decoder does not take.
 JpegDecoder::Outcome readHeader(Decompressor& d, const uchar* data, unsigned long size)
@@ -187,11 +203,54 @@ private:
     std::thread thread_;
 };
 
+enum class FileRead { Read, Unopened, Failed };
+
+// The file's bytes, read with read() rather than mapped: a file that shrinks while it is read, or
+// whose medium fails, then gives a short read or an error instead of a bus error on a page that is
+// gone. Failed for a read error or a file too large to hold.
+FileRead readWholeFile(const QString& path, QByteArray* contents)
+{
+    // Non-blocking only for the open: a named pipe must not hold the decoder up (regular files
+    // ignore the flag).
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return FileRead::Unopened;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return FileRead::Unopened;
+    }
+    if (info.st_size > static_cast<off_t>(INT_MAX - 1)) {
+        ::close(fd);
+        return FileRead::Failed;
+    }
+    QByteArray bytes(static_cast<int>(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    bool failed = false;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            failed = true;
+            break;
+        }
+        if (n == 0) break;  // the file became shorter: what it holds now is decoded
+        done += n;
+    }
+    ::close(fd);
+    if (failed) return FileRead::Failed;
+    bytes.truncate(static_cast<int>(done));
+    *contents = std::move(bytes);
+    return FileRead::Read;
+}
+
 JpegDecoder::Outcome run(const uchar* data, unsigned long size, QImage* picture)
 {
     Decompressor d;
+    if (!create(d)) return JpegDecoder::Outcome::Failed;
     JpegDecoder::Outcome outcome = readHeader(d, data, size);
     if (outcome != JpegDecoder::Outcome::Decoded) return outcome;
+    // A declared size beyond what may be decoded is refused before any pixels are allocated.
+    if (!PictureSizeLimit::allows(d.info.output_width, d.info.output_height)) return JpegDecoder::Outcome::Failed;
     *picture = allocatePicture(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height));
     if (picture->isNull()) return JpegDecoder::Outcome::Failed;
     {
@@ -207,17 +266,16 @@ JpegDecoder::Outcome run(const uchar* data, unsigned long size, QImage* picture)
 JpegDecoder::Outcome JpegDecoder::decode(const QString& path, QImage* picture)
 {
     *picture = QImage();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 4) return Outcome::NotHandled;
-    const uchar* data = file.map(0, file.size());
     QByteArray contents;
-    if (!data) {
-        contents = file.readAll();
-        data = reinterpret_cast<const uchar*>(contents.constData());
+    switch (readWholeFile(path, &contents)) {
+    case FileRead::Unopened: return Outcome::NotHandled;
+    case FileRead::Failed: return Outcome::Failed;
+    case FileRead::Read: break;
     }
-    if (data[0] != 0xFF || data[1] != 0xD8) return Outcome::NotHandled;
+    const auto* data = reinterpret_cast<const uchar*>(contents.constData());
+    if (contents.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return Outcome::NotHandled;
     try {
-        const Outcome outcome = run(data, static_cast<unsigned long>(file.size()), picture);
+        const Outcome outcome = run(data, static_cast<unsigned long>(contents.size()), picture);
         if (outcome != Outcome::Decoded) *picture = QImage();
         return outcome;
     } catch (const std::bad_alloc&) {

@@ -6,8 +6,10 @@
 namespace platform {
 
 // Decodes the common JPEG files (8-bit grey or YCbCr, baseline or progressive) with libjpeg-turbo
-// straight into a Format_RGB32 picture, reading the file through a memory map and many rows per
-// call: noticeably faster than going through Qt's plug-in for large photographs. A large picture
+// straight into a Format_RGB32 picture, reading the whole file with one read and many rows per
+// call: noticeably faster than going through Qt's plug-in for large photographs. A read error is a
+// failed decode, never a crash; a picture larger than PictureSizeLimit allows is refused (Failed)
+// before its pixels are allocated. A large picture
 // gets memory of its own, whose pages a helper thread maps in while libjpeg
 // decodes; it is still an ordinary QImage to its users. The picture is as stored: orientation is
 // not applied. libjpeg's warnings (a truncated file) are no failure; the rows it could not decode

@@ -1,11 +1,13 @@
 #include "platform/imaging/QuietImageWarnings.h"
 
+#include <QLatin1String>
+#include <QString>
+
 #include <exiv2/exiv2.hpp>
 #include <tiffio.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
@@ -13,17 +15,33 @@ namespace platform {
 
 namespace {
 
-QtMessageHandler& previousHandlerSlot()
+// How many objects live on this thread.
+thread_local int quietDepth = 0;
+
+std::atomic<QtMessageHandler> previousHandler{nullptr};
+
+bool isImageCategory(const char* category)
 {
-    static QtMessageHandler handler = nullptr;
-    return handler;
+    if (!category) return false;
+    const QLatin1String name(category);
+    return name.startsWith(QLatin1String("qt.gui.imageio")) || name.startsWith(QLatin1String("qt.imageformats"))
+           || name.startsWith(QLatin1String("kf.imageformats")) || name.startsWith(QLatin1String("kf5.kimageformats"));
 }
 
-// Critical and fatal messages still reach whoever handled them before; the rest is dropped.
-void dropMinorMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void filterMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type != QtCriticalMsg && type != QtFatalMsg) return;
-    if (QtMessageHandler previous = previousHandlerSlot()) previous(type, context, message);
+    const bool minor = type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg;
+    if (minor && (quietDepth > 0 || isImageCategory(context.category))) return;
+    if (QtMessageHandler previous = previousHandler.load()) previous(type, context, message);
+}
+
+// libtiff's errors: dropped on a quiet thread, else printed as libtiff's own handler prints them.
+void tiffError(const char* module, const char* fmt, va_list ap)
+{
+    if (quietDepth > 0) return;
+    if (module) std::fprintf(stderr, "%s: ", module);
+    std::vfprintf(stderr, fmt, ap);
+    std::fprintf(stderr, ".\n");
 }
 
 } // namespace
@@ -31,37 +49,26 @@ void dropMinorMessages(QtMsgType type, const QMessageLogContext& context, const 
 void QuietImageWarnings::installProcessWide()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        previousHandler.store(qInstallMessageHandler(filterMessage));
+    });
     // Set every time: GraphicsMagick installs its own libtiff handlers while it reads a TIFF.
     TIFFSetWarningHandler(nullptr);
     TIFFSetWarningHandlerExt(nullptr);
+    TIFFSetErrorHandler(tiffError);
 }
 
 QuietImageWarnings::QuietImageWarnings()
 {
     installProcessWide();
-    previousMessageHandler_ = qInstallMessageHandler(dropMinorMessages);
-    // The first object of a nest remembers the handler that was there before any of them.
-    if (previousMessageHandler_ != dropMinorMessages) previousHandlerSlot() = previousMessageHandler_;
-    previousTiffErrorHandler_ = TIFFSetErrorHandler(nullptr);
-    std::fflush(stderr);
-    savedStandardError_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (savedStandardError_ >= 0 && sink >= 0) dup2(sink, STDERR_FILENO);
-    if (sink >= 0) close(sink);
+    ++quietDepth;
 }
 
 QuietImageWarnings::~QuietImageWarnings()
 {
-    std::fflush(stderr);
-    if (savedStandardError_ >= 0) {
-        dup2(savedStandardError_, STDERR_FILENO);
-        close(savedStandardError_);
-    }
-    TIFFSetErrorHandler(previousTiffErrorHandler_);
-    TIFFSetWarningHandler(nullptr);
-    TIFFSetWarningHandlerExt(nullptr);
-    qInstallMessageHandler(previousMessageHandler_);
+    --quietDepth;
+    installProcessWide();
 }
 
 } // namespace platform

@@ -1,9 +1,12 @@
 #include "platform/imaging/TiffPicture.h"
 
 #include "platform/base/SafeFileWriter.h"
+#include "platform/base/SystemLog.h"
 #include "platform/imaging/ImageTransforms.h"
 
 #include <QFile>
+#include <QHash>
+#include <QVector>
 
 #include <tiffio.h>
 
@@ -50,9 +53,29 @@ QByteArray profileColorSpace(const QByteArray& icc)
     return icc.size() >= 128 ? icc.mid(16, 4) : QByteArray();
 }
 
+// A profile whose header is whole, carries the profile signature and declares no more bytes than
+// there are.
 bool looksLikeIccProfile(const QByteArray& icc)
 {
-    return icc.size() >= 128 && icc.mid(36, 4) == "acsp";
+    if (icc.size() < 128 || icc.mid(36, 4) != "acsp") return false;
+    const auto* b = reinterpret_cast<const uchar*>(icc.constData());
+    const quint32 declared = (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+    return declared >= 128 && declared <= static_cast<quint32>(icc.size());
+}
+
+void logDamagedProfile(const QString& where)
+{
+    SystemLog::write(SystemLog::kWarning,
+                     QStringLiteral("The ICC colour profile of %1 is damaged; it is left out").arg(where));
+}
+
+// The fewest bits per sample of a palette TIFF (1, 2, 4 or 8) that index count colours.
+uint16_t paletteBits(int count)
+{
+    if (count <= 2) return 1;
+    if (count <= 4) return 2;
+    if (count <= 16) return 4;
+    return 8;
 }
 
 float usableResolution(float ppi)
@@ -70,6 +93,8 @@ bool TiffPicture::open(const QString& path)
 {
     samplesPerPixel_ = 0;
     bitsPerSample_ = 0;
+    photometric_ = -1;
+    hasColorMap_ = false;
     profile_.clear();
     error_.clear();
 
@@ -87,7 +112,18 @@ bool TiffPicture::open(const QString& path)
     void* iccData = nullptr;
     if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &iccData) && iccData && iccSize > 0)
         profile_ = QByteArray(static_cast<const char*>(iccData), static_cast<int>(iccSize));
+    uint16_t photometric = 0;
+    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric_ = photometric;
+    uint16_t* red = nullptr;
+    uint16_t* green = nullptr;
+    uint16_t* blue = nullptr;
+    hasColorMap_ = photometric_ == PHOTOMETRIC_PALETTE && TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)
+                   && red && green && blue;
     TIFFClose(tif);
+    if (!profile_.isEmpty() && !looksLikeIccProfile(profile_)) {
+        logDamagedProfile(path);
+        profile_.clear();
+    }
     samplesPerPixel_ = samples;
     bitsPerSample_ = bits;
     return true;
@@ -108,9 +144,35 @@ int TiffPicture::bitsPerSample() const
     return bitsPerSample_;
 }
 
+int TiffPicture::photometric() const
+{
+    return photometric_;
+}
+
+bool TiffPicture::hasColorMap() const
+{
+    return hasColorMap_;
+}
+
+bool TiffPicture::createInPlace(const QString& path, int endian)
+{
+    file_.reset();
+    written_ = false;
+    writeOk_ = false;
+    error_.clear();
+    inPlacePath_ = path;
+    endian_ = endian;
+    if (path.isEmpty()) {
+        error_ = QStringLiteral("No file name");
+        return false;
+    }
+    return true;
+}
+
 bool TiffPicture::create(const QString& path, int endian)
 {
     file_.reset();
+    inPlacePath_.clear();
     written_ = false;
     writeOk_ = false;
     error_.clear();
@@ -142,6 +204,7 @@ void TiffPicture::setHorizontalResolution(float ppi)
 bool TiffPicture::setColorProfile(const QByteArray& icc)
 {
     if (!looksLikeIccProfile(icc)) {
+        if (!icc.isEmpty()) logDamagedProfile(QStringLiteral("the picture to write"));
         profile_.clear();
         return false;
     }
@@ -164,9 +227,14 @@ bool TiffPicture::writeRGB()
     return write(Kind::Rgb);
 }
 
+bool TiffPicture::writePalette()
+{
+    return write(Kind::Palette);
+}
+
 bool TiffPicture::write(Kind kind)
 {
-    if (!file_) {
+    if (!file_ && inPlacePath_.isEmpty()) {
         error_ = QStringLiteral("No file was created");
         return false;
     }
@@ -186,7 +254,55 @@ bool TiffPicture::write(Kind kind)
     uint16_t bits = 8;
     uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     bool alpha = false;
+    std::vector<uint16_t> colorMap;  // red, then green, then blue entries, 1 << bits each
+    if (kind == Kind::Palette) {
+        const QImage flat = ImageTransforms::flattenedOnWhite(pict).convertToFormat(QImage::Format_RGB32);
+        QVector<QRgb> colors;
+        QHash<QRgb, int> indexOf;
+        for (int y = 0; !flat.isNull() && y < flat.height() && colors.size() <= 256; ++y) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(flat.constScanLine(y));
+            for (int x = 0; x < flat.width() && colors.size() <= 256; ++x) {
+                const QRgb c = in[x] | 0xff000000u;
+                if (!indexOf.contains(c)) {
+                    indexOf.insert(c, colors.size());
+                    colors.append(c);
+                }
+            }
+        }
+        if (flat.isNull()) {
+            kind = Kind::Rgb;  // reported below as a lack of memory
+        } else if (colors.size() > 256) {
+            kind = Kind::Rgb;
+        } else {
+            bits = paletteBits(colors.size());
+            photometric = PHOTOMETRIC_PALETTE;
+            // The indices packed most significant bits first, in rows of whole bytes.
+            const int rowBytes = (flat.width() * bits + 7) / 8;
+            rows = QImage(rowBytes, flat.height(), QImage::Format_Grayscale8);
+            if (!rows.isNull()) {
+                rows.fill(0);
+                for (int y = 0; y < flat.height(); ++y) {
+                    const QRgb* in = reinterpret_cast<const QRgb*>(flat.constScanLine(y));
+                    uchar* out = rows.scanLine(y);
+                    for (int x = 0; x < flat.width(); ++x) {
+                        const int index = indexOf.value(in[x] | 0xff000000u);
+                        const int bit = x * bits;
+                        out[bit >> 3] |= static_cast<uchar>(index << (8 - bits - (bit & 7)));
+                    }
+                }
+            }
+            const int entries = 1 << bits;
+            colorMap.assign(static_cast<size_t>(3 * entries), 0);
+            for (int i = 0; i < colors.size(); ++i) {
+                colorMap[static_cast<size_t>(i)] = static_cast<uint16_t>(qRed(colors[i]) * 257);
+                colorMap[static_cast<size_t>(entries + i)] = static_cast<uint16_t>(qGreen(colors[i]) * 257);
+                colorMap[static_cast<size_t>(2 * entries + i)] = static_cast<uint16_t>(qBlue(colors[i]) * 257);
+            }
+        }
+    }
     switch (kind) {
+    case Kind::Palette:
+        break;
     case Kind::Bilevel: {
         const QImage gray = ImageTransforms::grayscale(pict);
         if (gray.isNull()) break;
@@ -224,7 +340,8 @@ bool TiffPicture::write(Kind kind)
         return false;
     }
 
-    const uint32_t width = static_cast<uint32_t>(rows.width());
+    // (Palette rows are held as bytes: the picture gives the width in pixels.)
+    const uint32_t width = static_cast<uint32_t>(kind == Kind::Palette ? pict.width() : rows.width());
     const uint32_t height = static_cast<uint32_t>(rows.height());
     const qint64 rowBytes = (static_cast<qint64>(width) * samples * bits + 7) / 8;
 
@@ -235,7 +352,7 @@ bool TiffPicture::write(Kind kind)
     if (rowBytes * height > 2000000000LL) mode += '8';
 
     QString errors;
-    TIFF* tif = openTiff(file_->temporaryPath(), mode.constData(), &errors);
+    TIFF* tif = openTiff(file_ ? file_->temporaryPath() : inPlacePath_, mode.constData(), &errors);
     if (!tif) {
         error_ = errors.isEmpty() ? QStringLiteral("Cannot open the temporary file") : errors;
         return false;
@@ -254,7 +371,13 @@ bool TiffPicture::write(Kind kind)
               && TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<double>(usableResolution(xResolution_)))
               && TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<double>(usableResolution(yResolution_)))
               && TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    if (ok && bits == 8) ok = TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    // (Differences of palette indices mean nothing, so palette rows are not predicted.)
+    if (ok && bits == 8 && kind != Kind::Palette) ok = TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    if (ok && kind == Kind::Palette) {
+        const size_t entries = colorMap.size() / 3;
+        ok = TIFFSetField(tif, TIFFTAG_COLORMAP, colorMap.data(), colorMap.data() + entries,
+                          colorMap.data() + 2 * entries);
+    }
     // zlib's fastest level: a crop of tens of megapixels saves in a fraction of the time of the
     // default level, for files only a little larger.
     if (ok && compression == COMPRESSION_ADOBE_DEFLATE) ok = TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
@@ -262,7 +385,8 @@ bool TiffPicture::write(Kind kind)
         const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         ok = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
-    const QByteArray wantedSpace = kind == Kind::Rgb ? QByteArray("RGB ") : QByteArray("GRAY");
+    const QByteArray wantedSpace =
+        kind == Kind::Rgb || kind == Kind::Palette ? QByteArray("RGB ") : QByteArray("GRAY");
     if (ok && !profile_.isEmpty() && profileColorSpace(profile_) == wantedSpace)
         ok = TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile_.size()), profile_.constData());
     if (ok) ok = TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
@@ -286,6 +410,14 @@ bool TiffPicture::write(Kind kind)
 
 bool TiffPicture::close()
 {
+    if (!inPlacePath_.isEmpty()) {
+        const bool ok = writeOk_;
+        if (!ok && error_.isEmpty()) error_ = QStringLiteral("No image was written");
+        inPlacePath_.clear();
+        written_ = false;
+        writeOk_ = false;
+        return ok;
+    }
     if (!file_) {
         error_ = QStringLiteral("No file was created");
         return false;

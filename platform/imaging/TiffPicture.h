@@ -11,8 +11,9 @@ namespace platform {
 class SafeFileWriter;
 
 // A TIFF file through libtiff: reads the facts of a TIFF source that the framework's picture does
-// not keep (samples per pixel, bits per sample, the ICC profile), and writes a picture as a
-// bilevel, 8-bit grey or 8-bit RGB(A) TIFF with a resolution and an ICC profile.
+// not keep (samples per pixel, bits per sample, photometric interpretation and colour map, the ICC
+// profile), and writes a picture as a bilevel, 8-bit grey, palette or 8-bit RGB(A) TIFF with a
+// resolution and an ICC profile.
 //
 // Writing goes to a temporary file beside the target: create() opens it, one write call fills it,
 // close() puts it in place. A failure anywhere leaves an existing target as it was. libtiff's
@@ -26,12 +27,21 @@ public:
     TiffPicture& operator=(const TiffPicture&) = delete;
 
     // Reading. Opens path, reads the first image's SamplesPerPixel, BitsPerSample (TIFF defaults
-    // when the tags are missing) and InterColorProfile bytes, and closes the file at once. False,
-    // with 0, 0 and an empty profile, when libtiff cannot open the file.
+    // when the tags are missing), PhotometricInterpretation, whether it has a ColorMap, and its
+    // InterColorProfile bytes, and closes the file at once. A damaged profile (too short for its
+    // header, without the profile signature, or shorter than its header says) is left out and
+    // logged: the picture is still read and saved, only without it. False, with 0, 0, no colour map
+    // and an empty profile, when libtiff cannot open the file.
     bool open(const QString& path);
     QByteArray colorProfile() const;
     int samplesPerPixel() const;
     int bitsPerSample() const;
+    // The PhotometricInterpretation tag (3 is palette colour); -1 when the file has none.
+    int photometric() const;
+    // The samples are indices into a colour map (palette colour, 1 to 8 bits): the picture is in
+    // colour whatever its samples per pixel, and is saved with writePalette() or writeRGB(), never
+    // as grey or bilevel.
+    bool hasColorMap() const;
 
     // Writing. The samples per pixel and the profile are one value each for reading and writing:
     // open() sets them, and so do the setters below.
@@ -41,6 +51,9 @@ public:
     // folder cannot be written. endian: 0 the machine's byte order, 1 big-endian, 2 little-endian.
     // A file that was started but not closed is dropped.
     bool create(const QString& path, int endian = 0);
+    // Starts a new file written straight into path, for a caller that already holds path as the
+    // temporary file of its own safe write: close() then only reports whether the write succeeded.
+    bool createInPlace(const QString& path, int endian = 0);
 
     // Samples per pixel asked for writeRGB: 4 writes RGBA (unassociated alpha) when pict has an
     // alpha channel; any other value writes RGB. writeBW and writeGray always write one sample.
@@ -50,8 +63,9 @@ public:
     void setHorizontalResolution(float ppi);
 
     // The ICC profile to embed. It is embedded only when its colour space fits the data written
-    // (an 'RGB ' profile with RGB data, a 'GRAY' profile with grey or bilevel data). True when icc
-    // is an ICC profile; false, with no profile kept, for empty or other bytes.
+    // (an 'RGB ' profile with RGB or palette data, a 'GRAY' profile with grey or bilevel data).
+    // True when icc is an ICC profile; false, with no profile kept, for empty or other bytes
+    // (damaged bytes are also logged). Writing works either way.
     bool setColorProfile(const QByteArray& icc);
 
     // Write pict into the file started by create(): bilevel (1 bit, WhiteIsZero; grey levels below
@@ -61,6 +75,10 @@ public:
     bool writeBW();
     bool writeGray();
     bool writeRGB();
+    // Palette colour: the picture's colours (transparent parts laid over white) in a colour map, at
+    // the fewest bits per sample of 1, 2, 4 and 8 that index them all. A picture of more than 256
+    // colours is written as 8-bit RGB instead, so that no colour is lost either way.
+    bool writePalette();
 
     // Completes the file: renames it over the target when create() and a write succeeded, else
     // removes the temporary file and leaves any existing target untouched. True when the target
@@ -71,16 +89,19 @@ public:
     QString errorText() const;
 
 private:
-    enum class Kind { Bilevel, Gray, Rgb };
+    enum class Kind { Bilevel, Gray, Rgb, Palette };
     bool write(Kind kind);
 
     int samplesPerPixel_ = 0;
     int bitsPerSample_ = 0;
+    int photometric_ = -1;
+    bool hasColorMap_ = false;
     QByteArray profile_;
     float xResolution_ = 72.0f;
     float yResolution_ = 72.0f;
 
     std::unique_ptr<SafeFileWriter> file_;
+    QString inPlacePath_;     // the file of createInPlace(), else ""
     int endian_ = 0;
     bool written_ = false;    // a write was attempted for the started file
     bool writeOk_ = false;    // and it succeeded

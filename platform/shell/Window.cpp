@@ -124,16 +124,21 @@ void Window::setContentTop(int top)
     setGeometry(area);
 }
 
+// Full screen and zoom are separate flags of the window state: each command changes only its own,
+// so that a zoomed window that enters and leaves full screen comes back zoomed.
 void Window::setFullScreenMode(bool on)
 {
-    if (on) showFullScreen();
-    else showNormal();
+    const Qt::WindowStates state = windowState() & ~Qt::WindowMinimized;
+    setWindowState(on ? state | Qt::WindowFullScreen : state & ~Qt::WindowFullScreen);
+    setVisible(true);
+    if (on) activateWindow();
 }
 
 void Window::setZoomed(bool on)
 {
-    if (on) showMaximized();
-    else showNormal();
+    const Qt::WindowStates state = windowState() & ~Qt::WindowMinimized;
+    setWindowState(on ? state | Qt::WindowMaximized : state & ~Qt::WindowMaximized);
+    setVisible(true);
 }
 
 double Window::backingScaleFactor() const
