@@ -12,6 +12,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <memory>
 
 namespace platform {
@@ -117,18 +118,38 @@ void putLayout(PropertyDictionary& dictionary, const ImageHeader& header)
     if (header.alphaKnown) values.insert(QStringLiteral("HasAlpha"), header.hasAlpha);
 }
 
+// The resolution that the image reader gives a file that records none.
+constexpr double kUnrecordedDpi = 72.0;
+
 PropertyDictionaryPtr laterTiffPage(const ImageHeader& page)
 {
     auto dictionary = std::make_shared<PropertyDictionary>();
     putLayout(*dictionary, page);
-    if (page.densityX > 0) dictionary->values.insert(QStringLiteral("DPIWidth"), page.densityX);
-    if (page.densityY > 0) dictionary->values.insert(QStringLiteral("DPIHeight"), page.densityY);
+    dictionary->values.insert(QStringLiteral("DPIWidth"), page.densityX > 0 ? page.densityX : kUnrecordedDpi);
+    dictionary->values.insert(QStringLiteral("DPIHeight"), page.densityY > 0 ? page.densityY : kUnrecordedDpi);
     if (page.orientation > 0) dictionary->values.insert(QStringLiteral("Orientation"), qlonglong(page.orientation));
     if (!page.tiffTags.isEmpty()) {
         auto tiff = std::make_shared<PropertyDictionary>();
         tiff->values = page.tiffTags;
         putGroup(*dictionary, QStringLiteral("{TIFF}"), tiff);
     }
+    return dictionary;
+}
+
+// The number of frames of a GIF file; 1 when it cannot be told.
+int gifFrameCount(const QString& path)
+{
+    QImageReader reader(path, QByteArrayLiteral("gif"));
+    return std::max(1, reader.imageCount());
+}
+
+// A GIF frame after the first: the logical screen's layout, as the reader describes every frame.
+PropertyDictionaryPtr laterGifFrame(const ImageHeader& header)
+{
+    auto dictionary = std::make_shared<PropertyDictionary>();
+    putLayout(*dictionary, header);
+    dictionary->values.insert(QStringLiteral("DPIWidth"), kUnrecordedDpi);
+    dictionary->values.insert(QStringLiteral("DPIHeight"), kUnrecordedDpi);
     return dictionary;
 }
 
@@ -197,14 +218,14 @@ ImageSourceProperties readProperties(const QString& path, const ImageHeader* kno
     if (exifX > 0) {
         values.insert(QStringLiteral("DPIWidth"), exifX);
         dictionary.exivKeys.insert(QStringLiteral("DPIWidth"), exif.tiff->exivKeys.value(QStringLiteral("XResolution")));
-    } else if (header.densityX > 0) {
-        values.insert(QStringLiteral("DPIWidth"), header.densityX);
+    } else {
+        values.insert(QStringLiteral("DPIWidth"), header.densityX > 0 ? header.densityX : kUnrecordedDpi);
     }
     if (exifY > 0) {
         values.insert(QStringLiteral("DPIHeight"), exifY);
         dictionary.exivKeys.insert(QStringLiteral("DPIHeight"), exif.tiff->exivKeys.value(QStringLiteral("YResolution")));
-    } else if (header.densityY > 0) {
-        values.insert(QStringLiteral("DPIHeight"), header.densityY);
+    } else {
+        values.insert(QStringLiteral("DPIHeight"), header.densityY > 0 ? header.densityY : kUnrecordedDpi);
     }
 
     if (exif.tiff && exif.tiff->values.contains(QStringLiteral("Orientation"))) {
@@ -222,6 +243,8 @@ ImageSourceProperties readProperties(const QString& path, const ImageHeader* kno
     putGroup(dictionary, QStringLiteral("{Exif}"), exif.exif);
     putGroup(dictionary, QStringLiteral("{GPS}"), exif.gps);
     putGroup(dictionary, QStringLiteral("{ExifAux}"), exif.aux);
+    putGroup(dictionary, QStringLiteral("{MakerCanon}"), exif.makerCanon);
+    putGroup(dictionary, QStringLiteral("{MakerNikon}"), exif.makerNikon);
     putGroup(dictionary, QStringLiteral("{IPTC}"), IptcProperties::build(metadata.iptc));
     if (!header.groupName.isEmpty() && !header.group.isEmpty()) {
         auto own = std::make_shared<PropertyDictionary>();
@@ -236,6 +259,10 @@ ImageSourceProperties readProperties(const QString& path, const ImageHeader* kno
 
     result.images << image;
     for (const ImageHeader& page : header.laterPages) result.images << laterTiffPage(page);
+    if (header.container == ImageHeader::Container::Gif) {
+        const int frames = gifFrameCount(absolutePath);
+        for (int frame = 1; frame < frames; ++frame) result.images << laterGifFrame(header);
+    }
     result.colorSpaceModel = spaceModelFor(header.colorModel, header.indexed);
     return result;
 }
