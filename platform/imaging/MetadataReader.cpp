@@ -136,11 +136,44 @@ PropertyDictionaryPtr laterTiffPage(const ImageHeader& page)
     return dictionary;
 }
 
-// The number of frames of a GIF file; 1 when it cannot be told.
+// The number of frames (image descriptors) of a GIF file, found by walking its blocks without
+// decoding; at least 1.
 int gifFrameCount(const QString& path)
 {
-    QImageReader reader(path, QByteArrayLiteral("gif"));
-    return std::max(1, reader.imageCount());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return 1;
+    const QByteArray data = file.readAll();
+    const auto byteAt = [&](qint64 i) { return i < data.size() ? static_cast<uchar>(data[static_cast<int>(i)]) : -1; };
+    // Skips a chain of data sub-blocks from position; -1 when the file ends inside it.
+    const auto skipSubBlocks = [&](qint64 position) -> qint64 {
+        for (;;) {
+            const int size = byteAt(position);
+            if (size < 0) return -1;
+            position += 1 + size;
+            if (size == 0) return position;
+        }
+    };
+    if (data.size() < 13) return 1;
+    qint64 position = 13;
+    const int packed = byteAt(10);
+    if (packed & 0x80) position += 3LL << ((packed & 7) + 1);
+    int frames = 0;
+    while (position >= 0) {
+        const int introducer = byteAt(position);
+        if (introducer == 0x21) {
+            position = skipSubBlocks(position + 2);
+        } else if (introducer == 0x2c) {
+            const int flags = byteAt(position + 9);
+            if (flags < 0) break;
+            ++frames;
+            position += 10;
+            if (flags & 0x80) position += 3LL << ((flags & 7) + 1);
+            position = skipSubBlocks(position + 1);  // after the LZW code size
+        } else {
+            break;  // the trailer, or damaged data
+        }
+    }
+    return std::max(1, frames);
 }
 
 // A GIF frame after the first: the logical screen's layout, as the reader describes every frame.
