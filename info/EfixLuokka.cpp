@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 using platform::NumberFormat;
@@ -16,8 +17,19 @@ using platform::PropertyValueKind;
 
 namespace {
 
-const QString kFifteenPlaces = QStringLiteral("#.###############");
 const QString kWhole = QStringLiteral("#");
+
+// A number with a fraction under the 15-place mask, to 15 significant digits at most: a double
+// carries 15 to 17 of them, and the places beyond show the binary value's noise (9.3 stored as
+// 9.300000000000001, an altitude of 93.3 as 93.299999999999997).
+QString fifteenPlaces(double value)
+{
+    int wholeDigits = 0;
+    for (double whole = std::trunc(std::fabs(value)); whole >= 1 && wholeDigits < 16; whole = std::trunc(whole / 10))
+        ++wholeDigits;
+    const int places = std::max(0, 15 - wholeDigits);
+    return NumberFormat::format(value, QStringLiteral("#.") + QString(places, QLatin1Char('#')));
+}
 
 // The value as text, as the framework converts a value: numbers with "." and up to 15
 // significant digits (whole values without a fraction, large ones in exponent form), Booleans as
@@ -94,14 +106,14 @@ QString EfixLuokka::PalautaArvo() const
             if (!hasExponent(part)) continue;
             const double d = Numbers::leadingLocaleNumber(part);
             const double i = static_cast<double>(Numbers::truncate(Numbers::val(part)));
-            part = d != i ? NumberFormat::format(d, kFifteenPlaces) : NumberFormat::format(i, kWhole);
+            part = d != i ? fifteenPlaces(d) : NumberFormat::format(i, kWhole);
         }
         return parts.join(QStringLiteral(", "));
     }
-    if (D != I) return NumberFormat::format(D, kFifteenPlaces);
+    if (D != I) return fifteenPlaces(D);
     if (hasExponent(T)) return NumberFormat::format(I, kWhole);
     if (D == 0 && I == 0 && T != QLatin1String("0")) return T;
-    const QString F = NumberFormat::format(D, kFifteenPlaces);
+    const QString F = fifteenPlaces(D);
     return F.size() < T.size() ? T : NumberFormat::format(I, kWhole);
 }
 

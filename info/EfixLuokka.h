@@ -21,8 +21,8 @@ public:
     // The text that the list and the summary strip show for the value: raw bytes give "";
     // coordinates ("Latitude", "Longitude") keep "." as their point whatever the locale; version
     // arrays become dotted ("2.3.1"); texts with ":" (dates) are shown as they are; numbers with
-    // a fraction are written with the user's decimal separator, up to 15 places and no leading
-    // zero (".004"); whole numbers without a fraction; numbers in exponent form expanded.
+    // a fraction are written with the user's decimal separator, up to 15 places (and 15
+    // significant digits) and no leading zero (".004"); whole numbers without a fraction; numbers in exponent form expanded.
     // Numbers are taken from the value itself, never by reading its text back.
     QString PalautaArvo() const;
 

@@ -49,6 +49,8 @@ TEST_F(EfixLuokkaTest, ValueTextInEachLocale)
         {"exposure time", item("ExposureTime", 0.004), {".004", ",004", ",004"}},
         {"recurring exposure", item("ExposureTime", 1.0 / 60), {".016666666666667", ",016666666666667", ",016666666666667"}},
         {"f-number", item("FNumber", 2.8), {"2.8", "2,8", "2,8"}},
+        {"binary noise", item("FocalLength", 9.3), {"9.3", "9,3", "9,3"}},
+        {"fifteen significant digits", item("FocalPlaneXResolution", 3443.946188340807), {"3443.94618834081", "3443,94618834081", "3443,94618834081"}},
         {"negative real", item("ExposureBiasValue", -1.5), {"-1.5", "-1,5", "-1,5"}},
         {"whole number", item("PixelWidth", qlonglong(72)), {"72", "72", "72"}},
         {"whole real", item("XResolution", 300.0), {"300", "300", "300"}},

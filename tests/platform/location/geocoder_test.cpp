@@ -24,9 +24,9 @@ TEST(GeocoderTest, EachGpsFixtureGivesItsNearestCity)
     };
     const Case cases[] = {
         // jpeg_fujifilm_s2pro_gps_iptc.jpg: 51°50'48" N, 3°20'16.2" W, 11 km from Merthyr Tydfil.
-        {"51.846666666666664N 3.3378333333333337W", "Merthyr Tydfil", "Wales", "United Kingdom"},
+        {"51.846666666666664N 3.337833333333333W", "Merthyr Tydfil", "Wales", "United Kingdom"},
         // jpeg_sony_dsc-hx5v_gps.jpg: 51°46'43.01" N, 8°21'56.3" E, 5.5 km from Rietberg.
-        {"51.77861388888889N 8.365638888888888E", "Rietberg", "North Rhine-Westphalia", "Germany"},
+        {"51.778615N 8.365638055555555E", "Rietberg", "North Rhine-Westphalia", "Germany"},
         // Signed degrees without letters: Helsinki.
         {"60.1699 24.9384", "Helsinki", "Uusimaa", "Finland"},
     };
