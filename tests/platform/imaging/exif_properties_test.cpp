@@ -147,3 +147,30 @@ TEST(ExifPropertiesTest, EveryGifFrameHasItsDictionary)
         EXPECT_DOUBLE_EQ(image->values.value(QStringLiteral("DPIHeight")).toDouble(), 72);
     }
 }
+
+// Canon's and Nikon's maker notes have groups of their own under the reader's names, chosen by
+// the tag numbers of exiv2's maker-note IFDs; other makers' notes (Sony, Fujifilm) have none.
+TEST(ExifPropertiesTest, CanonAndNikonMakerNotesFormTheirGroups)
+{
+    Exiv2::ExifData data;
+    const auto key = [](uint16_t tag, const char* ifd) { return Exiv2::ExifKey(tag, ifd).key(); };
+    data[key(0x0005, "CanonCs")] = uint16_t(1);
+    data[key(0x0007, "CanonCs")] = uint16_t(3);
+    data[key(0x000c, "CanonSi")] = uint16_t(152);
+    data[key(0x0007, "Canon")] = std::string("Firmware 1.0.2");
+    data[key(0x00a7, "Nikon3")] = uint32_t(4321);
+    data[key(0x0002, "Nikon3")] = uint16_t(200);
+    data[key(0x0004, "Nikon3")] = std::string("FINE");
+    data[key(0x0102, "Sony1")] = uint32_t(2);
+    const ExifProperties::Groups groups = ExifProperties::build(data);
+    ASSERT_TRUE(groups.makerCanon && groups.makerNikon);
+    EXPECT_EQ(groups.makerCanon->values.value(QStringLiteral("ContinuousDrive")).toLongLong(), 1);
+    EXPECT_EQ(groups.makerCanon->values.value(QStringLiteral("FocusMode")).toLongLong(), 3);
+    EXPECT_EQ(groups.makerCanon->values.value(QStringLiteral("CameraTemperatur")).toLongLong(), 152);
+    EXPECT_EQ(groups.makerCanon->values.value(QStringLiteral("Firmware")).toString(), QStringLiteral("Firmware 1.0.2"));
+    EXPECT_EQ(groups.makerNikon->values.value(QStringLiteral("ShutterCount")).toLongLong(), 4321);
+    EXPECT_EQ(groups.makerNikon->values.value(QStringLiteral("ISOSetting")).toLongLong(), 200);
+    EXPECT_EQ(groups.makerNikon->values.value(QStringLiteral("Quality")).toString(), QStringLiteral("FINE"));
+    EXPECT_FALSE(groups.makerCanon->values.contains(QStringLiteral("Quality")));  // Sony's quality goes nowhere
+    EXPECT_EQ(groups.makerCanon->exivKeys.value(QStringLiteral("ContinuousDrive")), QString::fromStdString(key(0x0005, "CanonCs")));
+}
