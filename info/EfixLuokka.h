@@ -21,9 +21,10 @@ public:
     // The text that the list and the summary strip show for the value: raw bytes give "";
     // coordinates ("Latitude", "Longitude") keep "." as their point whatever the locale; version
     // arrays become dotted ("2.3.1"); texts with ":" (dates) are shown as they are; numbers with
-    // a fraction are written with the user's decimal separator, up to 15 places (and 15
-    // significant digits) and no leading zero (".004"); whole numbers without a fraction; numbers in exponent form expanded.
-    // Numbers are taken from the value itself, never by reading its text back.
+    // a fraction are written with the user's decimal separator, up to 15 places and 15
+    // significant digits, no leading zero (".004"); whole numbers without a fraction; numbers in
+    // exponent form expanded. Numbers are taken from the value itself, never by reading its text
+    // back; a text value is read strictly (a group separator ends the number).
     QString PalautaArvo() const;
 
     // The exposure bias in EV for the key "ExposureBiasValue", else 0.

@@ -134,9 +134,9 @@ TEST(GeocoderTest, AnAnswerTakesWellUnderAMillisecondOnceIndexed)
     timer.start();
     int found = 0;
     constexpr int kQuestions = 2000;
-    for (int i = 0; i < kQuestions; ++i) {
-        const double latitude = -60.0 + (i * 7919 % 12000) / 100.0;
-        const double longitude = -180.0 + (i * 104729 % 36000) / 100.0;
+    for (long long i = 0; i < kQuestions; ++i) {
+        const double latitude = -60.0 + static_cast<double>(i * 7919 % 12000) / 100.0;
+        const double longitude = -180.0 + static_cast<double>(i * 104729 % 36000) / 100.0;
         found += Geocoder::placemarksAt(latitude, longitude).size();
     }
     const double perAnswerMs = static_cast<double>(timer.nsecsElapsed()) / 1e6 / kQuestions;
