@@ -4,6 +4,7 @@
 #include "platform/base/Numbers.h"
 
 #include <QChar>
+#include <QHash>
 
 #include <algorithm>
 #include <charconv>
@@ -258,4 +259,186 @@ QString TermiModule::DesimaaliMurtoluvuksi(const QString& valueText)
 void TermiModule::resetTableForTests()
 {
     clearTable();
+}
+
+namespace {
+
+// The keys the list names; those with a name of their own first.
+const QHash<QString, QString>& readableNames()
+{
+    static const QHash<QString, QString> names = [] {
+        const char* const split[] = {
+            "AFInfo", "ApertureValue", "Artist", "BrightnessValue", "CameraTemperatur", "CFAPattern", "ColorModel",
+            "ColorSpace", "ColorTone", "ComponentsConfiguration", "CompressedBitsPerPixel", "Compression",
+            "ContinuousDrive", "Contrast", "Copyright", "CustomRendered", "DateCreated", "DateStamp", "DateTime",
+            "DateTimeDigitized", "DateTimeOriginal", "Depth", "DigitalCreationDate", "DigitalCreationTime",
+            "DigitalZoomRatio", "DPIHeight", "DPIWidth", "ExifVersion", "ExposureBiasValue", "ExposureMode",
+            "ExposureProgram", "ExposureTime", "FileSource", "FilterEffect", "Firmware", "Flash",
+            "FlashCompensation", "FNumber", "FocalLength", "FocalLenIn35mmFilm", "FocalPlaneResolutionUnit",
+            "FocusDistance", "FocusDistanceLower", "FocusDistanceUpper", "FocusMode", "GainControl", "Gamma",
+            "HueAdjustment", "ImageNumber", "ImageStabilization", "ISOSetting", "ISOSpeedRatings", "Latitude",
+            "LatitudeRef", "LensID", "LensInfo", "LensModel", "LensType", "LightSource", "Longitude",
+            "LongitudeRef", "Make", "MaxAperture", "MaxApertureValue", "MeteringMode", "MinAperture", "Model",
+            "Monochrome", "Orientation", "PhotometricInterpretation", "PictureControlAdjust", "PictureStyle",
+            "PixelHeight", "PixelWidth", "PrimaryChromaticities", "ProfileName", "Quality", "ResolutionUnit",
+            "Saturation", "SceneCaptureType", "SceneType", "SensingMethod", "SerialNumber", "Sharpness",
+            "SharpnessFreq", "ShootingMode", "ShutterCount", "ShutterSpeedValue", "Software", "SubjectDistRange",
+            "SubsecTime", "SubsecTimeDigitized", "SubsecTimeOriginal", "TimeCreated", "TimeStamp", "ToningEffect",
+            "UniqueModelID", "UserComment", "WhiteBalance", "WhiteBalanceIndex", "WhiteBalanceMode", "WhitePoint"};
+        QHash<QString, QString> table;
+        for (const char* key : split) {
+            const QString k = QString::fromLatin1(key);
+            QString name;
+            for (int i = 0; i < k.size(); ++i) {
+                const QChar c = k[i];
+                if (i > 0) {
+                    const QChar before = k[i - 1];
+                    const bool next = i + 1 < k.size() && k[i + 1].isLower();
+                    if ((c.isUpper() && (before.isLower() || before.isDigit())) || (c.isUpper() && before.isUpper() && next)
+                        || (c.isDigit() && before.isLetter()))
+                        name += QLatin1Char(' ');
+                }
+                name += c;
+            }
+            table.insert(k, name);
+        }
+        table.insert(QStringLiteral("FlashPixVersion"), QStringLiteral("FlashPix Version"));
+        table.insert(QStringLiteral("FocalPlaneXResolution"), QStringLiteral("Focal Plane XResolution"));
+        table.insert(QStringLiteral("FocalPlaneYResolution"), QStringLiteral("Focal Plane YResolution"));
+        table.insert(QStringLiteral("PictStyleColorSpace"), QStringLiteral("Picture Style Color Space"));
+        table.insert(QStringLiteral("PixelXDimension"), QStringLiteral("Pixel XDimension"));
+        table.insert(QStringLiteral("PixelYDimension"), QStringLiteral("Pixel YDimension"));
+        table.insert(QStringLiteral("XResolution"), QStringLiteral("XResolution"));
+        table.insert(QStringLiteral("YResolution"), QStringLiteral("YResolution"));
+        return table;
+    }();
+    return names;
+}
+
+using Codes = QHash<QString, QString>;
+
+// The explained codes by key; codes are compared as decimal texts.
+const QHash<QString, Codes>& codeTable()
+{
+    static const QHash<QString, Codes> table = [] {
+        const Codes normalSoftHard{{"0", "Normal"}, {"1", "Soft"}, {"2", "Hard"}};
+        const Codes unit{{"2", "inch"}, {"3", "cm"}};
+        QHash<QString, Codes> t;
+        t.insert("ColorSpace", {{"1", "sRGB"}, {"65535", "Uncalibrated"}});
+        t.insert("Contrast", normalSoftHard);
+        t.insert("Sharpness", normalSoftHard);
+        t.insert("CustomRendered", {{"0", "Normal process"}, {"1", "Custom process"}});
+        t.insert("ExposureMode", {{"0", "Auto exposure"}, {"1", "Manual exposure"}, {"2", "Auto bracket"}});
+        t.insert("ExposureProgram", {{"0", "Not defined"}, {"1", "Manual"}, {"2", "Normal program"}});
+        t.insert("FileSource",
+                 {{"1", "Scanner of transparent type"}, {"2", "Scanner of reflex type"}, {"3", "DSC"}});
+        t.insert("FocalPlaneResolutionUnit", unit);
+        t.insert("ResolutionUnit", unit);
+        t.insert("GainControl", {{"0", "None"}, {"1", "Low gain up"}, {"2", "High gain up"}, {"3", "Low gain down"},
+                                 {"4", "High gain down"}});
+        t.insert("LightSource",
+                 {{"0", "Unknown"}, {"1", "Daylight"}, {"2", "Fluorescent"}, {"3", "Tungsten"}, {"4", "Flash"},
+                  {"9", "Fine weather"}, {"10", "Cloudy weather"}, {"11", "Shade"},
+                  {"12", QString::fromUtf8("Daylight fluorescent (D 5700\u20137100K)")},
+                  {"13", QString::fromUtf8("Day white fluorescent (N 4600\u20135500K)")},
+                  {"14", QString::fromUtf8("Cool white fluorescent (W 3800\u20134500K)")},
+                  {"15", QString::fromUtf8("White fluorescent (WW 3250\u20133800K)")},
+                  {"16", QString::fromUtf8("Warm white fluorescent (L 2600\u20133250K)")}, {"17", "Standard light A"},
+                  {"18", "Standard light B"}, {"19", "Standard light C"}, {"20", "D55"}, {"21", "D65"}, {"22", "D75"},
+                  {"23", "D50"}, {"24", "ISO studio tungsten"}, {"255", "Other light source"}});
+        t.insert("MeteringMode", {{"0", "Unknown"}, {"1", "Average"}, {"2", "CenterWeightedAverage"}, {"3", "Spot"},
+                                  {"4", "MultiSpot"}, {"5", "Pattern"}, {"6", "Partial"}, {"255", "Other"}});
+        t.insert("Saturation", {{"0", "Normal"}, {"1", "Low saturation"}, {"2", "High saturation"}});
+        t.insert("SceneCaptureType", {{"0", "Standard"}, {"1", "Landscape"}, {"2", "Portrait"}, {"3", "Night scene"}});
+        t.insert("SceneType", {{"1", "A directly photographed image"}});
+        t.insert("SensingMethod",
+                 {{"1", "Not defined"}, {"2", "One-chip color area sensor"}, {"3", "Two-chip color area sensor"},
+                  {"4", "Three-chip color area sensor"}, {"5", "Color sequential area sensor"},
+                  {"7", "Trilinear sensor"}, {"8", "Color sequential linear sensor"}});
+        t.insert("WhiteBalance", {{"0", "Auto white balance"}, {"1", "Manual white balance"}});
+        t.insert("Orientation", {{"1", "Horizontal [normal]"}, {"2", "Mirror horizontal"}, {"3", "Rotate 180"},
+                                 {"4", "Mirror vertical"}, {"5", "Mirror horizontal and rotate 270 CW"},
+                                 {"6", "Rotate 90 CW"}, {"7", "Mirror horizontal and rotate 90 CW"},
+                                 {"8", "Rotate 270 CW"}});
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QString TermiModule::PalautaLuettavaKeyNimi(const QString& key)
+{
+    return readableNames().value(key, key);
+}
+
+QString TermiModule::KymppiBinaariksi(qint64 n)
+{
+    if (n < 0) return QString();
+    auto rest = static_cast<quint64>(n);
+    QString digits = QString(QLatin1Char(rest % 2 ? '1' : '0'));
+    rest /= 2;
+    do {
+        digits.prepend(QLatin1Char(rest % 2 ? '1' : '0'));
+        rest /= 2;
+    } while (rest != 0);
+    return digits;
+}
+
+QString TermiModule::FlashToiminnot(const QString& bits)
+{
+    const int length = bits.size();
+    // Bit b counted from the end of the text.
+    const auto bit = [&](int b) { return bits[length - 1 - b]; };
+    const auto code = [&](int high, int low) { return QString(bit(high)) + bit(low); };
+    QStringList phrases;
+    if (length >= 1) {
+        if (bit(0) == QLatin1Char('0')) phrases << QStringLiteral("Flash did not fire");
+        else if (bit(0) == QLatin1Char('1')) phrases << QStringLiteral("Flash fired");
+    }
+    if (length >= 3) {
+        const QString strobe = code(2, 1);
+        if (strobe == QLatin1String("10")) phrases << QStringLiteral("Strobe return light not detected");
+        else if (strobe == QLatin1String("11")) phrases << QStringLiteral("Strobe return light detected");
+    }
+    if (length >= 5) {
+        const QString mode = code(4, 3);
+        if (mode == QLatin1String("00")) phrases << QStringLiteral("Unknown");
+        else if (mode == QLatin1String("01")) phrases << QStringLiteral("Compulsory flash firing");
+        else if (mode == QLatin1String("10")) phrases << QStringLiteral("Compulsory flash suppression");
+        else if (mode == QLatin1String("11")) phrases << QStringLiteral("Auto mode");
+    }
+    if (length >= 6) {
+        if (bit(5) == QLatin1Char('0')) phrases << QStringLiteral("Flash function present");
+        else if (bit(5) == QLatin1Char('1')) phrases << QStringLiteral("No flash function");
+    }
+    if (length >= 7) {
+        if (bit(6) == QLatin1Char('0')) phrases << QStringLiteral("No red-eye reduction mode or unknown");
+        else if (bit(6) == QLatin1Char('1')) phrases << QStringLiteral("Red-eye reduction supported");
+    }
+    return phrases.join(QStringLiteral(", "));
+}
+
+QString TermiModule::ArvonSelitykset(const QString& key, const QString& valueText)
+{
+    if (key == QLatin1String("ApertureValue")) return QStringLiteral("F/") + valueText;
+    if (key == QLatin1String("ExposureTime") || key == QLatin1String("ShutterSpeedValue")) {
+        const QStringList parts = Zplit(DesimaaliMurtoluvuksi(valueText), QStringLiteral("|"));
+        if (parts.size() != 3) return valueText;
+        QString text = valueText + QStringLiteral(" (");
+        if (parts[0] != QLatin1String("0")) text += parts[0] + QStringLiteral("   ");
+        return text + parts[1] + QLatin1Char('/') + parts[2] + QStringLiteral(" sec)");
+    }
+    if (key == QLatin1String("Flash")) {
+        // An unsigned 16-bit field; a negative or non-finite reading has no bits to explain.
+        const double number = platform::Numbers::val(valueText);
+        if (!std::isfinite(number) || number < 0) return valueText;
+        return valueText + QStringLiteral(" (") + FlashToiminnot(KymppiBinaariksi(platform::Numbers::truncate(number)))
+               + QLatin1Char(')');
+    }
+    const auto codes = codeTable().constFind(key);
+    if (codes == codeTable().constEnd()) return valueText;
+    const auto meaning = codes->constFind(valueText);
+    if (meaning == codes->constEnd()) return valueText;
+    return valueText + QStringLiteral(" (") + *meaning + QLatin1Char(')');
 }

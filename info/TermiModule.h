@@ -37,6 +37,25 @@ public:
     // numerator ("-.5" gives "0|-1|2").
     static QString DesimaaliMurtoluvuksi(const QString& valueText);
 
+    // The readable name of a metadata key for the list's "Tag Name" column: the 110 keys the list
+    // knows are split into words ("ISOSpeedRatings" gives "ISO Speed Ratings", "FocalLenIn35mmFilm"
+    // gives "Focal Len In 35mm Film"), a few have names of their own ("XResolution" stays, so does
+    // "Pixel XDimension"); any other key is returned unchanged. Case-sensitive.
+    static QString PalautaLuettavaKeyNimi(const QString& key);
+
+    // The value text with its explanation for the list's "Value" column: coded values of 18 keys
+    // get their meaning in parentheses ("3 (Spot)"), exposure times their fraction of a second
+    // (".125 (1/8 sec)"), the flash value its bit fields in words, the aperture value "F/" before
+    // it; other keys and unlisted codes keep the value text. Case-sensitive.
+    static QString ArvonSelitykset(const QString& key, const QString& valueText);
+
+    // The binary digits of n, most significant first, at least two ("00", "01", "10", "101").
+    // A negative n has no binary digits here and gives "".
+    static QString KymppiBinaariksi(qint64 n);
+
+    // The flash phrases of a binary digit string (bit 0 last), joined with ", "; "" for "".
+    static QString FlashToiminnot(const QString& bits);
+
     // The reciprocal table, filled by AlustaDesimaaliluvut and read-only afterwards.
     static QStringList Desimaaliosa;       // the decimals of 1/n, in increasing n
     static QStringList ViivanAlle;         // n as decimal text, index-aligned with Desimaaliosa

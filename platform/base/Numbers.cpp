@@ -1,5 +1,7 @@
 #include "platform/base/Numbers.h"
 
+#include "platform/base/NumberFormat.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -53,6 +55,71 @@ double Numbers::fromLocaleText(const QString& text, bool* ok)
     if (!good) v = 0.0;
     if (ok) *ok = good;
     return v;
+}
+
+namespace {
+
+// The number at the start of t (already trimmed) with the given decimal point, as C-locale text
+// for QLocale::c(); the count of characters it took goes to used.
+QString leadingNumberText(const QString& t, QChar point, int* used)
+{
+    int i = 0;
+    const int n = t.size();
+    QString number;
+    if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) number += t[i++];
+    bool digits = false;
+    while (i < n && t[i].isDigit() && t[i].unicode() < 128) { number += t[i++]; digits = true; }
+    if (i < n && t[i] == point) {
+        ++i;
+        number += QLatin1Char('.');
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) { number += t[i++]; digits = true; }
+    }
+    if (!digits) {
+        *used = 0;
+        return QString();
+    }
+    if (i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+        int j = i + 1;
+        QString exponent = QStringLiteral("e");
+        if (j < n && (t[j] == QLatin1Char('+') || t[j] == QLatin1Char('-'))) exponent += t[j++];
+        bool expDigits = false;
+        while (j < n && t[j].isDigit() && t[j].unicode() < 128) { exponent += t[j++]; expDigits = true; }
+        if (expDigits) {
+            number += exponent;
+            i = j;
+        }
+    }
+    *used = i;
+    return number;
+}
+
+} // namespace
+
+double Numbers::leadingLocaleNumber(const QString& text)
+{
+    int used = 0;
+    const QString number = leadingNumberText(text.trimmed(), NumberFormat::decimalSeparator(), &used);
+    if (used == 0) return 0.0;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(number, &ok);
+    return ok ? v : 0.0;
+}
+
+bool Numbers::strictNumber(const QString& text, double* value)
+{
+    const QString t = text.trimmed();
+    *value = 0.0;
+    for (const QChar point : {NumberFormat::decimalSeparator(), QChar(QLatin1Char('.'))}) {
+        int used = 0;
+        const QString number = leadingNumberText(t, point, &used);
+        if (used == 0 || used != t.size()) continue;
+        bool ok = false;
+        const double v = QLocale::c().toDouble(number, &ok);
+        if (!ok) continue;
+        *value = v;
+        return true;
+    }
+    return false;
 }
 
 std::int64_t Numbers::truncate(double value)

@@ -20,6 +20,16 @@ public:
     // The number in text written in the user's locale (typed values); 0 when it is not a number.
     static double fromLocaleText(const QString& text, bool* ok = nullptr);
 
+    // The number at the start of text written in the user's locale, read like val(): leading blanks
+    // skipped, an optional sign, digits, the user's decimal separator and digits, an optional
+    // exponent; the rest of the text is ignored and no number gives 0. Strict: a group separator
+    // ends the number, so "0.004" in a locale whose decimal separator is "," reads as 0, never 4.
+    static double leadingLocaleNumber(const QString& text);
+
+    // The whole of text as one number in the user's locale, else with "." as the point; no group
+    // separators, blanks around it allowed. False (and 0) when text is no such number.
+    static bool strictNumber(const QString& text, double* value);
+
     // Truncation toward zero into a 64-bit whole number. NaN gives 0 and values beyond the range
     // give the nearest end of it, so no undefined cast is ever made.
     static std::int64_t truncate(double value);

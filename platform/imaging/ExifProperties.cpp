@@ -7,6 +7,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -130,6 +131,9 @@ QVariant decimalDegrees(const Exiv2::Exifdatum& datum)
     return std::fabs(degrees);
 }
 
+// "hh:mm:ss" with hundredths when the seconds have a fraction. A part that is not finite or lies
+// outside a clock's range (a negative denominator, 4294967295/1 hours) gives no time stamp rather
+// than a cast out of range.
 QVariant timeStampText(const Exiv2::Exifdatum& datum)
 {
     const Exiv2::Value& value = datum.value();
@@ -137,6 +141,8 @@ QVariant timeStampText(const Exiv2::Exifdatum& datum)
     const double hours = realAt(value, 0);
     const double minutes = realAt(value, 1);
     const double seconds = realAt(value, 2);
+    const auto within = [](double part, double end) { return std::isfinite(part) && part >= 0 && part < end; };
+    if (!within(hours, 24) || !within(minutes, 60) || !within(seconds, 61)) return QVariant();
     const int wholeSeconds = static_cast<int>(seconds);
     QString text = QString::asprintf("%02d:%02d:%02d", static_cast<int>(hours), static_cast<int>(minutes), wholeSeconds);
     const double fraction = seconds - wholeSeconds;
@@ -144,62 +150,160 @@ QVariant timeStampText(const Exiv2::Exifdatum& datum)
     return text;
 }
 
-QString photoKey(const std::string& tagName)
+struct TagName {
+    uint16_t tag;
+    const char* name;
+};
+
+// The reader's key for a tag of an IFD, looked up by tag number so that a later exiv2 that renames
+// a tag ("ISOSpeedRatings" became "PhotographicSensitivity") changes no key; tags not listed keep
+// exiv2's name.
+QString keyFor(const TagName* table, size_t size, const Exiv2::Exifdatum& datum)
 {
-    if (tagName == "FocalLengthIn35mmFilm") return QStringLiteral("FocalLenIn35mmFilm");
-    if (tagName == "FlashpixVersion") return QStringLiteral("FlashPixVersion");
-    if (tagName == "SubSecTime") return QStringLiteral("SubsecTime");
-    if (tagName == "SubSecTimeOriginal") return QStringLiteral("SubsecTimeOriginal");
-    if (tagName == "SubSecTimeDigitized") return QStringLiteral("SubsecTimeDigitized");
-    if (tagName == "SubjectDistanceRange") return QStringLiteral("SubjectDistRange");
-    return QString::fromStdString(tagName);
+    for (size_t i = 0; i < size; ++i) {
+        if (table[i].tag == datum.tag()) return QString::fromLatin1(table[i].name);
+    }
+    return QString::fromStdString(datum.tagName());
 }
+
+template <size_t N>
+QString keyFor(const TagName (&table)[N], const Exiv2::Exifdatum& datum)
+{
+    return keyFor(table, N, datum);
+}
+
+template <size_t N>
+QString listedKey(const TagName (&table)[N], uint16_t tag)
+{
+    for (const TagName& entry : table) {
+        if (entry.tag == tag) return QString::fromLatin1(entry.name);
+    }
+    return QString();
+}
+
+// IFD0 ("{TIFF}").
+const TagName kImageTags[] = {
+    {0x0103, "Compression"}, {0x0106, "PhotometricInterpretation"}, {0x010d, "DocumentName"},
+    {0x010e, "ImageDescription"}, {0x010f, "Make"}, {0x0110, "Model"}, {0x0112, "Orientation"},
+    {0x011a, "XResolution"}, {0x011b, "YResolution"}, {0x0128, "ResolutionUnit"}, {0x012d, "TransferFunction"},
+    {0x0131, "Software"}, {0x0132, "DateTime"}, {0x013b, "Artist"}, {0x013c, "HostComputer"},
+    {0x013e, "WhitePoint"}, {0x013f, "PrimaryChromaticities"}, {0x0213, "YCbCrPositioning"},
+    {0x0214, "ReferenceBlackWhite"}, {0x8298, "Copyright"},
+};
+
+// The Exif IFD ("{Exif}").
+const TagName kPhotoTags[] = {
+    {0x829a, "ExposureTime"}, {0x829d, "FNumber"}, {0x8822, "ExposureProgram"}, {0x8824, "SpectralSensitivity"},
+    {0x8827, "ISOSpeedRatings"}, {0x8828, "OECF"}, {0x8830, "SensitivityType"},
+    {0x8832, "RecommendedExposureIndex"}, {0x9000, "ExifVersion"}, {0x9003, "DateTimeOriginal"},
+    {0x9004, "DateTimeDigitized"}, {0x9010, "OffsetTime"}, {0x9011, "OffsetTimeOriginal"},
+    {0x9012, "OffsetTimeDigitized"}, {0x9101, "ComponentsConfiguration"}, {0x9102, "CompressedBitsPerPixel"},
+    {0x9201, "ShutterSpeedValue"}, {0x9202, "ApertureValue"}, {0x9203, "BrightnessValue"},
+    {0x9204, "ExposureBiasValue"}, {0x9205, "MaxApertureValue"}, {0x9206, "SubjectDistance"},
+    {0x9207, "MeteringMode"}, {0x9208, "LightSource"}, {0x9209, "Flash"}, {0x920a, "FocalLength"},
+    {0x9214, "SubjectArea"}, {0x927c, "MakerNote"}, {0x9286, "UserComment"}, {0x9290, "SubsecTime"},
+    {0x9291, "SubsecTimeOriginal"}, {0x9292, "SubsecTimeDigitized"}, {0xa000, "FlashPixVersion"},
+    {0xa001, "ColorSpace"}, {0xa002, "PixelXDimension"}, {0xa003, "PixelYDimension"},
+    {0xa004, "RelatedSoundFile"}, {0xa005, "InteroperabilityTag"}, {0xa20b, "FlashEnergy"},
+    {0xa20c, "SpatialFrequencyResponse"}, {0xa20e, "FocalPlaneXResolution"}, {0xa20f, "FocalPlaneYResolution"},
+    {0xa210, "FocalPlaneResolutionUnit"}, {0xa214, "SubjectLocation"}, {0xa215, "ExposureIndex"},
+    {0xa217, "SensingMethod"}, {0xa300, "FileSource"}, {0xa301, "SceneType"}, {0xa302, "CFAPattern"},
+    {0xa401, "CustomRendered"}, {0xa402, "ExposureMode"}, {0xa403, "WhiteBalance"}, {0xa404, "DigitalZoomRatio"},
+    {0xa405, "FocalLenIn35mmFilm"}, {0xa406, "SceneCaptureType"}, {0xa407, "GainControl"}, {0xa408, "Contrast"},
+    {0xa409, "Saturation"}, {0xa40a, "Sharpness"}, {0xa40b, "DeviceSettingDescription"},
+    {0xa40c, "SubjectDistRange"}, {0xa420, "ImageUniqueID"}, {0xa430, "CameraOwnerName"},
+    {0xa431, "BodySerialNumber"}, {0xa432, "LensSpecification"}, {0xa433, "LensMake"}, {0xa434, "LensModel"},
+    {0xa435, "LensSerialNumber"}, {0xa500, "Gamma"},
+};
+
+// The GPS IFD ("{GPS}"), without the "GPS" prefix of the tag names.
+const TagName kGpsTags[] = {
+    {0x0000, "GPSVersion"}, {0x0001, "LatitudeRef"}, {0x0002, "Latitude"}, {0x0003, "LongitudeRef"},
+    {0x0004, "Longitude"}, {0x0005, "AltitudeRef"}, {0x0006, "Altitude"}, {0x0007, "TimeStamp"},
+    {0x0008, "Satellites"}, {0x0009, "Status"}, {0x000a, "MeasureMode"}, {0x000b, "DOP"}, {0x000c, "SpeedRef"},
+    {0x000d, "Speed"}, {0x000e, "TrackRef"}, {0x000f, "Track"}, {0x0010, "ImgDirectionRef"},
+    {0x0011, "ImgDirection"}, {0x0012, "MapDatum"}, {0x0013, "DestLatitudeRef"}, {0x0014, "DestLatitude"},
+    {0x0015, "DestLongitudeRef"}, {0x0016, "DestLongitude"}, {0x0017, "DestBearingRef"}, {0x0018, "DestBearing"},
+    {0x0019, "DestDistanceRef"}, {0x001a, "DestDistance"}, {0x001b, "ProcessingMethod"},
+    {0x001c, "AreaInformation"}, {0x001d, "DateStamp"}, {0x001e, "Differential"}, {0x001f, "HPositioningError"},
+};
+
+// Maker notes with a group of their own, in exiv2's IFDs: Canon's main IFD ("Canon"), its camera
+// settings ("CanonCs") and shot information ("CanonSi") go to "{MakerCanon}"; Nikon's third
+// format ("Nikon3") to "{MakerNikon}". Only the tags listed are taken.
+const TagName kCanonTags[] = {
+    {0x0007, "Firmware"}, {0x0008, "ImageNumber"}, {0x0009, "OwnerName"}, {0x000c, "SerialNumber"},
+    {0x0010, "UniqueModelID"}, {0x0095, "LensModel"},
+};
+const TagName kCanonCsTags[] = {
+    {0x0003, "Quality"}, {0x0005, "ContinuousDrive"}, {0x0007, "FocusMode"}, {0x0016, "LensType"},
+    {0x001a, "MaxAperture"}, {0x001b, "MinAperture"},
+};
+const TagName kCanonSiTags[] = {
+    {0x000c, "CameraTemperatur"}, {0x000f, "FlashCompensation"}, {0x0013, "FocusDistanceUpper"},
+    {0x0014, "FocusDistanceLower"},
+};
+const TagName kNikonTags[] = {
+    {0x0002, "ISOSetting"}, {0x0004, "Quality"}, {0x0005, "WhiteBalanceMode"}, {0x0007, "FocusMode"},
+    {0x0012, "FlashCompensation"}, {0x001d, "SerialNumber"}, {0x0083, "LensType"}, {0x0084, "LensInfo"},
+    {0x0085, "FocusDistance"}, {0x0089, "ShootingMode"}, {0x00a7, "ShutterCount"},
+};
 
 void addPhotoTag(Dictionary& exif, const Exiv2::Exifdatum& datum)
 {
-    const std::string name = datum.tagName();
-    if (name == "MakerNote" || name == "InteroperabilityTag") return;
+    const uint16_t tag = datum.tag();
+    if (tag == 0x927c || tag == 0xa005) return;  // the maker note and the interoperability pointer
     QVariant value;
-    if (name == "ExifVersion" || name == "FlashpixVersion") {
+    if (tag == 0x9000 || tag == 0xa000) {  // Exif and FlashPix versions
         value = datum.typeId() == Exiv2::asciiString ? versionNumbers(datum.toString().substr(0, 4).c_str())
                                                      : versionNumbers(rawBytes(datum));
-    } else if (name == "ComponentsConfiguration") {
+    } else if (tag == 0x9101) {  // components configuration
         QVariantList components;
         for (const char c : rawBytes(datum)) components << qlonglong(static_cast<uchar>(c));
         value = components;
-    } else if ((name == "FileSource" || name == "SceneType") && datum.typeId() == Exiv2::undefined) {
+    } else if ((tag == 0xa300 || tag == 0xa301) && datum.typeId() == Exiv2::undefined) {  // file source, scene type
         const QByteArray raw = rawBytes(datum);
         if (!raw.isEmpty()) value = qlonglong(static_cast<uchar>(raw[0]));
-    } else if (name == "UserComment") {
+    } else if (tag == 0x9286) {  // user comment
         value = commentText(datum);
-    } else if (name == "ISOSpeedRatings" && isWholeNumberType(datum.typeId())) {
-        value = numbers(datum.value(), true);  // the reader gives the speeds as an array
+    } else if (tag == 0x8827 && isWholeNumberType(datum.typeId())) {
+        value = numbers(datum.value(), true);  // the reader gives the ISO speeds as an array
     } else {
         value = plainValue(datum);
     }
-    put(exif, photoKey(name), value, datum.key());
+    put(exif, keyFor(kPhotoTags, datum), value, datum.key());
 }
 
 void addGpsTag(Dictionary& gps, const Exiv2::Exifdatum& datum)
 {
-    const std::string name = datum.tagName();
-    QString key = QString::fromStdString(name);
-    if (name == "GPSVersionID") key = QStringLiteral("GPSVersion");
-    else if (key.startsWith(QLatin1String("GPS"))) key.remove(0, 3);
+    const uint16_t tag = datum.tag();
+    QString key = keyFor(kGpsTags, datum);
+    if (key.startsWith(QLatin1String("GPS")) && key != QLatin1String("GPSVersion")) key.remove(0, 3);
     QVariant value;
-    if (name == "GPSVersionID") {
+    if (tag == 0x0000) {
         value = numbers(datum.value(), true);
-    } else if (name == "GPSLatitude" || name == "GPSLongitude" || name == "GPSDestLatitude"
-               || name == "GPSDestLongitude") {
+    } else if (tag == 0x0002 || tag == 0x0004 || tag == 0x0014 || tag == 0x0016) {
         value = decimalDegrees(datum);
-    } else if (name == "GPSTimeStamp") {
+    } else if (tag == 0x0007) {
         value = timeStampText(datum);
-    } else if (name == "GPSProcessingMethod" || name == "GPSAreaInformation") {
+    } else if (tag == 0x001b || tag == 0x001c) {
         value = commentText(datum);
     } else {
         value = plainValue(datum);
     }
     put(gps, key, value, datum.key());
+}
+
+// The maker-note group and key of a tag; an empty key when the tag has no place in a group.
+bool makerKey(const std::string& group, uint16_t tag, QString* groupName, QString* key)
+{
+    if (group == "Canon") *key = listedKey(kCanonTags, tag);
+    else if (group == "CanonCs") *key = listedKey(kCanonCsTags, tag);
+    else if (group == "CanonSi") *key = listedKey(kCanonSiTags, tag);
+    else if (group == "Nikon3") *key = listedKey(kNikonTags, tag);
+    else return false;
+    *groupName = group == "Nikon3" ? QStringLiteral("{MakerNikon}") : QStringLiteral("{MakerCanon}");
+    return !key->isEmpty();
 }
 
 // Maker-note tags that the reader lists in its auxiliary group, under its names.
@@ -245,15 +349,25 @@ ExifProperties::Groups ExifProperties::build(const Exiv2::ExifData& data)
     for (const Exiv2::Exifdatum& datum : data) {
         const std::string group = datum.groupName();
         const std::string name = datum.tagName();
-        if (name.compare(0, 2, "0x") == 0) continue;  // a tag exiv2 does not know
         if (group == "Image") {
             if (isLayoutTag(name.c_str())) continue;
-            put(groups.tiff, QString::fromStdString(name), plainValue(datum), datum.key());
+            const QString key = keyFor(kImageTags, datum);
+            if (key.startsWith(QLatin1String("0x"))) continue;  // a tag exiv2 does not know
+            put(groups.tiff, key, plainValue(datum), datum.key());
         } else if (group == "Photo") {
+            if (listedKey(kPhotoTags, datum.tag()).isEmpty() && name.compare(0, 2, "0x") == 0) continue;
             addPhotoTag(groups.exif, datum);
         } else if (group == "GPSInfo") {
+            if (listedKey(kGpsTags, datum.tag()).isEmpty() && name.compare(0, 2, "0x") == 0) continue;
             addGpsTag(groups.gps, datum);
         } else if (Exiv2::ExifTags::isMakerGroup(group)) {
+            QString makerGroup;
+            QString makerTag;
+            if (makerKey(group, datum.tag(), &makerGroup, &makerTag)) {
+                auto& target = makerGroup == QLatin1String("{MakerNikon}") ? groups.makerNikon : groups.makerCanon;
+                if (!(target && target->values.contains(makerTag))) put(target, makerTag, plainValue(datum), datum.key());
+            }
+            if (name.compare(0, 2, "0x") == 0) continue;
             const QString key = auxKey(group, name);
             if (!key.isEmpty() && !(groups.aux && groups.aux->values.contains(key)))
                 put(groups.aux, key, plainValue(datum), datum.key());

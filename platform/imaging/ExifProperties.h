@@ -13,7 +13,8 @@ namespace platform {
 // The image reader's Exif groups, built from exiv2's Exif data with the reader's key names:
 // "{TIFF}" from Exif.Image.*, "{Exif}" from Exif.Photo.*, "{GPS}" from Exif.GPSInfo.* (keys
 // without the "GPS" prefix, coordinates as unsigned decimal degrees) and "{ExifAux}" from the
-// maker note's lens and serial-number tags. Rationals become doubles, whole numbers qlonglong,
+// maker note's lens and serial-number tags, "{MakerCanon}" and "{MakerNikon}" from those two makers'
+// notes. Keys are chosen by IFD and tag number, so they stay the same whatever exiv2 calls a tag. Rationals become doubles, whole numbers qlonglong,
 // tags with several numbers arrays, texts QString; undefined bytes stay raw except the few that
 // the reader interprets (versions, components, comments). Tags that only describe the file's
 // layout (strip offsets, pointers to other directories, embedded blocks) are left out. Every
@@ -25,6 +26,10 @@ public:
         std::shared_ptr<PropertyDictionary> exif;
         std::shared_ptr<PropertyDictionary> gps;
         std::shared_ptr<PropertyDictionary> aux;
+        // "{MakerCanon}" and "{MakerNikon}": the maker notes' camera settings (drive, focus and
+        // quality modes, lens type and apertures, temperature, ISO setting, shutter count...).
+        std::shared_ptr<PropertyDictionary> makerCanon;
+        std::shared_ptr<PropertyDictionary> makerNikon;
     };
 
     // A group is null when no tag went into it.

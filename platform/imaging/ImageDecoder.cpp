@@ -203,6 +203,7 @@ DecodedImage ImageDecoder::decode(const QString& path)
     result.containerProperties = properties.container;
     result.hasImage0 = !properties.images.isEmpty();
     if (result.hasImage0) result.imageProperties = properties.images.first();
+    result.allImageProperties = properties.images;
     result.colorModel = !properties.colorSpaceModel.isEmpty() ? properties.colorSpaceModel
                         : facts.grey                       ? QStringLiteral("Monochrome")
                                                            : QStringLiteral("RGB");

@@ -4,6 +4,7 @@
 
 #include <QColorSpace>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 namespace platform {
@@ -21,6 +22,8 @@ struct DecodedImage {
     PropertyDictionaryPtr containerProperties;
     // Image 0's dictionary; may be null.
     PropertyDictionaryPtr imageProperties;
+    // Every image's dictionary (TIFF pages, GIF frames), image 0 first; empty without image 0.
+    QList<PropertyDictionaryPtr> allImageProperties;
     // The model of the source's colour space: "Monochrome" for grey and bilevel sources, "RGB",
     // "CMYK", "Lab" or "Indexed".
     QString colorModel;

@@ -12,6 +12,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <memory>
 
 namespace platform {
@@ -117,18 +118,71 @@ void putLayout(PropertyDictionary& dictionary, const ImageHeader& header)
     if (header.alphaKnown) values.insert(QStringLiteral("HasAlpha"), header.hasAlpha);
 }
 
+// The resolution that the image reader gives a file that records none.
+constexpr double kUnrecordedDpi = 72.0;
+
 PropertyDictionaryPtr laterTiffPage(const ImageHeader& page)
 {
     auto dictionary = std::make_shared<PropertyDictionary>();
     putLayout(*dictionary, page);
-    if (page.densityX > 0) dictionary->values.insert(QStringLiteral("DPIWidth"), page.densityX);
-    if (page.densityY > 0) dictionary->values.insert(QStringLiteral("DPIHeight"), page.densityY);
+    dictionary->values.insert(QStringLiteral("DPIWidth"), page.densityX > 0 ? page.densityX : kUnrecordedDpi);
+    dictionary->values.insert(QStringLiteral("DPIHeight"), page.densityY > 0 ? page.densityY : kUnrecordedDpi);
     if (page.orientation > 0) dictionary->values.insert(QStringLiteral("Orientation"), qlonglong(page.orientation));
     if (!page.tiffTags.isEmpty()) {
         auto tiff = std::make_shared<PropertyDictionary>();
         tiff->values = page.tiffTags;
         putGroup(*dictionary, QStringLiteral("{TIFF}"), tiff);
     }
+    return dictionary;
+}
+
+// The number of frames (image descriptors) of a GIF file, found by walking its blocks without
+// decoding; at least 1.
+int gifFrameCount(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return 1;
+    const QByteArray data = file.readAll();
+    const auto byteAt = [&](qint64 i) { return i < data.size() ? static_cast<uchar>(data[static_cast<int>(i)]) : -1; };
+    // Skips a chain of data sub-blocks from position; -1 when the file ends inside it.
+    const auto skipSubBlocks = [&](qint64 position) -> qint64 {
+        for (;;) {
+            const int size = byteAt(position);
+            if (size < 0) return -1;
+            position += 1 + size;
+            if (size == 0) return position;
+        }
+    };
+    if (data.size() < 13) return 1;
+    qint64 position = 13;
+    const int packed = byteAt(10);
+    if (packed & 0x80) position += 3LL << ((packed & 7) + 1);
+    int frames = 0;
+    while (position >= 0) {
+        const int introducer = byteAt(position);
+        if (introducer == 0x21) {
+            position = skipSubBlocks(position + 2);
+        } else if (introducer == 0x2c) {
+            const int flags = byteAt(position + 9);
+            if (flags < 0) break;
+            ++frames;
+            position += 10;
+            if (flags & 0x80) position += 3LL << ((flags & 7) + 1);
+            position = skipSubBlocks(position + 1);  // after the LZW code size
+        } else {
+            break;  // the trailer, or damaged data
+        }
+    }
+    return std::max(1, frames);
+}
+
+// A GIF frame after the first: the logical screen's layout, as the reader describes every frame.
+PropertyDictionaryPtr laterGifFrame(const ImageHeader& header)
+{
+    auto dictionary = std::make_shared<PropertyDictionary>();
+    putLayout(*dictionary, header);
+    dictionary->values.insert(QStringLiteral("DPIWidth"), kUnrecordedDpi);
+    dictionary->values.insert(QStringLiteral("DPIHeight"), kUnrecordedDpi);
     return dictionary;
 }
 
@@ -197,14 +251,14 @@ ImageSourceProperties readProperties(const QString& path, const ImageHeader* kno
     if (exifX > 0) {
         values.insert(QStringLiteral("DPIWidth"), exifX);
         dictionary.exivKeys.insert(QStringLiteral("DPIWidth"), exif.tiff->exivKeys.value(QStringLiteral("XResolution")));
-    } else if (header.densityX > 0) {
-        values.insert(QStringLiteral("DPIWidth"), header.densityX);
+    } else {
+        values.insert(QStringLiteral("DPIWidth"), header.densityX > 0 ? header.densityX : kUnrecordedDpi);
     }
     if (exifY > 0) {
         values.insert(QStringLiteral("DPIHeight"), exifY);
         dictionary.exivKeys.insert(QStringLiteral("DPIHeight"), exif.tiff->exivKeys.value(QStringLiteral("YResolution")));
-    } else if (header.densityY > 0) {
-        values.insert(QStringLiteral("DPIHeight"), header.densityY);
+    } else {
+        values.insert(QStringLiteral("DPIHeight"), header.densityY > 0 ? header.densityY : kUnrecordedDpi);
     }
 
     if (exif.tiff && exif.tiff->values.contains(QStringLiteral("Orientation"))) {
@@ -222,6 +276,8 @@ ImageSourceProperties readProperties(const QString& path, const ImageHeader* kno
     putGroup(dictionary, QStringLiteral("{Exif}"), exif.exif);
     putGroup(dictionary, QStringLiteral("{GPS}"), exif.gps);
     putGroup(dictionary, QStringLiteral("{ExifAux}"), exif.aux);
+    putGroup(dictionary, QStringLiteral("{MakerCanon}"), exif.makerCanon);
+    putGroup(dictionary, QStringLiteral("{MakerNikon}"), exif.makerNikon);
     putGroup(dictionary, QStringLiteral("{IPTC}"), IptcProperties::build(metadata.iptc));
     if (!header.groupName.isEmpty() && !header.group.isEmpty()) {
         auto own = std::make_shared<PropertyDictionary>();
@@ -236,6 +292,10 @@ ImageSourceProperties readProperties(const QString& path, const ImageHeader* kno
 
     result.images << image;
     for (const ImageHeader& page : header.laterPages) result.images << laterTiffPage(page);
+    if (header.container == ImageHeader::Container::Gif) {
+        const int frames = gifFrameCount(absolutePath);
+        for (int frame = 1; frame < frames; ++frame) result.images << laterGifFrame(header);
+    }
     result.colorSpaceModel = spaceModelFor(header.colorModel, header.indexed);
     return result;
 }

@@ -35,10 +35,12 @@ struct ImageSourceProperties {
 // Reads a file's metadata into the image source's dictionaries, without decoding pixels.
 //
 // The image dictionaries have the top-level keys "PixelWidth", "PixelHeight" (stored size),
-// "DPIWidth", "DPIHeight" (left out when the file records no resolution), "Depth", "ColorModel",
-// "ProfileName", "Orientation", "HasAlpha", and the groups "{TIFF}", "{Exif}", "{GPS}", "{IPTC}",
-// "{ExifAux}", "{JFIF}" and "{PNG}" when the file has data for them. Image 0's dictionary also
-// carries the file's whole Exif block, IPTC block, XMP packet and ICC profile.
+// "DPIWidth", "DPIHeight" (72 when the file records no resolution, as for a GIF or a JFIF density
+// that only gives an aspect ratio), "Depth", "ColorModel", "ProfileName", "Orientation",
+// "HasAlpha", and the groups "{TIFF}", "{Exif}", "{GPS}", "{IPTC}", "{ExifAux}", "{MakerCanon}",
+// "{MakerNikon}", "{JFIF}" and "{PNG}" when the file has data for them. Image 0's dictionary also
+// carries the file's whole Exif block, IPTC block, XMP packet and ICC profile. Every TIFF page and
+// every GIF frame has a dictionary of its own; the later ones describe their layout and TIFF tags.
 class MetadataReader {
 public:
     static ImageSourceProperties read(const QString& path);

@@ -1,4 +1,5 @@
 #include "platform/imaging/ImageDecoder.h"
+#include "platform/imaging/MetadataReader.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -459,4 +460,14 @@ TEST(ImageDecoderTest, FallbackTakesTheFileNameLiterally)
     const DecodedImage decoded = ImageDecoder::decode(path);
     ASSERT_FALSE(decoded.picture.isNull());
     EXPECT_EQ(decoded.picture.size(), QSize(8, 4));
+}
+
+// The decoder keeps every image's dictionary of the file, image 0 (the decoded one) first.
+TEST(ImageDecoderTest, KeepsTheDictionaryOfEveryImage)
+{
+    const QString path = testenv::fixture(QStringLiteral("tiff_rgb8_icc_srgb_96dpi.tif"));
+    const platform::DecodedImage decoded = platform::ImageDecoder::decode(path);
+    ASSERT_FALSE(decoded.allImageProperties.isEmpty());
+    EXPECT_EQ(decoded.allImageProperties.first(), decoded.imageProperties);
+    EXPECT_EQ(decoded.allImageProperties.size(), platform::MetadataReader::read(path).images.size());
 }

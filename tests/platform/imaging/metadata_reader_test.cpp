@@ -63,19 +63,20 @@ Exiv2::ExifData decodeExif(const QByteArray& block)
 } // namespace
 
 // The resolution: Exif/TIFF tags with their unit, else JFIF density, PNG pHYs or Photoshop's
-// ResolutionInfo; nothing for a GIF or a JFIF density that only gives an aspect ratio.
+// ResolutionInfo; 72 for a GIF or a JFIF density that only gives an aspect ratio, as the
+// platform's image reader gives a file that records no resolution.
 TEST(MetadataReaderTest, ResolutionComesFromTheFilesOwnFields)
 {
     struct Case {
         const char* name;
-        double dpiWidth;   // 0: no entry
+        double dpiWidth;
         double dpiHeight;
     };
     const Case cases[] = {
         {"jpeg_canon_eos_d60_300dpi.jpg", 300, 300},
         {"jpeg_sony_dsc-hx5v_gps.jpg", 72, 72},        // width from JFIF: the Exif IFD has no XResolution
         {"jpeg_fujifilm_s2pro_gps_iptc.jpg", 72, 72},
-        {"jpeg_truncated.jpg", 0, 0},                  // JFIF units 0: an aspect ratio only
+        {"jpeg_truncated.jpg", 72, 72},                // JFIF units 0: an aspect ratio only
         {"tiff_gray8_125dpi.tif", 125, 125},
         {"tiff_bilevel_300dpi.tif", 300, 300},
         {"tiff_rgb8_icc_srgb_96dpi.tif", 96, 96},
@@ -83,7 +84,7 @@ TEST(MetadataReaderTest, ResolutionComesFromTheFilesOwnFields)
         {"png_rgba_icc_exif_144dpi.png", 144, 144},
         {"png_gray_alpha_72dpi.png", 72, 72},          // pHYs 2835 per metre
         {"psd_rgb8_96dpi.psd", 96, 96},
-        {"gif_logo_transparent.gif", 0, 0},
+        {"gif_logo_transparent.gif", 72, 72},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,13 +92,10 @@ TEST(MetadataReaderTest, ResolutionComesFromTheFilesOwnFields)
         ASSERT_TRUE(image);
         const QVariant width = image->values.value(QStringLiteral("DPIWidth"));
         const QVariant height = image->values.value(QStringLiteral("DPIHeight"));
-        if (c.dpiWidth == 0) {
-            EXPECT_FALSE(width.isValid());
-            EXPECT_FALSE(height.isValid());
-        } else {
-            EXPECT_DOUBLE_EQ(width.toDouble(), c.dpiWidth);
-            EXPECT_DOUBLE_EQ(height.toDouble(), c.dpiHeight);
-        }
+        ASSERT_TRUE(width.isValid());
+        ASSERT_TRUE(height.isValid());
+        EXPECT_DOUBLE_EQ(width.toDouble(), c.dpiWidth);
+        EXPECT_DOUBLE_EQ(height.toDouble(), c.dpiHeight);
     }
 }
 

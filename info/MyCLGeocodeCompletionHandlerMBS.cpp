@@ -1,0 +1,12 @@
+#include "info/MyCLGeocodeCompletionHandlerMBS.h"
+
+void MyCLGeocodeCompletionHandlerMBS::Event_Completed(const platform::Placemarks& placemarks)
+{
+    for (const platform::Placemark& placemark : placemarks)
+        Paikkatieto = placemark.name + QStringLiteral(", ") + placemark.locality + QStringLiteral(", ") + placemark.country;
+}
+
+QString MyCLGeocodeCompletionHandlerMBS::AnnaPaikkatieto() const
+{
+    return Paikkatieto;
+}
