@@ -450,8 +450,7 @@ void KuvaIkkuna::AvaaKuva(const QString& file)
         Prosenttimaara->setText(QString());
         c->teravoitetaanKuva = true;
         Timer2->start();
-        KokoaMuutetaan = true;
-        Timer3->start();
+        requestFit();
         // The window's magnifier takes the new picture and its information window closes, once
         // those windows exist.
         if (c->Kuva.isNull()) {
@@ -493,7 +492,9 @@ void KuvaIkkuna::resized()
     // Size changes from before the window had opened are not reported.
     if (!resizeReported_) return;
     resizeReported_ = false;
-    const bool ownFit = fittedSize_.isValid() && fittedSize_ == QSize(contentWidth(), contentHeight());
+    // A fit requested after the pass (a rotation, a new picture) is still owed, whatever the size.
+    const bool ownFit = fittedSize_.isValid() && fittedSize_ == QSize(contentWidth(), contentHeight())
+                        && fittedRequest_ == fitRequests_;
     const bool followUp = fitNeedsFollowUp_;
     fittedSize_ = QSize();
     fitNeedsFollowUp_ = false;
@@ -519,20 +520,46 @@ void KuvaIkkuna::Event_Resized()
     if (!KuvaMittaKangas1->Kuva.isNull()) remapCropAndRepaint();
     AsetusModuuli::KirjoitaAsetus(QStringLiteral("Kvi_lev"), QString::number(contentWidth()));
     AsetusModuuli::KirjoitaAsetus(QStringLiteral("Kvi_kor"), QString::number(contentHeight()));
+    requestFit();
+}
+
+void KuvaIkkuna::requestFit()
+{
+    ++fitRequests_;
     Timer3->start();
     KokoaMuutetaan = true;
 }
 
-// The drawn picture spans the canvas less its empty strips (from the last paint), starting at the
-// canvas's top-left corner; the picture-pixel corners scale by that span over the picture's size.
+PictureFit KuvaIkkuna::currentFit() const
+{
+    const KuvaMittaKangas* c = KuvaMittaKangas1;
+    return PictureFit::compute(c->Kuva.width(), c->Kuva.height(), c->width(), c->height());
+}
+
+// Entering or leaving full screen drops the fits asked for at the old size: a pass made once the
+// state has flipped but before the size has followed would size a normal window from the
+// full-screen canvas. The size change that follows asks for its own fit when it has finished.
+void KuvaIkkuna::fullScreenChanged(bool)
+{
+    ++fitRequests_;
+    fittedSize_ = QSize();
+    fitNeedsFollowUp_ = false;
+    KokoaMuutetaan = false;
+}
+
+// The drawn picture spans the canvas less its empty strips, starting at the canvas's top-left
+// corner; the picture-pixel corners scale by that span over the picture's size. The strips are
+// those of the canvas's current size, which its next drawing will give, so that a re-map made
+// before that drawing (right after leaving full screen) does not use the old size's strips.
 void KuvaIkkuna::remapCropAndRepaint()
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
     const int pw = c->Kuva.width();
     const int ph = c->Kuva.height();
     if (pw > 0 && ph > 0) {
-        const double spanX = static_cast<double>(c->width() - c->tyhjaLeveys) / pw;
-        const double spanY = static_cast<double>(c->height() - c->tyhjaKorkeus) / ph;
+        const PictureFit fit = currentFit();
+        const double spanX = static_cast<double>(c->width() - fit.tyhjaLeveys) / pw;
+        const double spanY = static_cast<double>(c->height() - fit.tyhjaKorkeus) / ph;
         c->Xalas = platform::Numbers::truncate(spanX * static_cast<double>(c->KuvanXalas));
         c->Xylos = platform::Numbers::truncate(spanX * static_cast<double>(c->KuvanXylos));
         c->Yalas = platform::Numbers::truncate(spanY * static_cast<double>(c->KuvanYalas));
@@ -583,6 +610,9 @@ void KuvaIkkuna::Timer3_Action()
     const int hw = contentHeight();
     const int iw = c->Kuva.width();
     const int ih = c->Kuva.height();
+    // The strips of the picture in the canvas as it is now, before this pass changes anything;
+    // the canvas's last drawing may be older than the picture (a new file, a rotation) or the size.
+    const PictureFit fit = currentFit();
     const bool widened = ww <= hw && ih < iw;
     // A square window or picture counts as a tall one.
     if (widened) {
@@ -594,12 +624,13 @@ void KuvaIkkuna::Timer3_Action()
             setWindowWidth(toSide(platform::Numbers::truncate(hw * perPoint)));
         }
     }
-    setWindowHeight(contentHeight() - static_cast<int>(c->tyhjaKorkeus));
-    setWindowWidth(contentWidth() - static_cast<int>(c->tyhjaLeveys));
+    setWindowHeight(contentHeight() - static_cast<int>(fit.tyhjaKorkeus));
+    setWindowWidth(contentWidth() - static_cast<int>(fit.tyhjaLeveys));
     const QSize fitted(contentWidth(), contentHeight());
     if (fitted != QSize(ww, hw)) {
         fittedSize_ = fitted;
         fitNeedsFollowUp_ = widened;
+        fittedRequest_ = fitRequests_;
     }
     KokoaMuutetaan = false;
     Timer3->stop();
@@ -622,10 +653,7 @@ bool KuvaIkkuna::replacePicture(int operation, bool refit)
     }
     c->teravoitetaanKuva = true;
     c->Invalidate();
-    if (refit) {
-        KokoaMuutetaan = true;
-        Timer3->start();
-    }
+    if (refit) requestFit();
     return true;
 }
 
