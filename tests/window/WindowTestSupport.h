@@ -46,6 +46,23 @@ inline bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 3000)
     return true;
 }
 
+// Delivers every event already posted (paint requests included), without waiting for any timer.
+inline void flushPostedEvents()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Nothing is under way that could change the window's size by itself: no finished-resize report
+// is still to come and no fit is requested. Once this holds, the size stays until something new
+// (a resize, a picture, a rotation) happens.
+inline bool settled(KuvaIkkuna* w)
+{
+    return !w->resizeSettling() && !w->KokoaMuutetaan;
+}
+
 inline void closeAllWindows()
 {
     for (QWidget* w : platform::WindowList::instance().windows()) {
