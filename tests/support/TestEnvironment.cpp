@@ -6,6 +6,7 @@
 #include "platform/shell/MessageBox.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -43,6 +44,16 @@ void installSeams()
     platform::DefaultApplication::setOpener([](const QString& path) { recorded().handedOver << path; });
     // No real dialog ever opens in a test: unanswered dialogs are cancelled.
     platform::FileDialogs::setAnswerer([](const platform::FileDialogRequest&) { return QString(); });
+}
+
+void loadTestFonts()
+{
+    const QDir fonts(QStringLiteral(PIKSELORA_FIXTURES) + QStringLiteral("/fonts"));
+    for (const QString& name : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
+        if (QFontDatabase::addApplicationFont(fonts.filePath(name)) < 0) {
+            qWarning("The test font %s could not be loaded", qPrintable(name));
+        }
+    }
 }
 
 void cleanup()

@@ -9,6 +9,8 @@ namespace testenv {
 void prepareProcessEnvironment();
 // Replaces message boxes, the system log and other seams with recorders (see Recorders below).
 void installSeams();
+// Registers the fonts shipped with the tests, so that drawing tests measure the same face everywhere.
+void loadTestFonts();
 void cleanup();
 
 // The temporary home of this test process.
