@@ -26,6 +26,10 @@ void prepareProcessEnvironment()
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
+    // Every temporary folder of the tests and of the programs they start lives in the build tree:
+    // one that a killed test leaves behind is swept away with the build, never left in /tmp.
+    QDir().mkpath(QStringLiteral(PIKSELORA_TEST_TMP));
+    qputenv("TMPDIR", QByteArrayLiteral(PIKSELORA_TEST_TMP));
     tempHome() = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pikselora-test-XXXXXX"));
     const QString home = tempHome()->path();
     for (const char* sub : {"config", "data", "cache", "runtime"}) QDir(home).mkpath(QString::fromLatin1(sub));
