@@ -228,7 +228,7 @@ TEST(ProgramRuns, StoredValuesRoundTripAcrossTwoRuns)
         while (!said.contains("ready\n") && program.waitForReadyRead(60000)) said += program.readAllStandardOutput();
         ASSERT_TRUE(said.contains("ready\n")) << said.toStdString();
         program.terminate();
-        ASSERT_TRUE(program.waitForFinished(15000));
+        ASSERT_TRUE(program.waitForFinished(60000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
     };

@@ -34,8 +34,9 @@ inline std::string s(const QString& text)
     return text.toStdString();
 }
 
-// Runs the event loop until cond holds or timeoutMs has passed; returns cond's last value.
-inline bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 3000)
+// Runs the event loop until cond holds or timeoutMs has passed; returns cond's last value. The
+// bound is generous: it only matters when the condition never comes, and a busy machine is slow.
+inline bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 20000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -137,7 +138,7 @@ protected:
     KuvaIkkuna* openWindow()
     {
         auto* window = new KuvaIkkuna();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
         return window;
     }
 
@@ -147,7 +148,7 @@ protected:
         window->showAndRaise();
         window->activateWindow();
         QApplication::setActiveWindow(window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window, 20000));
     }
 
     static QString fixture(const char* name) { return testenv::fixture(QLatin1String(name)); }

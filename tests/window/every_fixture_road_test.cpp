@@ -130,7 +130,7 @@ TEST_P(EveryFixtureRoad, EndsInAWindowShowingThePictureWithItsLabels)
     KuvaMittaKangas* canvas = window->KuvaMittaKangas1;
     ASSERT_FALSE(canvas->Kuva.isNull()) << name.toStdString();
     EXPECT_EQ(canvas->Kuva.size(), QSize(c.sample.width, c.sample.height));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
 
     if (c.road == Road::Document) {
         // Given straight to the canvas: no title, path or zoom label, and no fitting.

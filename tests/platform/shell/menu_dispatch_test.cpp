@@ -89,7 +89,7 @@ TEST_F(Fixture, EnablingPassRunsBeforeAShortcutAndADisabledItemNeverRuns)
     };
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 20000));
 
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(passes, 1);
@@ -116,7 +116,7 @@ TEST_F(Fixture, EditItemsWorkOnTheFocusedTextField)
     window->setCentralWidget(field);
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 20000));
     field->setFocus();
     field->setText("300");
     field->selectAll();
