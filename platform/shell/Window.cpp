@@ -5,10 +5,10 @@
 #include "platform/shell/WindowList.h"
 
 #include <QCloseEvent>
-#include <QWindowStateChangeEvent>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 namespace platform {
 
