@@ -223,8 +223,12 @@ TEST_F(Fitting, FullScreenTwiceQuicklyLeavesTheFittedWindow)
 {
     KuvaIkkuna* w = windowWith(760, 400, 1600, 800, 0, 0);
     ASSERT_TRUE(waitUntil([w] { return settled(w); }));
+    const int screenWidth = w->screen()->geometry().width();
     for (int round = 0; round < 3; ++round) {
+        // Left again as soon as the full-screen size has arrived, its finished report (as a rule)
+        // still to come.
         EXPECT_TRUE(w->_kMenuNaytaKokonaytto_Action());
+        ASSERT_TRUE(waitUntil([w, screenWidth] { return w->contentWidth() == screenWidth; }));
         EXPECT_TRUE(w->_kMenuNaytaKokonaytto_Action());
         EXPECT_TRUE(waitUntil([w] {
             return !w->isFullScreenMode() && settled(w) && w->contentWidth() == 760 && w->contentHeight() == 400;
