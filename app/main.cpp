@@ -4,6 +4,9 @@
 #include "platform/shell/Application.h"
 
 #include <QStringList>
+#include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -23,5 +26,13 @@ int main(int argc, char** argv)
     QStringList documents = QApplication::arguments();
     documents.removeFirst();
     App::Startup(documents);
+    // Asked for by the tests that drive the real program: once the event loop runs, the
+    // termination handler is in place and the first window has been shown.
+    if (qEnvironmentVariableIntValue("PIKSELORA_ANNOUNCE_READY") == 1) {
+        QTimer::singleShot(0, [] {
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
+        });
+    }
     return application.exec();
 }

@@ -45,9 +45,11 @@ const QColor kLabelTextColour(0xFF, 0xFF, 0x00);
 const QColor kCropColour(0x00, 0xFF, 0xFF);
 const QColor kBlack(0x00, 0x00, 0x00);
 
+// A face that the install provides (fonts-dejavu-core), so that the labels measure the same on
+// every machine instead of depending on what the font configuration substitutes for a name.
 QFont labelFont()
 {
-    QFont font(QStringLiteral("Helvetica"));
+    QFont font(QStringLiteral("DejaVu Sans"));
     font.setStyleHint(QFont::SansSerif);
     font.setBold(true);
     font.setPixelSize(static_cast<int>(kLabelTextSize));
@@ -321,9 +323,14 @@ void KuvaMittaKangas::PiirraKuva(QPainter& g)
     g.fillRect(QRectF((drawW + 20.0) / 2.0 - ww / 2.0 - 3.0, 5.0, ww + 6.0, s + 3.0), kLabelBoxColour);
     g.fillRect(QRectF(3.0, drawH / 2.0 - wh / 2.0 - 3.0, s + 3.0, wh + 6.0), kLabelBoxColour);
 
+    // Each text is centred across its box by the font's own ascent and descent, so that a face with
+    // a taller line box still stands inside the box.
+    const double lineHeight = metrics.ascent() + metrics.descent();
+    const double baseline = 5.0 + (s + 3.0 - lineHeight) / 2.0 + metrics.ascent();
+    const double turnedLeft = 3.0 + (s + 3.0 - metrics.height()) / 2.0;
     g.setPen(kLabelTextColour);
-    g.drawText(QPointF((drawW + 20.0) / 2.0 - ww / 2.0, 10.0 + s / 2.0), widthLabel);
-    platform::RotatedText::draw(g, heightLabel, std::trunc(10.0 - s / 2.0), std::trunc(drawH / 2.0 - wh / 2.0), 270.0);
+    g.drawText(QPointF((drawW + 20.0) / 2.0 - ww / 2.0, baseline), widthLabel);
+    platform::RotatedText::draw(g, heightLabel, turnedLeft, std::trunc(drawH / 2.0 - wh / 2.0), 270.0);
 
     g.setPen(kBlack);
 

@@ -406,8 +406,7 @@ void KuvaIkkuna::AvaaKuva(const QString& file)
         Prosenttimaara->setText(QString());
         c->teravoitetaanKuva = true;
         Timer2->start();
-        KokoaMuutetaan = true;
-        Timer3->start();
+        requestFit();
         // The window's magnifier takes the new picture and its information window closes, once
         // those windows exist.
         if (c->Kuva().isNull()) {
@@ -449,7 +448,9 @@ void KuvaIkkuna::resized()
     // Size changes from before the window had opened are not reported.
     if (!resizeReported_) return;
     resizeReported_ = false;
-    const bool ownFit = fittedSize_.isValid() && fittedSize_ == QSize(contentWidth(), contentHeight());
+    // A fit requested after the pass (a rotation, a new picture) is still owed, whatever the size.
+    const bool ownFit = fittedSize_.isValid() && fittedSize_ == QSize(contentWidth(), contentHeight())
+                        && fittedRequest_ == fitRequests_;
     const bool followUp = fitNeedsFollowUp_;
     fittedSize_ = QSize();
     fitNeedsFollowUp_ = false;
@@ -475,8 +476,31 @@ void KuvaIkkuna::Event_Resized()
     if (!KuvaMittaKangas1->Kuva().isNull()) remapCropAndRepaint();
     Settings::setWholeNumber(Settings::Key::Kvi_lev, contentWidth());
     Settings::setWholeNumber(Settings::Key::Kvi_kor, contentHeight());
+    requestFit();
+}
+
+void KuvaIkkuna::requestFit()
+{
+    ++fitRequests_;
     Timer3->start();
     KokoaMuutetaan = true;
+}
+
+PictureFit KuvaIkkuna::currentFit() const
+{
+    const KuvaMittaKangas* c = KuvaMittaKangas1;
+    return PictureFit::compute(c->Kuva().width(), c->Kuva().height(), c->width(), c->height());
+}
+
+// Entering or leaving full screen drops the fits asked for at the old size: a pass made once the
+// state has flipped but before the size has followed would size a normal window from the
+// full-screen canvas. The size change that follows asks for its own fit when it has finished.
+void KuvaIkkuna::fullScreenChanged(bool)
+{
+    ++fitRequests_;
+    fittedSize_ = QSize();
+    fitNeedsFollowUp_ = false;
+    KokoaMuutetaan = false;
 }
 
 // The canvas-point corners follow the picture-pixel corners at the canvas's current fit.
@@ -529,9 +553,9 @@ void KuvaIkkuna::Timer3_Action()
     const int hw = contentHeight();
     const int iw = c->Kuva().width();
     const int ih = c->Kuva().height();
-    // Both strips as the canvas's fit gave them before this pass changes the window's size.
-    const std::int64_t emptyBelow = c->tyhjaKorkeus;
-    const std::int64_t emptyRight = c->tyhjaLeveys;
+    // The strips of the picture in the canvas as it is now, before this pass changes anything;
+    // the canvas's last drawing may be older than the picture (a new file, a rotation) or the size.
+    const PictureFit fit = currentFit();
     const bool widened = ww <= hw && ih < iw;
     // A square window or picture counts as a tall one.
     if (widened) {
@@ -543,12 +567,13 @@ void KuvaIkkuna::Timer3_Action()
             setWindowWidth(toSide(platform::Numbers::truncate(hw * perPoint)));
         }
     }
-    setWindowHeight(contentHeight() - static_cast<int>(emptyBelow));
-    setWindowWidth(contentWidth() - static_cast<int>(emptyRight));
+    setWindowHeight(contentHeight() - static_cast<int>(fit.tyhjaKorkeus));
+    setWindowWidth(contentWidth() - static_cast<int>(fit.tyhjaLeveys));
     const QSize fitted(contentWidth(), contentHeight());
     if (fitted != QSize(ww, hw)) {
         fittedSize_ = fitted;
         fitNeedsFollowUp_ = widened;
+        fittedRequest_ = fitRequests_;
     }
     KokoaMuutetaan = false;
     Timer3->stop();
@@ -565,10 +590,7 @@ bool KuvaIkkuna::replacePicture(ImageDocument::Turn turn, bool refit)
     c->document()->turn(turn);
     c->teravoitetaanKuva = true;
     c->Invalidate();
-    if (refit) {
-        KokoaMuutetaan = true;
-        Timer3->start();
-    }
+    if (refit) requestFit();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/PictureFit.h"
 #include "document/ImageDocument.h"
 #include "platform/shell/Window.h"
 #include "services/Settings.h"
@@ -102,6 +103,7 @@ protected:
     void resizing() override;
     void resized() override;
     void moved() override { Event_Moved(); }
+    void fullScreenChanged(bool fullScreen) override;
     void closing() override { Event_Close(); }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -121,6 +123,11 @@ private:
     void remapCropAndRepaint();
     // Rotations and mirrors share their steps; refit asks the fitting timer for a pass.
     bool replacePicture(ImageDocument::Turn turn, bool refit);
+    // Every requester of a fit comes here: the request gets a new generation, so that a finished
+    // report of an earlier pass's size change cannot take it back.
+    void requestFit();
+    // The fit of the current picture into the canvas at its current size (not its last drawing's).
+    PictureFit currentFit() const;
     void toggleUnit(bool& flag, Settings::Key key);
     // Size changes made by the window's own code; a full-screen window keeps its size.
     void setWindowWidth(int width);
@@ -132,4 +139,6 @@ private:
     bool stripPressed_ = false;     // a press on the bare strip awaits its release
     QSize fittedSize_;              // the size that the last fitting pass gave the window
     bool fitNeedsFollowUp_ = false; // that pass widened a tall window and left a strip on the right
+    quint64 fitRequests_ = 0;       // generation of the latest fit request
+    quint64 fittedRequest_ = 0;     // the generation that the last size-changing pass served
 };

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 namespace platform {
 
@@ -166,6 +167,18 @@ bool Window::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate) WindowList::instance().bringToFront(this);
     return QMainWindow::event(event);
+}
+
+void Window::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    const bool wasFullScreen = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen;
+    if (wasFullScreen == isFullScreen()) return;
+    // The state flips at once, the size only when the window system has answered; a report made
+    // in between would describe the old size under the new state.
+    resizeSettle_.stop();
+    fullScreenChanged(isFullScreen());
 }
 
 void Window::closeEvent(QCloseEvent* event)

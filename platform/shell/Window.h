@@ -95,6 +95,8 @@ public:
 
     // How long after the last size change a resize counts as finished (ms).
     static constexpr int kResizeSettleMs = 150;
+    // A size change has been seen and its finished report is still to come.
+    bool resizeSettling() const { return resizeSettle_.isActive(); }
 
 protected:
     // A size change is under way (called for every change).
@@ -102,10 +104,14 @@ protected:
     // A size change has finished.
     virtual void resized() {}
     virtual void moved() {}
+    // The window has entered or left full-screen mode. Its size follows later, as its own change:
+    // a finished report that was still to come for the size before is dropped.
+    virtual void fullScreenChanged(bool /*fullScreen*/) {}
     // The window is closing; it leaves the window list right after.
     virtual void closing() {}
 
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

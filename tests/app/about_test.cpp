@@ -34,7 +34,7 @@ protected:
     {
         AboutIkkuna* about = AboutIkkuna::instance();
         about->showAndRaise();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(about));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(about, 20000));
         return about;
     }
 
@@ -167,7 +167,7 @@ TEST_F(About, LicenceWindowIsReadOnlyAndKeepsItsControlsWhenResized)
     about->attribuutio_MouseDown();
     ASSERT_EQ(licenceWindows().size(), 1);
     LisenssiIkkuna* licence = licenceWindows().at(0);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(licence));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(licence, 20000));
     EXPECT_EQ(licence->contentWidth(), 600);
     EXPECT_EQ(licence->contentHeight(), 400);
     EXPECT_EQ(licence->menuWidget(), nullptr);

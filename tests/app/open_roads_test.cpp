@@ -167,8 +167,11 @@ TEST_F(OpenRoads, DocumentFromTheFileManagerAlwaysGetsANewWindow)
     EXPECT_TRUE(document->KohdeTiedosto.isEmpty());
     EXPECT_EQ(s(document->winMenu->text()), "PIcture");
     EXPECT_TRUE(App::instance()->ViimeksiAvattuKuvaKansio.isEmpty());
-    // Nothing asks for a fit: the window keeps its size until the user resizes it.
-    QTest::qWait(400);
+    // Nothing asks for a fit: the window keeps its size until the user resizes it, also through a
+    // tick of its fitting timer.
+    ASSERT_TRUE(waitUntil([document] { return !document->resizeSettling(); }));
+    EXPECT_FALSE(document->KokoaMuutetaan);
+    document->Timer3_Action();
     EXPECT_EQ(document->contentWidth(), 760);
     EXPECT_EQ(document->contentHeight(), 500);
     EXPECT_TRUE(document->Prosenttimaara->text().isEmpty());

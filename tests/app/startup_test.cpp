@@ -16,7 +16,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -226,13 +225,17 @@ TEST(ProgramRuns, StoredValuesRoundTripAcrossTwoRuns)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
         env.insert(QStringLiteral("HOME"), testenv::homeDir());
+        env.insert(QStringLiteral("PIKSELORA_ANNOUNCE_READY"), QStringLiteral("1"));
         program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(PIKSELORA_BINARY), QStringList());
         ASSERT_TRUE(program.waitForStarted(10000));
-        // Let start-up finish, then end the session the way a desktop does.
-        QThread::msleep(1500);
+        // Once start-up has finished (the program says so), end the session the way a desktop does.
+        QByteArray said;
+        while (!said.contains("ready\n") && program.waitForReadyRead(60000)) said += program.readAllStandardOutput();
+        ASSERT_TRUE(said.contains("ready\n")) << said.toStdString();
         program.terminate();
-        ASSERT_TRUE(program.waitForFinished(15000));
+        ASSERT_TRUE(program.waitForFinished(60000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
     };

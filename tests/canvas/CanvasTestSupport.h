@@ -37,7 +37,7 @@ struct Host {
         canvas->setGeometry(0, 0, width, height);
         canvas->Event_Open();
         window->show();
-        (void)QTest::qWaitForWindowExposed(window.get());
+        (void)QTest::qWaitForWindowExposed(window.get(), 20000);
     }
 
     // What the canvas paints, over the host's background.

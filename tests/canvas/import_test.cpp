@@ -12,7 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 namespace {
+
+// The bytes of a literal, without its terminating zero.
+template <std::size_t N>
+QByteArray bytes(const char (&text)[N])
+{
+    return QByteArray(text, static_cast<int>(N - 1));
+}
 
 // Counts the paints that reach a widget.
 class PaintCounter : public QObject {
@@ -175,13 +184,13 @@ TEST_F(CanvasImportTest, AnUndecodableFileIsLoggedByItsContentTypeAndHandedOver)
         const char* line;
     };
     const Case cases[] = {
-        {"x.psd", QByteArray("8BPS\x00\x01 not really a Photoshop document", 40),
+        {"x.psd", bytes("8BPS\x00\x01 not really a Photoshop document"),
          "(Warning) Pikselora cannot read this Photoshop document (x.psd)."},
         {"scan.pdf", QByteArray("%PDF-1.4\n% just text\n%%EOF\n"),
          "(Warning) For some unknown reason Pikselora cannot read this PDF file (scan.pdf)."},
-        {"broken.jpg", QByteArray("\xFF\xD8\xFF\xE0 this is not a JPEG", 24),
+        {"broken.jpg", bytes("\xFF\xD8\xFF\xE0 this is not a JPEG"),
          "(Warning) For some unknown reason Pikselora cannot read this JPEG file (broken.jpg)."},
-        {"broken.tif", QByteArray("II*\x00 garbage", 11),
+        {"broken.tif", bytes("II*\x00 garbage"),
          "(Warning) For some unknown reason Pikselora cannot read this TIFF file (broken.tif)."},
         {"broken.png", QByteArray("\x89PNG\r\n\x1a\n garbage", 16),
          "(Warning) For some unknown reason Pikselora cannot read this PNG file (broken.png)."},

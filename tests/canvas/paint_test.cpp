@@ -6,6 +6,9 @@
 #include "platform/shell/Window.h"
 #include "support/TestEnvironment.h"
 
+#include <QFont>
+#include <QFontInfo>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,6 +119,22 @@ TEST_F(CanvasPaintTest, TheSizeLabelsStandInTranslucentBoxesWithYellowText)
     EXPECT_GT(countMatching(shot, QRect(3, 100, 14, 280), isYellow), 20);
     // Rotated text stays inside its box.
     EXPECT_EQ(countMatching(shot, QRect(17, 0, 40, 480), isYellow), 0);
+    EXPECT_EQ(countMatching(shot, QRect(0, 0, 3, 480), isYellow), 0);
+    // So does the width label's text, above and below.
+    EXPECT_EQ(countMatching(shot, QRect(100, 0, 540, 5), isYellow), 0);
+    EXPECT_EQ(countMatching(shot, QRect(100, 19, 540, 20), isYellow), 0);
+}
+
+// The labels' face is the one shipped with the tests (and installed with the program), not a
+// substitute for a missing family.
+TEST_F(CanvasPaintTest, TheLabelFaceIsAvailable)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setPixelSize(11);
+    const QFontInfo info(font);
+    EXPECT_EQ(info.family().toStdString(), "DejaVu Sans");
+    EXPECT_TRUE(info.bold());
 }
 
 TEST_F(CanvasPaintTest, WithEveryUnitOffTheEmptyBoxesAreStillDrawn)

@@ -171,13 +171,28 @@ TEST_F(CCkarttaTest, TheMapAppearsAfter1500MsAndThePin1000MsLater)
     clock.start();
     CCkartta* k = make(QStringLiteral("-33.8688"), QStringLiteral("151.2093"), CCkartta::Delays());
     ASSERT_NE(k->mapview, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return k->mapview->isVisible(); }, 20000));
-    const qint64 shownAt = clock.elapsed();
+    // Precise single-shot timers never fire early, so the elapsed times are lower bounds; what the
+    // panel holds is read right after each timer's own handler has run.
+    EXPECT_TRUE(k->Timer1->isSingleShot());
+    EXPECT_TRUE(k->Timer2->isSingleShot());
+    EXPECT_EQ(k->Timer1->timerType(), Qt::PreciseTimer);
+    EXPECT_EQ(k->Timer2->timerType(), Qt::PreciseTimer);
+    qint64 shownAt = -1;
+    qint64 pinnedAt = -1;
+    bool visibleAtCentring = false, pinsEmptyAtCentring = false, pinTimerRunning = false;
+    QObject::connect(k->Timer1, &QTimer::timeout, k, [&] {
+        shownAt = clock.elapsed();
+        visibleAtCentring = k->mapview->isVisible();
+        pinsEmptyAtCentring = k->Pins.isEmpty();
+        pinTimerRunning = k->Timer2->isActive();
+    });
+    QObject::connect(k->Timer2, &QTimer::timeout, k, [&] { pinnedAt = clock.elapsed(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pinnedAt >= 0; }, 30000));
     EXPECT_GE(shownAt, 1500);
-    EXPECT_TRUE(k->Pins.isEmpty());
-    EXPECT_TRUE(k->Timer2->isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !k->Pins.isEmpty(); }, 20000));
-    EXPECT_GE(clock.elapsed() - shownAt, 1000);
+    EXPECT_TRUE(visibleAtCentring);
+    EXPECT_TRUE(pinsEmptyAtCentring);
+    EXPECT_TRUE(pinTimerRunning);
+    EXPECT_GE(pinnedAt - shownAt, 1000);
     EXPECT_FALSE(k->Timer1->isActive());
     EXPECT_FALSE(k->Timer2->isActive());
     EXPECT_EQ(k->Pins.size(), 1);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -27,6 +28,10 @@ void prepareProcessEnvironment()
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
+    // Every temporary folder of the tests and of the programs they start lives in the build tree:
+    // one that a killed test leaves behind is swept away with the build, never left in /tmp.
+    QDir().mkpath(QStringLiteral(PIKSELORA_TEST_TMP));
+    qputenv("TMPDIR", QByteArrayLiteral(PIKSELORA_TEST_TMP));
     tempHome() = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pikselora-test-XXXXXX"));
     const QString home = tempHome()->path();
     for (const char* sub : {"config", "data", "cache", "runtime"}) QDir(home).mkpath(QString::fromLatin1(sub));
@@ -46,6 +51,16 @@ void installSeams()
     platform::DefaultApplication::setOpener([](const QString& path) { recorded().handedOver << path; });
     // No real dialog ever opens in a test: unanswered dialogs are cancelled.
     platform::FileDialogs::setAnswerer([](const platform::FileDialogRequest&) { return QString(); });
+}
+
+void loadTestFonts()
+{
+    const QDir fonts(QStringLiteral(PIKSELORA_FIXTURES) + QStringLiteral("/fonts"));
+    for (const QString& name : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
+        if (QFontDatabase::addApplicationFont(fonts.filePath(name)) < 0) {
+            qWarning("The test font %s could not be loaded", qPrintable(name));
+        }
+    }
 }
 
 void cleanup()

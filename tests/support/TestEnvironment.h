@@ -5,10 +5,13 @@
 
 namespace testenv {
 
-// Sets QT_QPA_PLATFORM=offscreen and points HOME and the XDG folders at a fresh temporary folder.
+// Sets QT_QPA_PLATFORM=offscreen, keeps temporary folders in the build tree, and points HOME and the
+// XDG folders at a fresh temporary folder.
 void prepareProcessEnvironment();
 // Replaces message boxes, the system log and other seams with recorders (see Recorders below).
 void installSeams();
+// Registers the fonts shipped with the tests, so that drawing tests measure the same face everywhere.
+void loadTestFonts();
 void cleanup();
 
 // The temporary home of this test process.

@@ -15,6 +15,7 @@ int main(int argc, char** argv)
     testenv::prepareProcessEnvironment();
     platform::Application app(argc, argv);
     testenv::installSeams();
+    testenv::loadTestFonts();
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
     testenv::cleanup();

@@ -34,8 +34,9 @@ inline std::string s(const QString& text)
     return text.toStdString();
 }
 
-// Runs the event loop until cond holds or timeoutMs has passed; returns cond's last value.
-inline bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 3000)
+// Runs the event loop until cond holds or timeoutMs has passed; returns cond's last value. The
+// bound is generous: it only matters when the condition never comes, and a busy machine is slow.
+inline bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 20000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -44,6 +45,23 @@ inline bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 3000)
         QTest::qWait(10);
     }
     return true;
+}
+
+// Delivers every event already posted (paint requests included), without waiting for any timer.
+inline void flushPostedEvents()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Nothing is under way that could change the window's size by itself: no finished-resize report
+// is still to come and no fit is requested. Once this holds, the size stays until something new
+// (a resize, a picture, a rotation) happens.
+inline bool settled(KuvaIkkuna* w)
+{
+    return !w->resizeSettling() && !w->KokoaMuutetaan;
 }
 
 inline void closeAllWindows()
@@ -126,7 +144,7 @@ protected:
     KuvaIkkuna* openWindow()
     {
         auto* window = new KuvaIkkuna();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
         return window;
     }
 
@@ -136,7 +154,7 @@ protected:
         window->showAndRaise();
         window->activateWindow();
         QApplication::setActiveWindow(window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window, 20000));
     }
 
     static QString fixture(const char* name) { return testenv::fixture(QLatin1String(name)); }

@@ -32,13 +32,13 @@ protected:
     static bool choose(MenuName name) { return platform::MenuDispatcher::instance().choose(name); }
     static QString pref(const char* key) { return AsetusModuuli::LueAsetus(QLatin1String(key)); }
 
-    // Lets pending paints happen, then counts the paints that follow run().
+    // Lets pending paints happen, then counts the paints that the requests made by run() give.
     static int paintsAfter(KuvaIkkuna* w, const std::function<void()>& run)
     {
-        QTest::qWait(50);
+        flushPostedEvents();
         PaintCounter counter(w->KuvaMittaKangas1);
         run();
-        QTest::qWait(100);
+        flushPostedEvents();
         return counter.paints;
     }
 
@@ -75,7 +75,7 @@ TEST_F(DisplayCommands, FixedResolutionRepaintsOnlyWithAPictureAndDoesNotAskForS
     EXPECT_EQ(s(pref("dpiarvo")), "600");
 
     c->document()->setPicture(cornerPicture(40, 30));
-    QTest::qWait(50);
+    flushPostedEvents();
     c->teravoitetaanKuva = false;
     EXPECT_GT(paintsAfter(w, [] { choose(MenuName::MenuResoluutio300ppi); }), 0);
     // A paint clears the request; the command did not set it.
@@ -113,7 +113,7 @@ TEST_F(DisplayCommands, UnitTogglesFlipStoreAndRepaintWithAPicture)
     }
 
     c->document()->setPicture(cornerPicture(40, 30));
-    QTest::qWait(50);
+    flushPostedEvents();
     int paints = paintsAfter(w, [&] {
         choose(MenuName::kMenuNaytacm);
         EXPECT_TRUE(c->teravoitetaanKuva);

@@ -130,7 +130,7 @@ TEST_P(EveryFixtureRoad, EndsInAWindowShowingThePictureWithItsLabels)
     KuvaMittaKangas* canvas = window->KuvaMittaKangas1;
     ASSERT_FALSE(canvas->Kuva().isNull()) << name.toStdString();
     EXPECT_EQ(canvas->Kuva().size(), QSize(c.sample.width, c.sample.height));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
 
     if (c.road == Road::Document) {
         // Given straight to the canvas: no title, path or zoom label, and no fitting.
@@ -138,7 +138,8 @@ TEST_P(EveryFixtureRoad, EndsInAWindowShowingThePictureWithItsLabels)
         EXPECT_TRUE(window->TiedostoPolku->text().isEmpty());
         EXPECT_TRUE(window->KohdeTiedosto.isEmpty());
         ASSERT_TRUE(waitUntil([&] { return canvas->Prosentti > 0; }));
-        QTest::qWait(300);
+        // The zoom label's timer, the one thing that fills the label by itself, was never started.
+        EXPECT_FALSE(window->Timer2->isActive());
         EXPECT_TRUE(window->Prosenttimaara->text().isEmpty());
     } else {
         EXPECT_EQ(window->windowTitle(), name);
@@ -146,8 +147,7 @@ TEST_P(EveryFixtureRoad, EndsInAWindowShowingThePictureWithItsLabels)
         EXPECT_EQ(window->KohdeTiedosto, path);
         // The zoom label shows the display percentage once painted; the window then fits itself.
         ASSERT_TRUE(waitUntil([&] { return !window->Prosenttimaara->text().isEmpty(); }));
-        ASSERT_TRUE(waitUntil([&] { return !window->KokoaMuutetaan && !window->Timer3->isActive(); }, 5000));
-        QTest::qWait(2 * platform::Window::kResizeSettleMs);
+        ASSERT_TRUE(waitUntil([&] { return settled(window) && !window->Timer3->isActive(); }, 10000));
         canvas->repaint();
         EXPECT_LE(canvas->tyhjaLeveys, 1);
         EXPECT_LE(canvas->tyhjaKorkeus, 1);

@@ -157,6 +157,83 @@ TEST_F(Fitting, ZoomTimerWaitsForAPercentageThenStops)
     EXPECT_EQ(s(w->Prosenttimaara->text()), "23.8 %");
 }
 
+// A pass reads the strips of the picture in the canvas as it is now: the last drawing may still be
+// that of another picture or size (here: strips that no drawing of this picture would leave).
+TEST_F(Fitting, APassUsesTheCanvasAsItIsNotItsLastDrawing)
+{
+    struct Case {
+        int iw, ih, staleRight, staleBelow, expectedWidth, expectedHeight;
+    };
+    for (const Case& p : {Case{1600, 800, 300, 0, 760, 400}, Case{800, 1200, 0, 200, 320, 500},
+                          Case{1600, 800, 0, 0, 760, 400}}) {
+        KuvaIkkuna* w = windowWith(760, 500, p.iw, p.ih, p.staleRight, p.staleBelow);
+        w->KokoaMuutetaan = true;
+        w->Timer3_Action();
+        EXPECT_EQ(w->contentWidth(), p.expectedWidth) << p.iw << " x " << p.ih;
+        EXPECT_EQ(w->contentHeight(), p.expectedHeight) << p.iw << " x " << p.ih;
+        w->close();
+    }
+}
+
+// A rotation made after a pass but before that pass's size change has been reported finished: the
+// report does not take the rotation's fit back. (The fitting timer is held until the report has
+// come, the order that a busy machine gives.)
+TEST_F(Fitting, AFitAskedForAfterAPassOutlivesThatPassesReport)
+{
+    KuvaIkkuna* w = windowWith(760, 500, 1600, 800, 0, 0);
+    ASSERT_TRUE(waitUntil([w] { return settled(w); }));
+    w->KokoaMuutetaan = true;
+    w->Timer3_Action();
+    ASSERT_EQ(QSize(w->contentWidth(), w->contentHeight()), QSize(760, 400));
+    ASSERT_TRUE(w->resizeSettling());
+
+    EXPECT_TRUE(w->_kMenuTyokalutkMenuPyoritaOikealle_Action());
+    w->Timer3->stop();
+    EXPECT_TRUE(w->KokoaMuutetaan);
+    ASSERT_TRUE(waitUntil([w] { return !w->resizeSettling(); }));
+    EXPECT_TRUE(w->KokoaMuutetaan); // still owed to the turned picture
+    ASSERT_TRUE(waitUntil([w] { return settled(w); }, 10000));
+    // The 800 x 1600 picture in the 760 x 380 canvas is drawn 190 x 380.
+    EXPECT_EQ(QSize(w->contentWidth(), w->contentHeight()), QSize(190, 400));
+}
+
+// Entering or leaving full screen drops a fit asked for at the old size; the size that follows asks
+// for its own fit once it has settled.
+TEST_F(Fitting, FullScreenChangesDropPendingFits)
+{
+    KuvaIkkuna* w = windowWith(600, 400, 1600, 800, 0, 0);
+    ASSERT_TRUE(waitUntil([w] { return settled(w); }));
+    w->KokoaMuutetaan = true;
+    w->setFullScreenMode(true);
+    EXPECT_FALSE(w->KokoaMuutetaan);
+    w->KokoaMuutetaan = true;
+    w->setFullScreenMode(false);
+    EXPECT_FALSE(w->KokoaMuutetaan);
+    // Back at 600 x 400, whose 600 x 380 canvas draws the picture 600 x 300: the fit takes 80 off.
+    EXPECT_TRUE(waitUntil([w] {
+        return !w->isFullScreenMode() && settled(w) && w->contentWidth() == 600 && w->contentHeight() == 320;
+    }, 10000)) << w->contentWidth() << " x " << w->contentHeight();
+}
+
+// Full screen entered and left again at once (F11 twice): the window comes back to its fitted size,
+// not to one fitted from the full-screen canvas.
+TEST_F(Fitting, FullScreenTwiceQuicklyLeavesTheFittedWindow)
+{
+    KuvaIkkuna* w = windowWith(760, 400, 1600, 800, 0, 0);
+    ASSERT_TRUE(waitUntil([w] { return settled(w); }));
+    const int screenWidth = w->screen()->geometry().width();
+    for (int round = 0; round < 3; ++round) {
+        // Left again as soon as the full-screen size has arrived, its finished report (as a rule)
+        // still to come.
+        EXPECT_TRUE(w->_kMenuNaytaKokonaytto_Action());
+        ASSERT_TRUE(waitUntil([w, screenWidth] { return w->contentWidth() == screenWidth; }));
+        EXPECT_TRUE(w->_kMenuNaytaKokonaytto_Action());
+        EXPECT_TRUE(waitUntil([w] {
+            return !w->isFullScreenMode() && settled(w) && w->contentWidth() == 760 && w->contentHeight() == 400;
+        }, 10000)) << "round " << round << ": " << w->contentWidth() << " x " << w->contentHeight();
+    }
+}
+
 // The watch re-maps once the full-screen window is wider than the available width, and again once
 // it has left full screen and is no wider than that. (The watch's own timer is stopped; its ticks
 // are made here.)

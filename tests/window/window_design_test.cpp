@@ -115,7 +115,7 @@ TEST_P(StoredSize, IsAppliedWithAFloorOf200)
     EXPECT_EQ(w->contentWidth(), p.expectedWidth);
     EXPECT_EQ(w->contentHeight(), p.expectedHeight);
     // Opening writes neither the size nor the position.
-    QTest::qWait(2 * platform::Window::kResizeSettleMs);
+    ASSERT_TRUE(waitUntil([w] { return !w->resizeSettling(); }));
     EXPECT_EQ(s(AsetusModuuli::LueAsetus(QStringLiteral("Kvi_lev"))), p.width);
     EXPECT_EQ(s(AsetusModuuli::LueAsetus(QStringLiteral("Kvi_kor"))), p.height);
     // (A window larger than the screen may be moved by the window system once it shows, which

@@ -38,8 +38,8 @@ protected:
 
     static bool fitted(KuvaIkkuna* w, int width, int height)
     {
-        return waitUntil([=] { return w->contentWidth() == width && w->contentHeight() == height && !w->KokoaMuutetaan; },
-                         5000);
+        return waitUntil([=] { return w->contentWidth() == width && w->contentHeight() == height && settled(w); },
+                         10000);
     }
 
     static bool choose(MenuName name) { return platform::MenuDispatcher::instance().choose(name); }
@@ -85,7 +85,7 @@ TEST_F(WindowPictures, FittingSettlesAfterOnePass)
     KuvaIkkuna* w = openWindow();
     w->AvaaKuva(fixture("jpeg_canon_eos_d60_300dpi.jpg"));
     EXPECT_TRUE(fitted(w, 720, 500)); // drawn 720 x 480 in the 760 x 480 canvas
-    QTest::qWait(1000);
+    ASSERT_TRUE(waitUntil([w] { return settled(w); }));
     EXPECT_EQ(w->contentWidth(), 720);
     EXPECT_EQ(w->contentHeight(), 500);
     EXPECT_FALSE(w->Timer3->isActive());
@@ -100,7 +100,7 @@ TEST_F(WindowPictures, WideningPassIsFollowedByOneMore)
     ASSERT_TRUE(waitUntil([w] { return !w->Timer3->isActive(); }));
     w->AvaaKuva(makeJpeg("wide3000.jpg", 3000, 2000));
     EXPECT_TRUE(fitted(w, 499, 353));
-    QTest::qWait(600);
+    ASSERT_TRUE(waitUntil([w] { return settled(w); }));
     EXPECT_EQ(w->contentWidth(), 499);
     EXPECT_EQ(w->contentHeight(), 353);
 }
@@ -189,7 +189,7 @@ TEST_P(SaveSelectionRoute, WritesThroughTheSourcesRoute)
     w->AvaaKuva(fixture(p.fixture));
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     ASSERT_FALSE(c->Kuva().isNull());
-    QTest::qWait(50); // the drawing that gives the empty strips
+    flushPostedEvents(); // the drawing that gives the empty strips
     // Large enough in canvas points to cover whole pixels of the 8 x 12 picture too.
     c->Xalas = 10; c->Yalas = 12; c->Xylos = 200; c->Yylos = 200;
     c->EditoiRajausta = true;

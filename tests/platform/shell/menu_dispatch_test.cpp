@@ -98,7 +98,7 @@ TEST_F(Fixture, EnablingPassRunsBeforeAShortcutAndADisabledItemNeverRuns)
     };
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 20000));
 
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(passes, 1);
@@ -225,7 +225,7 @@ TEST_F(Fixture, EditItemsWorkOnTheFocusedTextField)
     window->setCentralWidget(field);
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 20000));
     field->setFocus();
     field->setText("300");
     field->selectAll();
