@@ -4,6 +4,7 @@
 #include "CanvasTestSupport.h"
 #include "app/App.h"
 #include "canvas/KuvaMittaKangas.h"
+#include "platform/base/Localization.h"
 #include "platform/shell/FileDialogs.h"
 #include "services/FileTypes1.h"
 #include "support/TestEnvironment.h"
@@ -140,7 +141,11 @@ protected:
             return answer;
         });
     }
-    void TearDown() override { platform::FileDialogs::setAnswerer(nullptr); }
+    void TearDown() override
+    {
+        platform::FileDialogs::setAnswerer(nullptr);
+        platform::Localization::setForcedLanguage(QString());
+    }
 
     // A canvas the size of the picture, so that canvas points are picture pixels.
     KuvaMittaKangas* open(const QString& path)
@@ -586,6 +591,27 @@ TEST_F(CropSaveTest, TheWrittenNameSaysWhatTheFileHolds)
         file.close();
         QFile::remove(written);
     }
+}
+
+// A failed save speaks the user's language, in the box's text and in the export's own words under it.
+TEST_F(CropSaveTest, AFailedSaveIsReportedInTheUsersLanguage)
+{
+    KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("tiff_rgb8_icc_srgb_96dpi.tif")));
+    select(canvas, 10, 10, 60, 60);
+    canvas->TeeRajattuKuva();
+    editFacts(canvas, [](SourceFacts& f) { f.colorProfile = QByteArray("not a profile"); });
+    platform::Localization::setForcedLanguage(QStringLiteral("fi"));
+    answer = target(QStringLiteral("rajaus.tif"));
+    canvas->TallennaTiffKuva();
+    answer = target(QStringLiteral("missing/rajaus.jpg"));
+    canvas->ExportRajattuKuva();
+    platform::Localization::setForcedLanguage(QString());
+    EXPECT_EQ(testenv::recorded().messageBoxes,
+              (QStringList{QStringLiteral("TIFF-tiedoston rajaus.tif kirjoittaminen epäonnistui"),
+                           QStringLiteral("Tiedoston kirjoittaminen epäonnistui.")}));
+    ASSERT_EQ(testenv::recorded().messageDetails.size(), 2);
+    EXPECT_EQ(testenv::recorded().messageDetails[0],
+              QStringLiteral("Lähdekuvan väriprofiili ei ole ICC-profiili, eikä sitä voi liittää tiedostoon."));
 }
 
 // The last folder lives on the application object.

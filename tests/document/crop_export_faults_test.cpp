@@ -131,6 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
                       PaletteCase{"image writer, 4 bits", 4, CropExport::Format::SourceType},
                       PaletteCase{"image writer, 1 bit", 1, CropExport::Format::SourceType}));
 
+// Whatever colour model a palette source is given, its one sample is an index into colours.
+TEST(PaletteFormatTest, APaletteSourceIsNeverSavedAsGrey)
+{
+    SourceFacts facts;
+    facts.tiff = true;
+    facts.typeIdentifier = QStringLiteral("public.tiff");
+    facts.samplesPerPixel = 1;
+    facts.bitsPerSample = 1;
+    facts.colorModel = QStringLiteral("Monochrome");
+    EXPECT_EQ(CropExport::sourceTypeFormat(facts), CropExport::Format::GreyTiff);
+    facts.hasColorMap = true;
+    EXPECT_EQ(CropExport::sourceTypeFormat(facts), CropExport::Format::SourceType);
+}
+
 TEST(PngCropTest, CarriesNoResolution)
 {
     QTemporaryDir dir;
