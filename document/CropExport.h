@@ -9,14 +9,15 @@ class ImageDocument;
 struct SourceFacts;
 
 // Builds the crop of an image document and writes it to a file. Shows nothing: a failure comes
-// back with the writer's own words, for the caller to report.
+// back with the export's own words in the user's language, or the writer's, for the caller to
+// report.
 class CropExport {
 public:
     enum class Format {
         Png,        // Qt's PNG writer; no resolution is set
         Jpeg,       // libjpeg at quality 100, the JFIF density the ppi truncated (1..65535 dots per inch)
-        Tiff,       // libtiff with the source's samples per pixel and ICC profile at the ppi; bilevel,
-                    // grey or RGB by the source's layout
+        Tiff,       // libtiff with the source's samples per pixel and ICC profile at the ppi; palette
+                    // colour for a source with a colour map, else bilevel, grey or RGB by its layout
         GreyTiff,   // the grey version of the crop at the ppi, with the source's ICC profile when
                     // it has one; bilevel when the source has 1 bit per sample
         SourceType, // the platform's image writer in the source's type with the source's property
