@@ -29,3 +29,12 @@ CropGeometry::Source CropGeometry::source(std::int64_t picW, std::int64_t picH, 
     s.pixelHeight = platform::Numbers::truncate(s.height);
     return s;
 }
+
+bool CropGeometry::isSavable(std::int64_t picW, std::int64_t picH, std::int64_t drawnW, std::int64_t drawnH,
+                             std::int64_t xalas, std::int64_t yalas, std::int64_t xylos, std::int64_t yylos)
+{
+    if (picW <= 0 || picH <= 0) return false;
+    if (!(xalas < xylos) || !(yalas < yylos) || xalas < 0 || yalas < 0) return false;
+    const Source s = source(picW, picH, drawnW, drawnH, xalas, yalas, xylos, yylos);
+    return s.pixelWidth >= 1 && s.pixelHeight >= 1;
+}

@@ -28,4 +28,11 @@ public:
     };
     static Source source(std::int64_t picW, std::int64_t picH, std::int64_t drawnW, std::int64_t drawnH,
                          std::int64_t xalas, std::int64_t yalas, std::int64_t xylos, std::int64_t yylos);
+
+    // A crop rectangle that can be saved: there is a picture, the first corner lies on or right of
+    // and below the canvas's left and top edges and strictly left of and above the second corner,
+    // and the crop holds at least one whole picture pixel each way (a rectangle narrower than one
+    // picture pixel of an enlarged picture holds none).
+    static bool isSavable(std::int64_t picW, std::int64_t picH, std::int64_t drawnW, std::int64_t drawnH,
+                          std::int64_t xalas, std::int64_t yalas, std::int64_t xylos, std::int64_t yylos);
 };

@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <QSet>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -66,14 +67,15 @@ QFont hintFont(double size)
 }
 
 // The save dialog of every crop writer. Returns the chosen file, or "" when cancelled; a confirmed
-// choice becomes the application's last folder before anything is written.
-QString chooseCropFile(const QString& suggestedName, const platform::FileType& filter)
+// choice becomes the application's last folder before anything is written. The file's name ends
+// in one of suffixes, the extensions of the format that will be written.
+QString chooseCropFile(const QString& suggestedName, const platform::FileType& filter, const QStringList& suffixes)
 {
     SharedState* app = SharedState::current();
     QString startFolder = app ? app->ViimeksiAvattuKuvaKansio : QString();
     if (startFolder.isEmpty()) startFolder = platform::FileDialogs::picturesFolder();
     const QString title = Kielimoduli::kMenuTallenna();
-    const QString chosen = platform::FileDialogs::chooseFileToSave(title, title, startFolder, suggestedName, filter);
+    const QString chosen = platform::FileDialogs::chooseFileToSave(title, title, startFolder, suggestedName, filter, suffixes);
     if (chosen.isEmpty()) return QString();
     if (app) app->ViimeksiAvattuKuvaKansio = QFileInfo(chosen).absolutePath();
     return chosen;
@@ -155,6 +157,8 @@ struct KuvaMittaKangas::Private {
     static void moveGrabbedEdges(KuvaMittaKangas& c, std::int64_t x, std::int64_t y);
     // Shows a failed save: the fixed text, and the writer's own words under it.
     static void reportFailedWrite(const QString& text, const CropExport::Result& result);
+    // "Failed to write tiff file " and the file's name, in the user's language.
+    static QString failedTiffText(const QString& file);
 };
 
 KuvaMittaKangas::KuvaMittaKangas(QWidget* parent)
@@ -166,6 +170,8 @@ KuvaMittaKangas::KuvaMittaKangas(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     connect(document_, &ImageDocument::pictureChanged, this, &KuvaMittaKangas::refit);
+    // The screen shows what the document holds, also when an import leaves it without a picture.
+    connect(document_, &ImageDocument::pictureChanged, this, &KuvaMittaKangas::Invalidate);
 }
 
 KuvaMittaKangas::~KuvaMittaKangas() = default;
@@ -511,6 +517,10 @@ void KuvaMittaKangas::mousePressEvent(QMouseEvent* event)
 
 void KuvaMittaKangas::Private::moveGrabbedEdges(KuvaMittaKangas& c, std::int64_t x, std::int64_t y)
 {
+    // A moved edge stays on the drawn picture, as the corners of a new rectangle do: from the
+    // canvas's left or top edge to the picture's right or bottom end.
+    x = std::clamp<std::int64_t>(x, 0, std::max<std::int64_t>(0, c.width() - c.tyhjaLeveys));
+    y = std::clamp<std::int64_t>(y, 0, std::max<std::int64_t>(0, c.height() - c.tyhjaKorkeus));
     if (c.XalasSiirtyy) c.Xalas = x;
     if (c.XylosSiirtyy) c.Xylos = x;
     if (c.YalasSiirtyy) c.Yalas = y;
@@ -599,6 +609,12 @@ void KuvaMittaKangas::mapCropToCanvas()
     Yylos = platform::Numbers::truncate(spanY * static_cast<double>(crop.secondY));
 }
 
+bool KuvaMittaKangas::hasSavableCrop() const
+{
+    return CropGeometry::isSavable(Kuva().width(), Kuva().height(), width() - tyhjaLeveys, height() - tyhjaKorkeus,
+                                   Xalas, Yalas, Xylos, Yylos);
+}
+
 QRectF KuvaMittaKangas::cropInPicturePixels() const
 {
     const CropGeometry::Source src = CropGeometry::source(Kuva().width(), Kuva().height(), width() - tyhjaLeveys,
@@ -642,29 +658,36 @@ void KuvaMittaKangas::Private::reportFailedWrite(const QString& text, const Crop
     platform::MessageBox::show(text, result.error);
 }
 
+QString KuvaMittaKangas::Private::failedTiffText(const QString& file)
+{
+    return Kielimoduli::kVirheTiffinKirjoitus().arg(QFileInfo(file).fileName());
+}
+
 void KuvaMittaKangas::ExportRajattuKuva()
 {
     if (RajattuKuva.isNull()) return;
-    const QString file = chooseCropFile(Kielimoduli::kTekstiNimeton() + QLatin1Char('.') + PalautaKuvanExtensio(),
-                                        FileTypes1::Kuvatiedosto());
+    // PNG sources as PNG, every other source as JPEG; the file's name says which.
+    const CropExport::Format format = OnPNGkuva() ? CropExport::Format::Png : CropExport::Format::Jpeg;
+    const QStringList suffixes = CropExport::fileSuffixes(format, document_->facts());
+    const QString file = chooseCropFile(Kielimoduli::kTekstiNimeton() + QLatin1Char('.') + suffixes.first(),
+                                        FileTypes1::Kuvatiedosto(), suffixes);
     if (file.isEmpty()) return;
 
-    // PNG sources as PNG, every other source as JPEG, whatever the name typed.
-    const CropExport::Format format = OnPNGkuva() ? CropExport::Format::Png : CropExport::Format::Jpeg;
     const CropExport::Result result = CropExport::write(*document_, RajattuKuva, format, dpiarvo(), file);
-    if (!result.written) Private::reportFailedWrite(QStringLiteral("Failed to write the file."), result);
+    if (!result.written) Private::reportFailedWrite(Kielimoduli::kVirheTiedostonKirjoitus(), result);
 }
 
 void KuvaMittaKangas::TallennaTiffKuva()
 {
     if (!TiffKuvaRajattu || TiffKuvaRajattu->pict.isNull()) return;
-    const QString file = chooseCropFile(Kielimoduli::kTekstiNimeton(), FileTypes1::ImageXTiff());
+    const QStringList suffixes = CropExport::fileSuffixes(CropExport::Format::Tiff, document_->facts());
+    const QString file = chooseCropFile(Kielimoduli::kTekstiNimeton() + QLatin1Char('.') + suffixes.first(),
+                                        FileTypes1::ImageXTiff(), suffixes);
     if (file.isEmpty()) return;
 
     const CropExport::Result result =
         CropExport::write(*document_, TiffKuvaRajattu->pict, CropExport::Format::Tiff, dpiarvo(), file);
-    if (!result.written)
-        Private::reportFailedWrite(QStringLiteral("Failed to write tiff file ") + QFileInfo(file).fileName(), result);
+    if (!result.written) Private::reportFailedWrite(Private::failedTiffText(file), result);
 }
 
 void KuvaMittaKangas::ExportRajattuCGImageKuva()
@@ -682,15 +705,17 @@ void KuvaMittaKangas::ExportRajattuCGImageKuva()
         }
         if (image.isNull()) return;
 
-        const QString suggested = greyscale ? Kielimoduli::kTekstiNimeton() + QStringLiteral(".tif")
-                                            : Kielimoduli::kTekstiNimeton() + QLatin1Char('.') + PalautaKuvanExtensio();
-        const QString file = chooseCropFile(suggested, FileTypes1::Kuvatiedosto());
+        // The name says what is written: ".tif" for a grey source, else the extension of the
+        // source's type (an unknown type keeps the source's own extension, and its write fails).
+        const QStringList suffixes = CropExport::fileSuffixes(format, document_->facts());
+        const QString extension = suffixes.isEmpty() ? PalautaKuvanExtensio() : suffixes.first();
+        const QString file =
+            chooseCropFile(Kielimoduli::kTekstiNimeton() + QLatin1Char('.') + extension, FileTypes1::Kuvatiedosto(), suffixes);
         if (file.isEmpty()) return;
 
         const CropExport::Result result = CropExport::write(*document_, image, format, dpiarvo(), file);
         if (!result.written) {
-            Private::reportFailedWrite(greyscale ? QStringLiteral("Failed to write tiff file ") + QFileInfo(file).fileName()
-                                                 : QStringLiteral("Failed to write the file."),
+            Private::reportFailedWrite(greyscale ? Private::failedTiffText(file) : Kielimoduli::kVirheTiedostonKirjoitus(),
                                        result);
         }
     } catch (const platform::NilObjectException&) {

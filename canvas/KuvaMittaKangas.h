@@ -123,6 +123,9 @@ public:
     // the drawn size is divided by the crop's first, so a crop can come out just below a whole
     // number of pixels, which the crop picture truncates.
     QRectF cropInPicturePixels() const;
+    // The crop corners Xalas..Yylos make a crop that can be saved (CropGeometry::isSavable at the
+    // current fit): the rule of every command that saves the selection.
+    bool hasSavableCrop() const;
     // The canvas corners Xalas..Yylos worked out again from the document's crop in picture pixels,
     // at the current fit (truncated toward zero).
     void mapCropToCanvas();

@@ -5,10 +5,11 @@
 #include "platform/imaging/ImageDestination.h"
 #include "platform/imaging/ImageTransforms.h"
 #include "platform/imaging/JpegExporter.h"
+#include "platform/imaging/PictureSizeLimit.h"
 #include "platform/imaging/PngWriter.h"
 #include "platform/imaging/TiffPicture.h"
+#include "services/Kielimoduli.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -16,11 +17,6 @@
 #include <limits>
 
 namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("CropExport", text);
-}
 
 // A picture in one of the 32-bit formats that the writers take without conversion.
 QImage as32Bit(const QImage& picture)
@@ -82,10 +78,13 @@ CropExport::Result writeTiff(const QImage& picture, const SourceFacts& facts, do
     QString error;
     if (!facts.colorProfile.isEmpty() && !tiff.setColorProfile(facts.colorProfile)) {
         ok = false;
-        error = tr("The source's colour profile is not an ICC profile and cannot be embedded.");
+        error = Kielimoduli::kVirheVariprofiili();
     }
     if (ok) {
         if (grey) ok = facts.bitsPerSample == 1 ? tiff.writeBW() : tiff.writeGray();
+        // A palette source's one sample per pixel is an index into its colours, not a grey level:
+        // its crop keeps the colours (in a palette of its own, or as RGB beyond 256 colours).
+        else if (facts.hasColorMap) ok = tiff.writePalette();
         else if (facts.samplesPerPixel == 1 && facts.bitsPerSample == 1) ok = tiff.writeBW();
         else if (facts.samplesPerPixel == 1) ok = tiff.writeGray();
         else ok = tiff.writeRGB();
@@ -127,6 +126,9 @@ QImage CropExport::cropPicture(const QImage& picture, const QRectF& area)
     const int cropW = static_cast<int>(pixelWidth);
     const int cropH = static_cast<int>(pixelHeight);
 
+    // The crop picture is made whole, margin included, so it must fit where a decoded picture would.
+    if (!platform::PictureSizeLimit::allows(cropW, cropH)) return QImage();
+
     // The crop is copied at scale 1; a fractional origin is taken to the nearest picture pixel.
     const double ox = std::floor(area.x() + 0.5);
     const double oy = std::floor(area.y() + 0.5);
@@ -137,15 +139,18 @@ QImage CropExport::cropPicture(const QImage& picture, const QRectF& area)
     if (whole.contains(wanted)) {
         crop = as32Bit(picture.copy(static_cast<int>(ox), static_cast<int>(oy), cropW, cropH));
     } else {
-        // The part beyond the picture stays transparent (white in a JPEG).
+        // The part beyond the picture stays transparent (white in a JPEG). Only the part inside
+        // is copied out of the picture, so that drawing never converts more of it than that.
+        const QRect inside = wanted.intersected(whole).toAlignedRect();
         crop = QImage(cropW, cropH, QImage::Format_ARGB32);
         if (crop.isNull()) return QImage();
         crop.fill(0);
-        const QRectF inside = wanted.intersected(whole);
         if (!inside.isEmpty()) {
+            const QImage part = as32Bit(picture.copy(inside));
+            if (part.isNull()) return QImage();
             QPainter p(&crop);
             p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(inside.topLeft() - wanted.topLeft(), picture, inside);
+            p.drawImage(QPointF(inside.x() - ox, inside.y() - oy), part);
         }
     }
     if (crop.isNull()) return QImage();
@@ -157,7 +162,7 @@ QImage CropExport::cropPicture(const QImage& picture, const QRectF& area)
 CropExport::Result CropExport::write(const ImageDocument& document, const QImage& crop, Format format, double ppi,
                                      const QString& target)
 {
-    if (crop.isNull()) return failed(tr("There is no crop to write."));
+    if (crop.isNull()) return failed(Kielimoduli::kVirheEiRajausta());
     const SourceFacts& facts = document.facts();
     switch (format) {
     case Format::Png: return writePng(crop, target);
@@ -166,19 +171,23 @@ CropExport::Result CropExport::write(const ImageDocument& document, const QImage
     case Format::GreyTiff: {
         const bool alreadyGrey = crop.format() == QImage::Format_Grayscale8;
         const QImage grey = alreadyGrey ? crop : platform::ImageTransforms::grayscale(crop);
-        if (grey.isNull()) return failed(tr("The crop could not be made grey."));
+        if (grey.isNull()) return failed(Kielimoduli::kVirheEiHarmaaksi());
         return writeTiff(grey, facts, ppi, target, true);
     }
     case Format::SourceType: return writeSourceType(crop, facts, target);
     }
-    return failed(tr("Unknown file format."));
+    return failed(Kielimoduli::kVirheTuntematonMuoto());
 }
 
 CropExport::Result CropExport::exportCrop(const ImageDocument& document, const QRectF& area, Format format, double ppi,
                                           const QString& target)
 {
     const QImage crop = cropPicture(document.picture(), area);
-    if (crop.isNull()) return failed(tr("The selection holds no whole picture pixel."));
+    if (crop.isNull()) {
+        const bool wholePixel = std::trunc(area.width()) >= 1 && std::trunc(area.height()) >= 1;
+        return failed(wholePixel && !document.picture().isNull() ? Kielimoduli::kVirheLiianSuuri()
+                                                                 : Kielimoduli::kVirheEiPikselia());
+    }
     return write(document, crop, format, ppi, target);
 }
 
@@ -191,5 +200,26 @@ CropExport::Format CropExport::selectionFormat(const SourceFacts& facts)
 
 CropExport::Format CropExport::sourceTypeFormat(const SourceFacts& facts)
 {
+    // A palette source may be reported as one-channel, but its colours are no grey levels.
+    if (facts.hasColorMap) return Format::SourceType;
     return facts.colorModel == QLatin1String("Monochrome") ? Format::GreyTiff : Format::SourceType;
+}
+
+QStringList CropExport::fileSuffixes(Format format, const SourceFacts& facts)
+{
+    switch (format) {
+    case Format::Png: return {QStringLiteral("png")};
+    case Format::Jpeg: return {QStringLiteral("jpg"), QStringLiteral("jpeg")};
+    case Format::Tiff:
+    case Format::GreyTiff: return {QStringLiteral("tif"), QStringLiteral("tiff")};
+    case Format::SourceType: {
+        const QString& type = facts.typeIdentifier;
+        if (type == QLatin1String("public.jpeg")) return fileSuffixes(Format::Jpeg, facts);
+        if (type == QLatin1String("public.png")) return fileSuffixes(Format::Png, facts);
+        if (type == QLatin1String("public.tiff")) return fileSuffixes(Format::Tiff, facts);
+        if (type == QLatin1String("com.compuserve.gif")) return {QStringLiteral("gif")};
+        return {};
+    }
+    }
+    return {};
 }

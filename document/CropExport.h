@@ -3,19 +3,21 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 class ImageDocument;
 struct SourceFacts;
 
 // Builds the crop of an image document and writes it to a file. Shows nothing: a failure comes
-// back with the writer's own words, for the caller to report.
+// back with the export's own words in the user's language, or the writer's, for the caller to
+// report.
 class CropExport {
 public:
     enum class Format {
         Png,        // Qt's PNG writer; no resolution is set
         Jpeg,       // libjpeg at quality 100, the JFIF density the ppi truncated (1..65535 dots per inch)
-        Tiff,       // libtiff with the source's samples per pixel and ICC profile at the ppi; bilevel,
-                    // grey or RGB by the source's layout
+        Tiff,       // libtiff with the source's samples per pixel and ICC profile at the ppi; palette
+                    // colour for a source with a colour map, else bilevel, grey or RGB by its layout
         GreyTiff,   // the grey version of the crop at the ppi, with the source's ICC profile when
                     // it has one; bilevel when the source has 1 bit per sample
         SourceType, // the platform's image writer in the source's type with the source's property
@@ -31,7 +33,8 @@ public:
     // The part of picture under area (picture pixels, the origin and size as fractions), copied at
     // scale 1 into a picture of trunc(width) x trunc(height) pixels with 32-bit pixels. The origin
     // is taken to the nearest picture pixel; what lies beyond the picture stays transparent. Null
-    // when the area is not finite, holds no whole pixel or is too large to be made.
+    // when the area is not finite, holds no whole pixel or is larger than a picture may be decoded
+    // now (PictureSizeLimit). Nothing of the picture is copied but the part inside the area.
     static QImage cropPicture(const QImage& picture, const QRectF& area);
 
     // Writes crop (a picture made by cropPicture) to target in format, with the source's facts of
@@ -46,6 +49,11 @@ public:
 
     // Save Selection As: TIFF sources as TIFF, PNG sources as PNG, every other source as JPEG.
     static Format selectionFormat(const SourceFacts& facts);
-    // The image writer's save: grey sources as grey TIFF, every other in the source's own type.
+    // The image writer's save: grey sources as grey TIFF, every other (palette sources included)
+    // in the source's own type.
     static Format sourceTypeFormat(const SourceFacts& facts);
+    // The file-name extensions (without the point) that say what format writes, the usual one
+    // first: "png"; "jpg", "jpeg"; "tif", "tiff"; for SourceType those of the source's type ("gif"
+    // for a GIF). Empty when the source's type is unknown.
+    static QStringList fileSuffixes(Format format, const SourceFacts& facts);
 };

@@ -202,6 +202,7 @@ bool ImageDocument::import(const QString& file)
                 facts_.colorProfile = facts_.tiffReader->colorProfile();
                 facts_.samplesPerPixel = facts_.tiffReader->samplesPerPixel();
                 facts_.bitsPerSample = facts_.tiffReader->bitsPerSample();
+                facts_.hasColorMap = facts_.tiffReader->hasColorMap();
             }
         }
         return true;

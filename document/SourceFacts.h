@@ -33,6 +33,9 @@ struct SourceFacts {
     QByteArray colorProfile;
     std::int64_t samplesPerPixel = 3;
     std::int64_t bitsPerSample = 8;
+    // TIFF sources: the samples are indices into a colour map (palette colour, 1 to 8 bits). Such a
+    // source is in colour whatever its samples per pixel and bits per sample say.
+    bool hasColorMap = false;
 
     // The facts of a document that holds no source: everything empty, the TIFF layout 0 and 0.
     static SourceFacts none()

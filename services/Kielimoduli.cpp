@@ -56,6 +56,14 @@ QString Kielimoduli::kKarttaKartta(const QString& language) { return text("kKart
 QString Kielimoduli::kKarttaSatelliitti(const QString& language) { return text("kKarttaSatelliitti", "Satellite", language); }
 QString Kielimoduli::kKarttaHybridi(const QString& language) { return text("kKarttaHybridi", "Hybrid", language); }
 QString Kielimoduli::kMenuUseMask(const QString& language) { return text("kMenuUseMask", "Use mask", language); }
+QString Kielimoduli::kVirheTiedostonKirjoitus(const QString& language) { return text("kVirheTiedostonKirjoitus", "Failed to write the file.", language); }
+QString Kielimoduli::kVirheTiffinKirjoitus(const QString& language) { return text("kVirheTiffinKirjoitus", "Failed to write tiff file %1", language); }
+QString Kielimoduli::kVirheVariprofiili(const QString& language) { return text("kVirheVariprofiili", "The source's colour profile is not an ICC profile and cannot be embedded.", language); }
+QString Kielimoduli::kVirheEiRajausta(const QString& language) { return text("kVirheEiRajausta", "There is no crop to write.", language); }
+QString Kielimoduli::kVirheEiHarmaaksi(const QString& language) { return text("kVirheEiHarmaaksi", "The crop could not be made grey.", language); }
+QString Kielimoduli::kVirheTuntematonMuoto(const QString& language) { return text("kVirheTuntematonMuoto", "Unknown file format.", language); }
+QString Kielimoduli::kVirheEiPikselia(const QString& language) { return text("kVirheEiPikselia", "The selection holds no whole picture pixel.", language); }
+QString Kielimoduli::kVirheLiianSuuri(const QString& language) { return text("kVirheLiianSuuri", "The selection is too large to be made.", language); }
 
 const std::vector<std::pair<QString, QString>>& Kielimoduli::all()
 {
@@ -106,6 +114,14 @@ const std::vector<std::pair<QString, QString>>& Kielimoduli::all()
         {QStringLiteral("kKarttaSatelliitti"), QStringLiteral("Satellite")},
         {QStringLiteral("kKarttaHybridi"), QStringLiteral("Hybrid")},
         {QStringLiteral("kMenuUseMask"), QStringLiteral("Use mask")},
+        {QStringLiteral("kVirheTiedostonKirjoitus"), QStringLiteral("Failed to write the file.")},
+        {QStringLiteral("kVirheTiffinKirjoitus"), QStringLiteral("Failed to write tiff file %1")},
+        {QStringLiteral("kVirheVariprofiili"), QStringLiteral("The source's colour profile is not an ICC profile and cannot be embedded.")},
+        {QStringLiteral("kVirheEiRajausta"), QStringLiteral("There is no crop to write.")},
+        {QStringLiteral("kVirheEiHarmaaksi"), QStringLiteral("The crop could not be made grey.")},
+        {QStringLiteral("kVirheTuntematonMuoto"), QStringLiteral("Unknown file format.")},
+        {QStringLiteral("kVirheEiPikselia"), QStringLiteral("The selection holds no whole picture pixel.")},
+        {QStringLiteral("kVirheLiianSuuri"), QStringLiteral("The selection is too large to be made.")},
     };
     return table;
 }

@@ -57,6 +57,16 @@ public:
     static QString kKarttaSatelliitti(const QString& language = QString());
     static QString kKarttaHybridi(const QString& language = QString());
     static QString kMenuUseMask(const QString& language = QString());
+    // Failed saves: the message box's text, and the crop export's own words under it.
+    static QString kVirheTiedostonKirjoitus(const QString& language = QString());
+    // "%1" stands for the file's name.
+    static QString kVirheTiffinKirjoitus(const QString& language = QString());
+    static QString kVirheVariprofiili(const QString& language = QString());
+    static QString kVirheEiRajausta(const QString& language = QString());
+    static QString kVirheEiHarmaaksi(const QString& language = QString());
+    static QString kVirheTuntematonMuoto(const QString& language = QString());
+    static QString kVirheEiPikselia(const QString& language = QString());
+    static QString kVirheLiianSuuri(const QString& language = QString());
 
     // Every constant as (name, English default), in the module's order.
     static const std::vector<std::pair<QString, QString>>& all();

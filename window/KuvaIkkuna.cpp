@@ -631,8 +631,7 @@ void KuvaIkkuna::Event_EnableMenuItems()
     item(N::kMenuNaytapt)->setChecked(c->Nayta_pt);
     item(N::MenuNaytaUsemask)->setChecked(c->KaytaMaskia);
 
-    const bool cropValid = c->Xalas < c->Xylos && c->Yalas < c->Yylos && c->Xalas > 0 && c->Yalas > 0;
-    item(N::kMenuArkistokMenuTallennaNimella)->setEnabled(cropValid && !c->OnCMYK);
+    item(N::kMenuArkistokMenuTallennaNimella)->setEnabled(c->hasSavableCrop() && !c->OnCMYK);
     item(N::MenuFileTallenna)->setEnabled(c->AlkuperaistaKuvaaOnMuutettu);
 
     for (const FixedResolution& fixed : kFixedResolutions) item(fixed.item)->setChecked(false);
@@ -765,7 +764,7 @@ bool KuvaIkkuna::_kMenuArkistokMenuTallennaNimella_Action()
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
     if (c->Kuva().isNull()) return true;
-    if (!(c->Xalas < c->Xylos) || !(c->Yalas < c->Yylos) || !(c->Xalas > 0) || !(c->Yalas > 0)) return true;
+    if (!c->hasSavableCrop()) return true;
     c->TeeRajattuKuva();
     if (c->OnTIFFkuva()) {
         if (c->TiffKuvaRajattu) c->TallennaTiffKuva();

@@ -233,5 +233,45 @@
         <extracomment>View item</extracomment>
         <translation>Käytä maskia</translation>
     </message>
+    <message id="Kielimoduli.kVirheTiedostonKirjoitus">
+        <source>Failed to write the file.</source>
+        <extracomment>Message box of a failed crop save</extracomment>
+        <translation>Tiedoston kirjoittaminen epäonnistui.</translation>
+    </message>
+    <message id="Kielimoduli.kVirheTiffinKirjoitus">
+        <source>Failed to write tiff file %1</source>
+        <extracomment>Message box of a failed TIFF crop save; %1 is the file&apos;s name</extracomment>
+        <translation>TIFF-tiedoston %1 kirjoittaminen epäonnistui</translation>
+    </message>
+    <message id="Kielimoduli.kVirheVariprofiili">
+        <source>The source&apos;s colour profile is not an ICC profile and cannot be embedded.</source>
+        <extracomment>Detail of a failed TIFF crop save</extracomment>
+        <translation>Lähdekuvan väriprofiili ei ole ICC-profiili, eikä sitä voi liittää tiedostoon.</translation>
+    </message>
+    <message id="Kielimoduli.kVirheEiRajausta">
+        <source>There is no crop to write.</source>
+        <extracomment>Detail of a failed crop save</extracomment>
+        <translation>Kirjoitettavaa rajausta ei ole.</translation>
+    </message>
+    <message id="Kielimoduli.kVirheEiHarmaaksi">
+        <source>The crop could not be made grey.</source>
+        <extracomment>Detail of a failed greyscale crop save</extracomment>
+        <translation>Rajausta ei voitu muuttaa harmaasävyiseksi.</translation>
+    </message>
+    <message id="Kielimoduli.kVirheTuntematonMuoto">
+        <source>Unknown file format.</source>
+        <extracomment>Detail of a failed crop save</extracomment>
+        <translation>Tuntematon tiedostomuoto.</translation>
+    </message>
+    <message id="Kielimoduli.kVirheEiPikselia">
+        <source>The selection holds no whole picture pixel.</source>
+        <extracomment>Detail of a failed crop save</extracomment>
+        <translation>Valinnassa ei ole yhtään kokonaista kuvapikseliä.</translation>
+    </message>
+    <message id="Kielimoduli.kVirheLiianSuuri">
+        <source>The selection is too large to be made.</source>
+        <extracomment>Detail of a failed crop save: the crop picture would not fit in memory</extracomment>
+        <translation>Valinta on liian suuri tehtäväksi.</translation>
+    </message>
 </context>
 </TS>

@@ -164,14 +164,51 @@ TEST_F(EditModeTest, ACornerGrabMovesTwoEdgesAndNoNewRectangleStarts)
     expectCorners(corners(), 100, 100, 500, 350);
 }
 
-TEST_F(EditModeTest, EdgesMovedInAnEditAreNeitherOrderedNorLimited)
+TEST_F(EditModeTest, EdgesMovedInAnEditStayOnThePictureButAreNotOrdered)
 {
     drag(canvas, {101, 200}, {600, 200});
     expectCorners(corners(), 600, 100, 400, 300);
     EXPECT_TRUE(canvas->EditoiRajausta);
+    // Past the canvas's left edge: the edge stops at 0.
     drag(canvas, {401, 200}, {-30, 200});
-    EXPECT_EQ(canvas->Xylos, -30);
-    EXPECT_EQ(canvas->KuvanXylos(), -125);
+    EXPECT_EQ(canvas->Xylos, 0);
+    EXPECT_EQ(canvas->KuvanXylos(), 0);
+    // Into the empty strip right of the picture and below the canvas: the edges stop at the
+    // picture's right end (720) and bottom end (480).
+    drag(canvas, {601, 200}, {750, 200});
+    EXPECT_EQ(canvas->Xalas, 720);
+    drag(canvas, {300, 301}, {300, 900});
+    EXPECT_EQ(canvas->Yylos, 480);
+    expectCorners(pixels(), 3000, 416, 0, 2000);
+}
+
+// A picture far taller than wide is drawn one point wide; an edge dragged out of it into the
+// empty strip would ask for a crop many times the picture's size.
+TEST(CropSelectionTallPictureTest, AnEdgeDraggedOutOfAThinPictureStaysOnIt)
+{
+    canvastest::Host host;
+    KuvaMittaKangas* canvas = host.canvas;
+    QImage picture(100, 40000, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    canvas->document()->setPicture(picture);
+    host.render();
+    ASSERT_EQ(canvas->width() - canvas->tyhjaLeveys, 1);
+    ASSERT_EQ(canvas->height() - canvas->tyhjaKorkeus, 480);
+
+    // The whole drawn picture, from its top-left corner.
+    canvastest::directDrag(canvas, {0, 0}, {30, 479});
+    ASSERT_TRUE(canvas->EditoiRajausta);
+    expectCorners({canvas->Xalas, canvas->Yalas, canvas->Xylos, canvas->Yylos}, 0, 0, 1, 479);
+
+    // The right edge dragged far into the empty strip.
+    drag(canvas, {1, 240}, {700, 240});
+    ASSERT_EQ(canvas->Xylos, 1);
+    EXPECT_EQ(canvas->KuvanXylos(), 100);
+    EXPECT_TRUE(canvas->hasSavableCrop());
+    canvas->TeeRajattuKuva();
+    ASSERT_FALSE(canvas->RajattuKuva.isNull());
+    EXPECT_EQ(canvas->RajattuKuva.width(), 100);
+    EXPECT_LE(canvas->RajattuKuva.height(), 40000);
 }
 
 TEST_F(EditModeTest, ARectangleEightPointsWideCollapsesWhenItsMiddleIsDragged)

@@ -4,6 +4,7 @@
 #include "CanvasTestSupport.h"
 #include "app/App.h"
 #include "canvas/KuvaMittaKangas.h"
+#include "platform/base/Localization.h"
 #include "platform/shell/FileDialogs.h"
 #include "services/FileTypes1.h"
 #include "support/TestEnvironment.h"
@@ -140,7 +141,11 @@ protected:
             return answer;
         });
     }
-    void TearDown() override { platform::FileDialogs::setAnswerer(nullptr); }
+    void TearDown() override
+    {
+        platform::FileDialogs::setAnswerer(nullptr);
+        platform::Localization::setForcedLanguage(QString());
+    }
 
     // A canvas the size of the picture, so that canvas points are picture pixels.
     KuvaMittaKangas* open(const QString& path)
@@ -191,12 +196,15 @@ TEST_F(CropSaveTest, APngSourceIsSavedAsPngWithTheCropsPixels)
     ASSERT_TRUE(canvas->TiffKuvaRajattu);
     EXPECT_EQ(canvas->TiffKuvaRajattu->pict.cacheKey(), canvas->RajattuKuva.cacheKey());
 
-    // Whatever name the user types, a PNG source is written as PNG.
+    // Whatever name the user types, a PNG source is written as PNG, under a name that says so.
     answer = target(QStringLiteral("crop.jpg"));
     canvas->ExportRajattuKuva();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_TRUE(requests[0].save);
     EXPECT_EQ(requests[0].suggestedName, QStringLiteral("Untitled.png"));
+    EXPECT_EQ(requests[0].suffixes, QStringList{QStringLiteral("png")});
+    EXPECT_FALSE(QFile::exists(answer));
+    answer = target(QStringLiteral("crop.png"));
     EXPECT_EQ(requests[0].title, QStringLiteral("Save"));
     EXPECT_EQ(requests[0].prompt, QStringLiteral("Save"));
     EXPECT_EQ(requests[0].filter.name, FileTypes1::Kuvatiedosto().name);
@@ -221,6 +229,8 @@ TEST_F(CropSaveTest, AJpegSourceIsSavedAsJpegWithTheTruncatedPpiAsDensity)
     canvas->ExportRajattuKuva();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].suggestedName, QStringLiteral("Untitled.jpg"));
+    // A name typed without an extension gets the format's.
+    answer = target(QStringLiteral("crop.jpg"));
 
     const JfifDensity density = readJfifDensity(answer);
     ASSERT_TRUE(density.read);
@@ -279,7 +289,7 @@ TEST_F(CropSaveTest, TiffSourcesKeepTheirSampleLayoutAndProfileAtThePpi)
         answer = target(QString::fromLatin1(c.fixture) + QStringLiteral("-crop.tif"));
         canvas->TallennaTiffKuva();
         ASSERT_EQ(requests.size(), 1);
-        EXPECT_EQ(requests[0].suggestedName, QStringLiteral("Untitled"));
+        EXPECT_EQ(requests[0].suggestedName, QStringLiteral("Untitled.tif"));
         EXPECT_EQ(requests[0].filter.name, FileTypes1::ImageXTiff().name);
 
         const TiffFacts f = readTiff(answer);
@@ -372,6 +382,9 @@ TEST_F(CropSaveTest, GreySourcesAreSavedAsGreyTiffAtThePpi)
         canvas->ExportRajattuCGImageKuva();
         ASSERT_EQ(requests.size(), 1);
         EXPECT_EQ(requests[0].suggestedName, QStringLiteral("Untitled.tif"));
+        // TIFF data under a name that says so.
+        EXPECT_FALSE(QFile::exists(answer));
+        answer = target(QString::fromLatin1(c.fixture) + QStringLiteral("-grey.tif"));
         const TiffFacts f = readTiff(answer);
         ASSERT_TRUE(f.opened);
         EXPECT_EQ(f.samples, 1);
@@ -468,6 +481,7 @@ TEST_F(CropSaveTest, AFailedWriteIsReportedAndLeavesTheTargetAsItWas)
     plain.write("x");
     plain.close();
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a-folder.jpg")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a-folder.tif")));
     for (const QString& bad : {target(QStringLiteral("plain-file/crop.jpg")), target(QStringLiteral("a-folder.jpg"))}) {
         SCOPED_TRACE(bad.toStdString());
         testenv::recorded().clear();
@@ -475,8 +489,12 @@ TEST_F(CropSaveTest, AFailedWriteIsReportedAndLeavesTheTargetAsItWas)
         canvas->ExportRajattuKuva();
         canvas->ExportRajattuCGImageKuva();
         editFacts(canvas, [](SourceFacts& f) { f.samplesPerPixel = 3; });
+        // The TIFF writer's file ends in ".tif".
+        QString badTiff = bad;
+        badTiff.replace(QStringLiteral(".jpg"), QStringLiteral(".tif"));
+        answer = badTiff;
         canvas->TallennaTiffKuva();
-        const QString name = QFileInfo(bad).fileName();
+        const QString name = QFileInfo(badTiff).fileName();
         EXPECT_EQ(testenv::recorded().messageBoxes,
                   (QStringList{QStringLiteral("Failed to write the file."), QStringLiteral("Failed to write the file."),
                                QStringLiteral("Failed to write tiff file ") + name}));
@@ -485,28 +503,115 @@ TEST_F(CropSaveTest, AFailedWriteIsReportedAndLeavesTheTargetAsItWas)
         for (const QString& detail : testenv::recorded().messageDetails) EXPECT_FALSE(detail.isEmpty());
     }
     EXPECT_TRUE(QFileInfo(target(QStringLiteral("a-folder.jpg"))).isDir());
+    EXPECT_TRUE(QFileInfo(target(QStringLiteral("a-folder.tif"))).isDir());
     EXPECT_EQ(fileHash(target(QStringLiteral("plain-file"))), QCryptographicHash::hash("x", QCryptographicHash::Sha256));
 
     // An existing file survives a write that fails: an unknown type for the image writer, and a
     // source profile that is no ICC profile for the TIFF writer.
     const QString existing = target(QStringLiteral("existing.jpg"));
-    QFile file(existing);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("precious bytes");
-    file.close();
+    const QString existingTiff = target(QStringLiteral("existing.tif"));
+    for (const QString& path : {existing, existingTiff}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("precious bytes");
+    }
     const QByteArray before = fileHash(existing);
     testenv::recorded().clear();
     answer = existing;
     editFacts(canvas, [](SourceFacts& f) { f.typeIdentifier.clear(); });
     canvas->ExportRajattuCGImageKuva();
     editFacts(canvas, [](SourceFacts& f) { f.colorProfile = QByteArray("not a profile"); });
+    answer = existingTiff;
     canvas->TallennaTiffKuva();
     EXPECT_EQ(testenv::recorded().messageBoxes,
-              (QStringList{QStringLiteral("Failed to write the file."), QStringLiteral("Failed to write tiff file existing.jpg")}));
+              (QStringList{QStringLiteral("Failed to write the file."), QStringLiteral("Failed to write tiff file existing.tif")}));
     ASSERT_EQ(testenv::recorded().messageDetails.size(), 2);
     EXPECT_TRUE(testenv::recorded().messageDetails[1].contains(QStringLiteral("profile")));
     EXPECT_EQ(fileHash(existing), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file is left behind";
+    EXPECT_EQ(fileHash(existingTiff), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "no temporary file is left behind";
+}
+
+// The written file's name ends in the extension of what it holds: a name typed without one gets
+// it, and a typed extension of another picture format is replaced.
+TEST_F(CropSaveTest, TheWrittenNameSaysWhatTheFileHolds)
+{
+    enum class Writer { SaveSelection, Tiff, ImageWriter };
+    struct Case {
+        const char* fixture;
+        Writer writer;
+        const char* typed;
+        const char* suggested;
+        const char* written;
+        QByteArray magic;
+    };
+    const QByteArray jpeg("\xff\xd8\xff", 3);
+    const QByteArray png("\x89PNG", 4);
+    const QByteArray tiff = QByteArray::fromRawData("II*\0", 4);
+    const QByteArray tiffBig = QByteArray::fromRawData("MM\0*", 4);
+    const Case cases[] = {
+        {"jpeg_sony_dsc-hx5v_gps.jpg", Writer::SaveSelection, "x.png", "Untitled.jpg", "x.jpg", jpeg},
+        {"jpeg_sony_dsc-hx5v_gps.jpg", Writer::SaveSelection, "kept.JPEG", "Untitled.jpg", "kept.JPEG", jpeg},
+        {"jpeg_sony_dsc-hx5v_gps.jpg", Writer::SaveSelection, "v1.2", "Untitled.jpg", "v1.2.jpg", jpeg},
+        {"png_rgba_icc_exif_144dpi.png", Writer::SaveSelection, "p", "Untitled.png", "p.png", png},
+        {"tiff_rgb8_icc_srgb_96dpi.tif", Writer::Tiff, "Untitled", "Untitled.tif", "Untitled.tif", QByteArray()},
+        {"tiff_rgb8_icc_srgb_96dpi.tif", Writer::Tiff, "t.jpg", "Untitled.tif", "t.tif", QByteArray()},
+        {"tiff_gray8_125dpi.tif", Writer::Tiff, "g.tiff", "Untitled.tif", "g.tiff", QByteArray()},
+        {"png_gray_alpha_72dpi.png", Writer::ImageWriter, "grey.jpg", "Untitled.tif", "grey.tif", QByteArray()},
+        {"jpeg_sony_dsc-hx5v_gps.jpg", Writer::ImageWriter, "c.tif", "Untitled.jpg", "c.jpg", jpeg},
+        {"gif_logo_transparent.gif", Writer::ImageWriter, "logo.jpg", "Untitled.gif", "logo.gif", QByteArray("GIF8")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " as " + c.typed);
+        requests.clear();
+        KuvaMittaKangas* canvas = open(testenv::fixture(QString::fromLatin1(c.fixture)));
+        select(canvas, 2, 2, 12, 10);
+        canvas->TeeRajattuKuva();
+        answer = target(QString::fromLatin1(c.typed));
+        switch (c.writer) {
+        case Writer::SaveSelection: canvas->ExportRajattuKuva(); break;
+        case Writer::Tiff: canvas->TallennaTiffKuva(); break;
+        case Writer::ImageWriter: canvas->ExportRajattuCGImageKuva(); break;
+        }
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_EQ(requests[0].suggestedName, QString::fromLatin1(c.suggested));
+        EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
+        const QString written = target(QString::fromLatin1(c.written));
+        if (written != answer) {
+            EXPECT_FALSE(QFile::exists(answer));
+        }
+        QFile file(written);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray head = file.read(4);
+        if (c.magic.isEmpty()) {
+            EXPECT_TRUE(head == tiff || head == tiffBig);
+        } else {
+            EXPECT_TRUE(head.startsWith(c.magic));
+        }
+        file.close();
+        QFile::remove(written);
+    }
+}
+
+// A failed save speaks the user's language, in the box's text and in the export's own words under it.
+TEST_F(CropSaveTest, AFailedSaveIsReportedInTheUsersLanguage)
+{
+    KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("tiff_rgb8_icc_srgb_96dpi.tif")));
+    select(canvas, 10, 10, 60, 60);
+    canvas->TeeRajattuKuva();
+    editFacts(canvas, [](SourceFacts& f) { f.colorProfile = QByteArray("not a profile"); });
+    platform::Localization::setForcedLanguage(QStringLiteral("fi"));
+    answer = target(QStringLiteral("rajaus.tif"));
+    canvas->TallennaTiffKuva();
+    answer = target(QStringLiteral("missing/rajaus.jpg"));
+    canvas->ExportRajattuKuva();
+    platform::Localization::setForcedLanguage(QString());
+    EXPECT_EQ(testenv::recorded().messageBoxes,
+              (QStringList{QStringLiteral("TIFF-tiedoston rajaus.tif kirjoittaminen epäonnistui"),
+                           QStringLiteral("Tiedoston kirjoittaminen epäonnistui.")}));
+    ASSERT_EQ(testenv::recorded().messageDetails.size(), 2);
+    EXPECT_EQ(testenv::recorded().messageDetails[0],
+              QStringLiteral("Lähdekuvan väriprofiili ei ole ICC-profiili, eikä sitä voi liittää tiedostoon."));
 }
 
 // The last folder lives on the application object.

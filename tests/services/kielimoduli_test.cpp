@@ -77,6 +77,14 @@ const TextCase kTexts[] = {
     {"kKarttaSatelliitti", &Kielimoduli::kKarttaSatelliitti, "Satellite"},
     {"kKarttaHybridi", &Kielimoduli::kKarttaHybridi, "Hybrid"},
     {"kMenuUseMask", &Kielimoduli::kMenuUseMask, "Use mask"},
+    {"kVirheTiedostonKirjoitus", &Kielimoduli::kVirheTiedostonKirjoitus, "Failed to write the file."},
+    {"kVirheTiffinKirjoitus", &Kielimoduli::kVirheTiffinKirjoitus, "Failed to write tiff file %1"},
+    {"kVirheVariprofiili", &Kielimoduli::kVirheVariprofiili, "The source's colour profile is not an ICC profile and cannot be embedded."},
+    {"kVirheEiRajausta", &Kielimoduli::kVirheEiRajausta, "There is no crop to write."},
+    {"kVirheEiHarmaaksi", &Kielimoduli::kVirheEiHarmaaksi, "The crop could not be made grey."},
+    {"kVirheTuntematonMuoto", &Kielimoduli::kVirheTuntematonMuoto, "Unknown file format."},
+    {"kVirheEiPikselia", &Kielimoduli::kVirheEiPikselia, "The selection holds no whole picture pixel."},
+    {"kVirheLiianSuuri", &Kielimoduli::kVirheLiianSuuri, "The selection is too large to be made."},
 };
 
 // Words that Finnish writes as English does.
@@ -109,7 +117,7 @@ protected:
 
 TEST_F(KielimoduliTest, EnglishDefaultsAreExactAndMatchTheModuleTable)
 {
-    ASSERT_EQ(std::size(kTexts), 46u);
+    ASSERT_EQ(std::size(kTexts), 54u);
     const auto& table = Kielimoduli::all();
     ASSERT_EQ(table.size(), std::size(kTexts));
     for (size_t i = 0; i < std::size(kTexts); ++i) {

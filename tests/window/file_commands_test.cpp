@@ -8,6 +8,8 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QUrl>
 
 using namespace wintest;
@@ -82,8 +84,11 @@ TEST_F(FileCommands, SaveSelectionAsWithoutASavableCropShowsNothing)
     });
     EXPECT_TRUE(w->_kMenuArkistokMenuTallennaNimella_Action()); // no picture
     c->document()->setPicture(cornerPicture(100, 80));
-    for (const QRect& r : {QRect(QPoint(0, 10), QPoint(50, 40)), QRect(QPoint(10, 0), QPoint(50, 40)),
-                           QRect(QPoint(10, 10), QPoint(10, 40)), QRect(QPoint(0, 0), QPoint(0, 0))}) {
+    // Left of or above the canvas, no width, no crop, and less than one picture pixel of the
+    // enlarged picture.
+    for (const QRect& r : {QRect(QPoint(-1, 10), QPoint(50, 40)), QRect(QPoint(10, -1), QPoint(50, 40)),
+                           QRect(QPoint(10, 10), QPoint(10, 40)), QRect(QPoint(0, 0), QPoint(0, 0)),
+                           QRect(QPoint(10, 10), QPoint(11, 11))}) {
         setCrop(c, r.left(), r.top(), r.right(), r.bottom());
         EXPECT_TRUE(w->_kMenuArkistokMenuTallennaNimella_Action());
     }
@@ -91,6 +96,53 @@ TEST_F(FileCommands, SaveSelectionAsWithoutASavableCropShowsNothing)
     EXPECT_TRUE(c->RajattuKuva.isNull());
     // Disabled, the item's shortcut reaches nothing either.
     EXPECT_FALSE(choose(MenuName::kMenuArkistokMenuTallennaNimella));
+}
+
+// A selection dragged from the picture's top-left corner is saved by the command's shortcut and
+// by its menu item.
+TEST_F(FileCommands, ASelectionFromThePicturesCornerIsSaved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("corner.png"));
+    ASSERT_TRUE(cornerPicture(380, 240).save(source, "PNG"));
+    KuvaIkkuna* w = openWindow();
+    w->AvaaKuva(source);
+    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    ASSERT_FALSE(c->Kuva().isNull());
+    ASSERT_TRUE(waitUntil([c] { return c->width() - c->tyhjaLeveys > 0; }));
+
+    QStringList answers;
+    QList<platform::FileDialogRequest> requests;
+    platform::FileDialogs::setAnswerer([&](const platform::FileDialogRequest& request) {
+        requests << request;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    });
+
+    // From the picture's top-left corner, which QTest cannot name (it takes (0, 0) for the centre).
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), QPointF(c->mapToGlobal(QPoint(0, 0))), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(c, &press);
+    QTest::mouseMove(c, QPoint(60, 40));
+    QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, QPoint(120, 80));
+    ASSERT_TRUE(c->EditoiRajausta);
+    ASSERT_EQ(c->Xalas, 0);
+    ASSERT_EQ(c->Yalas, 0);
+
+    answers << dir.filePath(QStringLiteral("by-shortcut.png"));
+    activate(w);
+    QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return requests.size() == 1; }));
+    const QImage shortcutCrop(dir.filePath(QStringLiteral("by-shortcut.png")));
+    ASSERT_FALSE(shortcutCrop.isNull());
+    EXPECT_EQ(shortcutCrop.width(), static_cast<int>(380.0 / ((c->width() - c->tyhjaLeveys) / 120.0)));
+    // The picture's own top-left pixel is the crop's.
+    EXPECT_EQ(shortcutCrop.pixelColor(0, 0), QColor(255, 0, 0));
+
+    answers << dir.filePath(QStringLiteral("by-menu.png"));
+    EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuTallennaNimella));
+    EXPECT_EQ(requests.size(), 2);
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("by-menu.png"))), shortcutCrop);
 }
 
 TEST_F(FileCommands, SaveIsNeverEnabledAndRevealInFinderHasNoEffect)

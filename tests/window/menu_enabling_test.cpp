@@ -210,12 +210,17 @@ TEST_P(SaveSelectionEnabling, EnabledOnlyForASavableCrop)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveSelectionEnabling,
                          ::testing::Values(CropCase{0, 0, 0, 0, false},       // no crop
-                                           CropCase{0, 10, 100, 100, false},  // on the left edge
-                                           CropCase{10, 0, 100, 100, false},  // on the top edge
+                                           CropCase{0, 10, 100, 100, true},   // from the left edge
+                                           CropCase{10, 0, 100, 100, true},   // from the top edge
+                                           CropCase{0, 0, 100, 100, true},    // from the top-left corner
+                                           CropCase{-1, 10, 100, 100, false}, // left of the canvas
+                                           CropCase{10, -1, 100, 100, false}, // above it
                                            CropCase{10, 10, 10, 100, false},  // zero width
                                            CropCase{10, 10, 100, 10, false},  // zero height
                                            CropCase{100, 10, 10, 100, false}, // corners the wrong way
-                                           CropCase{1, 1, 2, 2, true}, CropCase{10, 20, 300, 200, true}));
+                                           // Less than one picture pixel of the enlarged 40 x 30 picture.
+                                           CropCase{1, 1, 2, 2, false}, CropCase{1, 1, 2, 200, false},
+                                           CropCase{1, 1, 60, 60, true}, CropCase{10, 20, 300, 200, true}));
 
 TEST_F(MenuEnabling, FullScreenCaptionFollowsTheState)
 {

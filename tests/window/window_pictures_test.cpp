@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QScreen>
 #include <QUrl>
 
 #include <ostream>
@@ -151,6 +152,41 @@ TEST_F(WindowPictures, AnUnreadableFileLeavesTheWindowEmptyAndIsHandedOver)
     EXPECT_TRUE(handedOver_.contains(broken));
     ASSERT_FALSE(testenv::recorded().logLines.isEmpty());
     EXPECT_TRUE(testenv::recorded().logLines.last().startsWith(QLatin1String("(Warning) ")));
+}
+
+// What the screen shows (the window's flushed backing store), not a fresh paint.
+QImage onScreen(KuvaIkkuna* w)
+{
+    return w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(WindowPictures, AnUnreadableFileAfterAPictureLeavesTheScreenEmptyToo)
+{
+    KuvaIkkuna* w = openWindow();
+    const QColor blue(30, 120, 200);
+    w->AvaaKuva(makeJpeg("shown.jpg", 400, 300));
+    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    ASSERT_FALSE(c->Kuva().isNull());
+    const QPoint inside = c->mapTo(w, QPoint(100, 100));
+    auto showsPicture = [&] {
+        const QImage shot = onScreen(w);
+        return !shot.isNull() && qAbs(shot.pixelColor(inside).blue() - blue.blue()) <= 8
+            && qAbs(shot.pixelColor(inside).red() - blue.red()) <= 8;
+    };
+    ASSERT_TRUE(waitUntil(showsPicture));
+
+    const QString broken = folder_ + QStringLiteral("/broken.png");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a picture");
+    file.close();
+    w->AvaaKuva(broken);
+    ASSERT_TRUE(c->Kuva().isNull());
+    EXPECT_EQ(s(w->windowTitle()), "PIcture");
+    EXPECT_TRUE(waitUntil([&] { return !showsPicture(); })) << "the old picture stays on screen";
+    // The screen shows the empty canvas, as a fresh paint of it does.
+    const QImage fresh = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(waitUntil([&] { return onScreen(w).pixel(inside) == fresh.pixel(inside); }));
 }
 
 TEST_F(WindowPictures, DroppedTiffOpensInTheWindow)
