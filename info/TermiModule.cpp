@@ -2,6 +2,8 @@
 
 #include "platform/base/NumberFormat.h"
 #include "platform/base/Numbers.h"
+#include "platform/shell/Window.h"
+#include "platform/shell/WindowList.h"
 
 #include <QChar>
 
@@ -258,4 +260,14 @@ QString TermiModule::DesimaaliMurtoluvuksi(const QString& valueText)
 void TermiModule::resetTableForTests()
 {
     clearTable();
+}
+
+platform::Window* TermiModule::MikaIkkuna()
+{
+    const platform::WindowList& list = platform::WindowList::instance();
+    for (int i = 0; i < list.count(); ++i) {
+        QWidget* w = list.at(i);
+        if (w && w->inherits("KuvaIkkuna")) return qobject_cast<platform::Window*>(w);
+    }
+    return nullptr;
 }
