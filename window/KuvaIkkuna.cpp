@@ -18,6 +18,7 @@
 #include "canvas/SuurennusKangasLuokka.h"
 #include "info/InfoIkkuna.h"
 #include "window/CompanionWindows.h"
+#include "window/NSToolbarMain.h"
 #include "window/ResonValintaIkkuna.h"
 #include "window/SuurennusIkkuna.h"
 
@@ -200,6 +201,11 @@ void KuvaIkkuna::AddMenuHandlers()
 void KuvaIkkuna::Event_Open()
 {
     setAcceptDrops(true);
+
+    // The toolbar, shown above the canvas; the window's content size leaves it out.
+    MainToolbar = new NSToolbarMain(this);
+    addToolBar(Qt::TopToolBarArea, MainToolbar);
+    MainToolbar->setVisible(true);
 
     KuvaMittaKangas* c = KuvaMittaKangas1;
     // A missing or non-finite stored value gives 300.

@@ -1,0 +1,35 @@
+#include "window/NSToolbarTokaSegment.h"
+
+#include "canvas/KuvaMittaKangas.h"
+#include "services/BundlePictures.h"
+#include "services/Kielimoduli.h"
+#include "window/KuvaIkkuna.h"
+
+NSToolbarTokaSegment::NSToolbarTokaSegment(QWidget* parent)
+    : ToolbarSegmentPair({TallennaValintaLM(), Kielimoduli::kMenuTallennaNimella()},
+                         {PoistaValintaLM(), Kielimoduli::kMenuPoistaValinta()}, parent)
+{
+}
+
+bool NSToolbarTokaSegment::cropIsSavable(const KuvaMittaKangas& c)
+{
+    return c.Xalas < c.Xylos && c.Yalas < c.Yylos && c.Xalas > 0 && c.Yalas > 0;
+}
+
+void NSToolbarTokaSegment::Event_Action(int segment)
+{
+    KuvaIkkuna* w = frontImageWindow();
+    if (!w || !w->KuvaMittaKangas1) return;
+    KuvaMittaKangas* k = w->KuvaMittaKangas1;
+    if (k->Kuva().isNull()) return;
+    if (segment == 0) {
+        if (!cropIsSavable(*k)) return;
+        k->TeeRajattuKuva();
+        k->ExportRajattuCGImageKuva();
+    } else if (segment == 1) {
+        k->EditoiRajausta = false;
+        k->NollaaRajauspisteet();
+        k->teravoitetaanKuva = true;
+        k->Invalidate();
+    }
+}
