@@ -23,7 +23,12 @@ ToolbarCustomizationDialog::ToolbarCustomizationDialog(CustomizableToolbar* tool
     allowed_->setObjectName(QStringLiteral("allowedItems"));
     arranged_ = new QListWidget(this);
     arranged_->setObjectName(QStringLiteral("toolbarItems"));
-    for (const QString& id : toolbar->allowedItemIdentifiers()) allowed_->addItem(makeEntry(id));
+    // Each allowed item once, the separator too, however often the toolbar's list names it.
+    QStringList offered;
+    for (const QString& id : toolbar->allowedItemIdentifiers()) {
+        if (!offered.contains(id)) offered << id;
+    }
+    for (const QString& id : offered) allowed_->addItem(makeEntry(id));
 
     add_ = new QPushButton(tr("Add"), this);
     remove_ = new QPushButton(tr("Remove"), this);
