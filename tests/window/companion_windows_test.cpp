@@ -340,6 +340,35 @@ TEST_F(Companions, CloseClosesTheWindowInFrontWhateverItsKind)
     EXPECT_TRUE(m.isNull() || m->isClosed());
 }
 
+// Ctrl+W typed in each kind of window closes that window.
+TEST_F(Companions, CtrlWClosesTheActiveWindowOfEachKind)
+{
+    KuvaIkkuna* w = openPicture();
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    QPointer<SuurennusIkkuna> m = CompanionWindows::magnifierOf(w);
+    ASSERT_NE(m, nullptr);
+    m->showAndRaise();
+    QApplication::setActiveWindow(m);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+    QTest::keyClick(m, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(m.isNull() || m->isClosed());
+
+    activate(w);
+    choose(MenuName::kMenuTyokalutInfo);
+    QPointer<InfoIkkuna> info = CompanionWindows::informationOf(w);
+    ASSERT_NE(info, nullptr);
+    info->showAndRaise();
+    QApplication::setActiveWindow(info);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(info));
+    QTest::keyClick(info, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(info.isNull() || info->isClosed());
+
+    QPointer<KuvaIkkuna> guard(w);
+    activate(w);
+    QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(guard.isNull() || guard->isClosed());
+}
+
 TEST_F(Companions, AnotherFileGoesToTheMagnifierAndClosesTheInformationWindow)
 {
     KuvaIkkuna* a = openPicture();
