@@ -48,7 +48,7 @@ public:
     bool _kMenuArkistokMenuAvaa_Action();
     bool _MenuApplicationTietojaOhjelmasta_Action();
     bool _WindowMenuTuoKaikkiEteen_Action();
-    void AvaaTiedosto();
+    void AvaaTiedosto() override;
 
     ~App() override;
 

@@ -2,6 +2,8 @@
 
 #include "platform/base/NumberFormat.h"
 #include "platform/base/Numbers.h"
+#include "platform/shell/Window.h"
+#include "platform/shell/WindowList.h"
 
 #include <QChar>
 #include <QHash>
@@ -441,4 +443,14 @@ QString TermiModule::ArvonSelitykset(const QString& key, const QString& valueTex
     const auto meaning = codes->constFind(valueText);
     if (meaning == codes->constEnd()) return valueText;
     return valueText + QStringLiteral(" (") + *meaning + QLatin1Char(')');
+}
+
+platform::Window* TermiModule::MikaIkkuna()
+{
+    const platform::WindowList& list = platform::WindowList::instance();
+    for (int i = 0; i < list.count(); ++i) {
+        QWidget* w = list.at(i);
+        if (w && w->inherits("KuvaIkkuna")) return qobject_cast<platform::Window*>(w);
+    }
+    return nullptr;
 }

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace platform {
+class Window;
+}
+
 // The terms module of the information window: the texts it shows for metadata values, among them
 // exposure times as fractions of a second, and the text split that the whole application uses.
 // A module without instances; everything is static and runs on the user-interface thread.
@@ -63,4 +67,9 @@ public:
 
     // Test seam: empties the table, as before start-up.
     static void resetTableForTests();
+
+    // The front image window: the first image window in the window list, front to back, hidden
+    // ones included; companion windows never count. Null when there is none. Image windows are
+    // recognised by their class name, since they live above this module.
+    static platform::Window* MikaIkkuna();
 };

@@ -15,7 +15,12 @@
 #include "services/Settings.h"
 #include "services/SharedState.h"
 #include "services/WindowMenuItem.h"
+#include "canvas/SuurennusKangasLuokka.h"
+#include "info/InfoIkkuna.h"
+#include "window/CompanionWindows.h"
+#include "window/NSToolbarMain.h"
 #include "window/ResonValintaIkkuna.h"
+#include "window/SuurennusIkkuna.h"
 
 #include <QApplication>
 #include <QDir>
@@ -196,6 +201,11 @@ void KuvaIkkuna::AddMenuHandlers()
 void KuvaIkkuna::Event_Open()
 {
     setAcceptDrops(true);
+
+    // The toolbar, shown above the canvas; the window's content size leaves it out.
+    MainToolbar = new NSToolbarMain(this);
+    addToolBar(Qt::TopToolBarArea, MainToolbar);
+    MainToolbar->setVisible(true);
 
     KuvaMittaKangas* c = KuvaMittaKangas1;
     // A missing or non-finite stored value gives 300.
@@ -383,7 +393,10 @@ void KuvaIkkuna::Event_Close()
     Timer1->stop();
     Timer2->stop();
     Timer3->stop();
-    // The window's magnifier and information window close with it once those windows exist.
+    // The window's own magnifier and information window close with it, each the first of its kind
+    // in the window list that belongs to this window.
+    if (SuurennusIkkuna* magnifier = CompanionWindows::magnifierOf(this)) magnifier->close();
+    if (InfoIkkuna* info = CompanionWindows::informationOf(this)) info->close();
     if (winMenu) {
         if (platform::MenuItem* menu = winMenu->parentItem()) menu->removeMenu(winMenu);
     }
@@ -407,8 +420,15 @@ void KuvaIkkuna::AvaaKuva(const QString& file)
         c->teravoitetaanKuva = true;
         Timer2->start();
         requestFit();
-        // The window's magnifier takes the new picture and its information window closes, once
-        // those windows exist.
+        // This window's magnifier takes the new picture (the same object, null when the import
+        // gave none); its information window closes. Companions of other windows stay as they are.
+        for (QWidget* w : platform::WindowList::instance().windows()) {
+            if (auto* magnifier = qobject_cast<SuurennusIkkuna*>(w)) {
+                if (magnifier->Canvas1->KohdeIkkuna == this) magnifier->Canvas1->Kuva = c->Kuva();
+            } else if (auto* info = qobject_cast<InfoIkkuna*>(w)) {
+                if (info->KohdeIkkuna == this && !info->isClosed()) info->close();
+            }
+        }
         if (c->Kuva().isNull()) {
             setWindowTitle(Kielimoduli::kTitleKuva());
             TiedostoPolku->setText(QString());
@@ -662,8 +682,7 @@ void KuvaIkkuna::Event_EnableMenuItems()
     item(N::kMenuNaytaKokonaytto)->setText(isFullScreenMode() ? Kielimoduli::kMenuKokoNayttoPois()
                                                                : Kielimoduli::kMenuKokoNaytto());
 
-    // Magnifier windows are not part of the application yet, so none belongs to this window.
-    const bool hasMagnifier = false;
+    const bool hasMagnifier = CompanionWindows::magnifierOf(this) != nullptr;
     QString magnifier;
     if (hasMagnifier) magnifier = Kielimoduli::kMenuKatkeSuurennuslasi();
     else if (platform::Keyboard::shiftDown())
@@ -787,18 +806,25 @@ bool KuvaIkkuna::_kMenuTyokalutkMenuPoistaValinta_Action()
 
 bool KuvaIkkuna::_kMenuArkistokMenuSulje_Action()
 {
-    // Information and magnifier windows are closed here too once they exist.
-    if (auto* image = qobject_cast<KuvaIkkuna*>(platform::WindowList::instance().at(0))) image->close();
+    // The frontmost window of the application, whichever of the three kinds it is; one window at
+    // most.
+    QWidget* front = platform::WindowList::instance().at(0);
+    if (auto* info = qobject_cast<InfoIkkuna*>(front)) info->close();
+    else if (auto* magnifier = qobject_cast<SuurennusIkkuna*>(front)) magnifier->close();
+    else if (auto* image = qobject_cast<KuvaIkkuna*>(front)) image->close();
     return true;
 }
 
+// Shift, read as the command runs, gives a new magnifier its design size, centred.
 bool KuvaIkkuna::_MenuTyokalutSuurennuslasi_Action()
 {
+    CompanionWindows::toggleMagnifier(this, platform::Keyboard::shiftDown());
     return true;
 }
 
 bool KuvaIkkuna::_kMenuTyokalutInfo_Action()
 {
+    CompanionWindows::toggleInformation(this);
     return true;
 }
 

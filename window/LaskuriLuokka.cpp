@@ -1,18 +1,43 @@
 #include "window/LaskuriLuokka.h"
 
+#include "canvas/SuurennusKangasLuokka.h"
+#include "info/InfoIkkuna.h"
 #include "platform/shell/WindowList.h"
 #include "services/SharedState.h"
 #include "window/KuvaIkkuna.h"
+#include "window/SuurennusIkkuna.h"
 
 LaskuriLuokka::LaskuriLuokka(QObject* parent) : QTimer(parent)
 {
     connect(this, &QTimer::timeout, this, &LaskuriLuokka::Event_Action);
 }
 
+namespace {
+// A companion is visible exactly while its owner is the front image window.
+void follow(QWidget* companion, const QObject* owner, const QObject* front)
+{
+    const bool ownerInFront = owner != nullptr && owner == front;
+    if (companion->isVisible() && !ownerInFront) companion->hide();
+    else if (!companion->isVisible() && ownerInFront) companion->show();
+}
+} // namespace
+
 void LaskuriLuokka::Event_Action()
 {
     SharedState* app = SharedState::current();
     if (!app) return;
-    if (KuvaIkkuna* front = platform::WindowList::instance().first<KuvaIkkuna>()) app->PaallimmainenIkkuna = front;
-    // The magnifier and information windows follow their image window here once they exist.
+    const platform::WindowList& list = platform::WindowList::instance();
+    // With no image window the last front image window is kept.
+    if (KuvaIkkuna* front = list.first<KuvaIkkuna>()) app->PaallimmainenIkkuna = front;
+    const QObject* front = app->PaallimmainenIkkuna.data();
+    // By index, the length read again before each step: showing and hiding may reorder the list,
+    // and a companion that a reordering lets slip is dealt with on the next tick.
+    for (int i = 0; i < list.count(); ++i) {
+        QWidget* w = list.at(i);
+        if (auto* magnifier = qobject_cast<SuurennusIkkuna*>(w)) {
+            follow(magnifier, magnifier->Canvas1->KohdeIkkuna.data(), front);
+        } else if (auto* info = qobject_cast<InfoIkkuna*>(w)) {
+            follow(info, info->KohdeIkkuna.data(), front);
+        }
+    }
 }

@@ -84,7 +84,7 @@ void SegmentedControl::setSegmentEnabled(int index, bool enabled)
 int SegmentedControl::fittedWidth(const Segment& segment) const
 {
     int w = fontMetrics().horizontalAdvance(segment.title) + 2 * kTextPadding;
-    if (!segment.icon.isNull()) w = std::max(w, 16 + 2 * kTextPadding);
+    if (!segment.icon.isNull()) w = std::max(w, iconSize_.width() + 2 * kTextPadding);
     return w;
 }
 
@@ -113,6 +113,13 @@ int SegmentedControl::selectedIndex() const
         if (segments_[i].selected) return i;
     }
     return -1;
+}
+
+void SegmentedControl::setIconSize(const QSize& size)
+{
+    iconSize_ = size;
+    updateGeometry();
+    update();
 }
 
 QSize SegmentedControl::sizeHint() const
@@ -239,7 +246,8 @@ void SegmentedControl::paintEvent(QPaintEvent*)
         QColor text = s.selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::ButtonText);
         if (!enabled) text = pal.color(QPalette::Disabled, QPalette::ButtonText);
         if (!s.icon.isNull()) {
-            const QRect iconRect(r.center().x() - 8, r.center().y() - 8, 16, 16);
+            const QRect iconRect(r.center().x() - iconSize_.width() / 2, r.center().y() - iconSize_.height() / 2,
+                                 iconSize_.width(), iconSize_.height());
             s.icon.paint(&p, iconRect, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
         } else {
             p.setPen(text);

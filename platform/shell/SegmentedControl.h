@@ -35,6 +35,10 @@ public:
     // The first selected segment, or -1.
     int selectedIndex() const;
 
+    // The size at which segment icons are drawn (16 x 16 unless set).
+    QSize iconSize() const { return iconSize_; }
+    void setIconSize(const QSize& size);
+
     // Makes the control exactly as large as its segments.
     void sizeToFit();
     // Where a segment is drawn, in the control's coordinates; the segments lie left to right.
@@ -72,6 +76,7 @@ private:
     QVector<Segment> segments_;
     int pressed_ = -1;
     int focused_ = 0;
+    QSize iconSize_{16, 16};
 };
 
 } // namespace platform

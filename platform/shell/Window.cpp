@@ -4,7 +4,9 @@
 #include "platform/shell/WindowList.h"
 
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QToolBar>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
@@ -166,6 +168,14 @@ void Window::showAndRaise()
 bool Window::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate) WindowList::instance().bringToFront(this);
+    // File > Close and its shortcut reach a window through its menu bar. A window without one
+    // (a licence text, a small dialog) still closes with the same keys when it is in front.
+    if (event->type() == QEvent::Show && !closeKeyInstalled_ && !menuWidget()) {
+        closeKeyInstalled_ = true;
+        auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_W), this);
+        closeKey->setContext(Qt::WindowShortcut);
+        connect(closeKey, &QShortcut::activated, this, [this] { close(); });
+    }
     return QMainWindow::event(event);
 }
 

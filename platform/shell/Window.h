@@ -122,6 +122,8 @@ private:
 
     QTimer resizeSettle_;
     bool closed_ = false;
+    // Ctrl+W for a window that shows no menu bar (and so has no Close item of its own).
+    bool closeKeyInstalled_ = false;
     QHash<int, MenuHandler> menuHandlers_;
 };
 

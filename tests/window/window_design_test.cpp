@@ -6,6 +6,7 @@
 #include "services/WindowMenuItem.h"
 
 #include <QKeyEvent>
+#include <QToolBar>
 #include <QLabel>
 
 #include <ostream>
@@ -24,7 +25,10 @@ TEST_F(WindowDesign, OpensWithTheDesignValues)
     EXPECT_EQ(s(w->windowTitle()), "PIcture");
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->AvattuKokonaan);
-    EXPECT_EQ(w->MainToolbar, nullptr);
+    // The toolbar stands above the content area, visible, and takes nothing from its size.
+    ASSERT_NE(w->MainToolbar, nullptr);
+    EXPECT_TRUE(w->MainToolbar->isVisible());
+    EXPECT_LT(w->MainToolbar->geometry().bottom(), w->centralWidget()->geometry().top());
 
     EXPECT_EQ(w->KuvaMittaKangas1->geometry(), QRect(0, 0, 760, 480));
     EXPECT_EQ(w->Prosenttimaara->geometry(), QRect(20, 482, 100, 16));

@@ -1,0 +1,498 @@
+// The companion windows of image windows: the Magnifier and Info commands with their placement,
+// one companion of a kind per image window, the companion timer that shows them only with their
+// front image window, File > Close on each kind of window, the companions' steps when another file
+// opens, and their geometry written back as they move, resize and close, and at quit.
+#include "WindowTestSupport.h"
+#include "app/App.h"
+#include "canvas/SuurennusKangasLuokka.h"
+#include "info/InfoIkkuna.h"
+#include "info/TermiModule.h"
+#include "platform/shell/PointerButtons.h"
+#include "services/AsetusModuuli.h"
+#include "window/CompanionWindows.h"
+#include "window/LaskuriLuokka.h"
+#include "window/SuurennusIkkuna.h"
+
+namespace {
+
+using namespace wintest;
+
+constexpr const char* kPicture = "tiff_rgb8_icc_srgb_96dpi.tif";
+constexpr const char* kOtherPicture = "png_rgba_icc_exif_144dpi.png";
+
+class Companions : public WindowTest {
+protected:
+    static void SetUpTestSuite() { App::Startup(); }
+    static void TearDownTestSuite() { App::Shutdown(); }
+
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        closeAllWindows();
+        app()->Laskuri->stop(); // the tests run its action themselves
+        app()->PaallimmainenIkkuna = nullptr;
+        setSavedMagnifier(0, 0, 0, 0);
+        setSavedInfo(0, 0, 0, 0);
+        platform::PointerButtons::setOverride(0);
+    }
+    void TearDown() override
+    {
+        platform::PointerButtons::setOverride(-1);
+        WindowTest::TearDown();
+    }
+
+    static App* app() { return App::instance(); }
+    static void setSavedMagnifier(int width, int height, int top, int left)
+    {
+        app()->SuurennusIkkunanLeveys = width;
+        app()->SuurennusIkkunanKorkeus = height;
+        app()->SuurennusIkkunanTop = top;
+        app()->SuurennusIkkunanLeft = left;
+    }
+    static void setSavedInfo(int width, int height, int top, int left)
+    {
+        app()->InfoIkkunanLeveys = width;
+        app()->InfoIkkunanKorkeus = height;
+        app()->InfoIkkunanTop = top;
+        app()->InfoIkkunanLeft = left;
+    }
+
+    // An image window showing a fixture file, in front.
+    KuvaIkkuna* openPicture(const char* name = kPicture)
+    {
+        KuvaIkkuna* w = openWindow();
+        w->AvaaKuva(fixture(name));
+        EXPECT_FALSE(w->KuvaMittaKangas1->Kuva().isNull());
+        platform::WindowList::instance().bringToFront(w);
+        return w;
+    }
+    static void front(QWidget* w) { platform::WindowList::instance().bringToFront(w); }
+    static bool choose(MenuName name) { return platform::MenuDispatcher::instance().choose(name); }
+    static void tick() { App::instance()->Laskuri->Event_Action(); }
+    static QRect contentGeometry(platform::Window* w)
+    {
+        return QRect(w->contentLeft(), w->contentTop(), w->contentWidth(), w->contentHeight());
+    }
+};
+
+// ---- Placement --------------------------------------------------------------------------------
+
+TEST(CompanionPlacement, TheRuleTakesSavedValuesAboveItsLimitsAndCentresOnTheAvailableArea)
+{
+    using Saved = CompanionWindows::Saved;
+    struct Case {
+        const char* what;
+        Saved saved;
+        QRect area;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"nothing saved: design size, centred", {0, 0, 0, 0}, QRect(0, 0, 1280, 800), QRect(490, 250, 300, 300)},
+        {"the area's origin counts", {0, 0, 0, 0}, QRect(100, 40, 1280, 800), QRect(590, 290, 300, 300)},
+        {"odd halves truncate", {301, 201, 0, 0}, QRect(0, 0, 1001, 601), QRect(350, 200, 301, 201)},
+        {"saved size and place", {400, 250, 200, 150}, QRect(0, 0, 1280, 800), QRect(150, 200, 400, 250)},
+        {"top 30 centres, left 31 stays", {0, 0, 30, 31}, QRect(0, 0, 1280, 800), QRect(31, 250, 300, 300)},
+        {"top 31 stays, left 30 centres", {0, 0, 31, 30}, QRect(0, 0, 1280, 800), QRect(490, 31, 300, 300)},
+        {"centring uses the saved size", {600, 100, 0, 0}, QRect(0, 0, 1280, 800), QRect(340, 350, 600, 100)},
+        {"negative sizes keep the design size", {-5, -1, 500, 600}, QRect(0, 0, 1280, 800), QRect(600, 500, 300, 300)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CompanionWindows::placement(c.saved, 300, 300, c.area), c.expected);
+    }
+}
+
+TEST_F(Companions, ANewMagnifierTakesTheSavedGeometryAboveZeroAndThirty)
+{
+    KuvaIkkuna* w = openPicture();
+    setSavedMagnifier(420, 260, 210, 160);
+    EXPECT_TRUE(choose(MenuName::MenuTyokalutSuurennuslasi));
+    SuurennusIkkuna* m = CompanionWindows::magnifierOf(w);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(contentGeometry(m), QRect(160, 210, 420, 260));
+    // The placement by code stored nothing.
+    EXPECT_EQ(app()->SuurennusIkkunanTop, 210);
+    EXPECT_EQ(app()->SuurennusIkkunanLeveys, 420);
+}
+
+TEST_F(Companions, NothingSavedCentresTheDesignSizeOnTheAvailableAreaWithItsOrigin)
+{
+    platform::Screens::setAvailableGeometryOverride(QRect(64, 28, 1216, 772));
+    KuvaIkkuna* w = openPicture();
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    SuurennusIkkuna* m = CompanionWindows::magnifierOf(w);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(contentGeometry(m), QRect(64 + 608 - 150, 28 + 386 - 150, 300, 300));
+}
+
+TEST_F(Companions, ShiftCentresANewMagnifierAtItsDesignSizeAndLeavesTheSavedValues)
+{
+    KuvaIkkuna* w = openPicture();
+    setSavedMagnifier(500, 400, 100, 120);
+    platform::Keyboard::setShiftOverride(1);
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    SuurennusIkkuna* m = CompanionWindows::magnifierOf(w);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(contentGeometry(m), QRect(490, 250, 300, 300));
+    EXPECT_EQ(app()->SuurennusIkkunanLeveys, 500);
+    EXPECT_EQ(app()->SuurennusIkkunanTop, 100);
+    // Shift does nothing to the information window's placement.
+    setSavedInfo(500, 450, 90, 70);
+    choose(MenuName::kMenuTyokalutInfo);
+    InfoIkkuna* info = CompanionWindows::informationOf(w);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(contentGeometry(info), QRect(70, 90, 500, 450));
+}
+
+TEST_F(Companions, TheInformationWindowTakesItsOwnSavedGeometryAndReadsTheFile)
+{
+    KuvaIkkuna* w = openPicture();
+    setSavedInfo(500, 450, 90, 70);
+    choose(MenuName::kMenuTyokalutInfo);
+    InfoIkkuna* info = CompanionWindows::informationOf(w);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->KohdeIkkuna, w);
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_EQ(contentGeometry(info), QRect(70, 90, 500, 450));
+    // Shown beside its image window, which keeps the front and the focus.
+    EXPECT_TRUE(info->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(platform::WindowList::instance().at(0), w);
+}
+
+// ---- One companion of a kind per image window ------------------------------------------------
+
+TEST_F(Companions, EachToggleOpensThenClosesAndClosesTheOtherKindFirst)
+{
+    KuvaIkkuna* w = openPicture();
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    QPointer<SuurennusIkkuna> m = CompanionWindows::magnifierOf(w);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Canvas1->KohdeIkkuna, w);
+    EXPECT_TRUE(m->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(platform::WindowList::instance().at(0), w);
+
+    // The item's text follows the magnifier.
+    platform::MenuDispatcher::instance().prepare();
+    EXPECT_EQ(item(MenuName::MenuTyokalutSuurennuslasi)->text(), QStringLiteral("Hide Magnifier"));
+
+    choose(MenuName::kMenuTyokalutInfo);
+    EXPECT_TRUE(m.isNull() || m->isClosed());
+    QPointer<InfoIkkuna> info = CompanionWindows::informationOf(w);
+    ASSERT_NE(info, nullptr);
+
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    EXPECT_TRUE(info.isNull() || info->isClosed());
+    m = CompanionWindows::magnifierOf(w);
+    ASSERT_NE(m, nullptr);
+
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    EXPECT_EQ(CompanionWindows::magnifierOf(w), nullptr);
+    EXPECT_EQ(CompanionWindows::informationOf(w), nullptr);
+    platform::MenuDispatcher::instance().prepare();
+    EXPECT_EQ(item(MenuName::MenuTyokalutSuurennuslasi)->text(), QStringLiteral("Show Magnifier"));
+}
+
+TEST_F(Companions, AToggleActsOnItsOwnImageWindowsCompanionsOnly)
+{
+    KuvaIkkuna* a = openPicture();
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    KuvaIkkuna* b = openPicture(kOtherPicture);
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    SuurennusIkkuna* ma = CompanionWindows::magnifierOf(a);
+    SuurennusIkkuna* mb = CompanionWindows::magnifierOf(b);
+    ASSERT_NE(ma, nullptr);
+    ASSERT_NE(mb, nullptr);
+    EXPECT_NE(ma, mb);
+    EXPECT_EQ(mb->Canvas1->KohdeIkkuna, b);
+
+    choose(MenuName::MenuTyokalutSuurennuslasi); // b is in front
+    EXPECT_EQ(CompanionWindows::magnifierOf(b), nullptr);
+    EXPECT_EQ(CompanionWindows::magnifierOf(a), ma);
+}
+
+TEST_F(Companions, EmptyWindowsAndWindowsWithoutAFileIgnoreTheToggles)
+{
+    KuvaIkkuna* empty = openWindow();
+    front(empty);
+    EXPECT_TRUE(choose(MenuName::MenuTyokalutSuurennuslasi));
+    EXPECT_TRUE(choose(MenuName::kMenuTyokalutInfo));
+    EXPECT_EQ(platform::WindowList::instance().count(), 1);
+
+    // A picture without a remembered file: the magnifier works, the information window does not.
+    empty->KuvaMittaKangas1->document()->setPicture(cornerPicture(40, 30));
+    choose(MenuName::kMenuTyokalutInfo);
+    EXPECT_EQ(CompanionWindows::informationOf(empty), nullptr);
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    EXPECT_NE(CompanionWindows::magnifierOf(empty), nullptr);
+}
+
+TEST_F(Companions, AHiddenMagnifierIsFoundAndClosedByTheToggle)
+{
+    KuvaIkkuna* w = openPicture();
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    SuurennusIkkuna* m = CompanionWindows::magnifierOf(w);
+    ASSERT_NE(m, nullptr);
+    m->hide();
+    EXPECT_EQ(CompanionWindows::magnifierOf(w), m);
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    EXPECT_EQ(CompanionWindows::magnifierOf(w), nullptr);
+}
+
+// ---- Front image window and visibility --------------------------------------------------------
+
+TEST_F(Companions, CompanionsShowOnlyWhileTheirImageWindowIsTheFrontImageWindow)
+{
+    KuvaIkkuna* a = openPicture();
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    KuvaIkkuna* b = openPicture(kOtherPicture);
+    choose(MenuName::kMenuTyokalutInfo);
+    SuurennusIkkuna* ma = CompanionWindows::magnifierOf(a);
+    InfoIkkuna* ib = CompanionWindows::informationOf(b);
+    ASSERT_NE(ma, nullptr);
+    ASSERT_NE(ib, nullptr);
+
+    struct Step {
+        const char* what;
+        QWidget* frontWindow;
+        KuvaIkkuna* expectedFront;
+        bool magnifierOfA;
+        bool infoOfB;
+    };
+    const Step steps[] = {
+        {"b in front", b, b, false, true},
+        {"b stays in front", b, b, false, true},
+        {"a comes forward", a, a, true, false},
+        {"a's magnifier in front: a is still the front image window", ma, a, true, false},
+        {"b again", b, b, false, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        front(s.frontWindow);
+        EXPECT_EQ(TermiModule::MikaIkkuna(), s.expectedFront);
+        tick();
+        EXPECT_EQ(app()->PaallimmainenIkkuna, s.expectedFront);
+        EXPECT_EQ(ma->isVisible(), s.magnifierOfA);
+        EXPECT_EQ(ib->isVisible(), s.infoOfB);
+    }
+    // Hidden companions stay open, with their owners.
+    EXPECT_EQ(CompanionWindows::magnifierOf(a), ma);
+}
+
+TEST_F(Companions, WithoutImageWindowsTheLastFrontImageWindowIsKept)
+{
+    KuvaIkkuna* w = openPicture();
+    tick();
+    EXPECT_EQ(app()->PaallimmainenIkkuna, w);
+    // A magnifier alone in the list: no front image window, and the last one is kept.
+    auto* orphan = new SuurennusIkkuna();
+    platform::WindowList::instance().remove(w);
+    EXPECT_EQ(TermiModule::MikaIkkuna(), nullptr);
+    tick();
+    EXPECT_EQ(app()->PaallimmainenIkkuna, w);
+    platform::WindowList::instance().add(w);
+    orphan->close();
+}
+
+TEST_F(Companions, AMagnifierWithoutAnImageWindowClosesItselfOnItsTimer)
+{
+    auto* orphan = new SuurennusIkkuna();
+    QPointer<SuurennusIkkuna> guard(orphan);
+    EXPECT_EQ(orphan->Canvas1->KohdeIkkuna, nullptr);
+    orphan->show();
+    // Painting it draws nothing and closes nothing.
+    (void)orphan->Canvas1->grab();
+    EXPECT_FALSE(orphan->isClosed());
+    orphan->Timer1_Action();
+    EXPECT_TRUE(guard.isNull() || guard->isClosed());
+}
+
+// ---- Close, opening another file, closing the image window -----------------------------------
+
+TEST_F(Companions, CloseClosesTheWindowInFrontWhateverItsKind)
+{
+    KuvaIkkuna* w = openPicture();
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    QPointer<SuurennusIkkuna> m = CompanionWindows::magnifierOf(w);
+    ASSERT_NE(m, nullptr);
+    front(m);
+    EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuSulje));
+    EXPECT_TRUE(m.isNull() || m->isClosed());
+    EXPECT_FALSE(w->isClosed());
+
+    front(w);
+    choose(MenuName::kMenuTyokalutInfo);
+    QPointer<InfoIkkuna> info = CompanionWindows::informationOf(w);
+    ASSERT_NE(info, nullptr);
+    front(info);
+    EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuSulje));
+    EXPECT_TRUE(info.isNull() || info->isClosed());
+    EXPECT_FALSE(w->isClosed());
+
+    // The image window in front closes with its companion.
+    front(w);
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    m = CompanionWindows::magnifierOf(w);
+    ASSERT_NE(m, nullptr);
+    QPointer<KuvaIkkuna> guard(w);
+    EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuSulje));
+    EXPECT_TRUE(guard.isNull() || guard->isClosed());
+    EXPECT_TRUE(m.isNull() || m->isClosed());
+}
+
+// Ctrl+W typed in each kind of window closes that window.
+TEST_F(Companions, CtrlWClosesTheActiveWindowOfEachKind)
+{
+    KuvaIkkuna* w = openPicture();
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    QPointer<SuurennusIkkuna> m = CompanionWindows::magnifierOf(w);
+    ASSERT_NE(m, nullptr);
+    m->showAndRaise();
+    QApplication::setActiveWindow(m);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+    QTest::keyClick(m, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(m.isNull() || m->isClosed());
+
+    activate(w);
+    choose(MenuName::kMenuTyokalutInfo);
+    QPointer<InfoIkkuna> info = CompanionWindows::informationOf(w);
+    ASSERT_NE(info, nullptr);
+    info->showAndRaise();
+    QApplication::setActiveWindow(info);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(info));
+    QTest::keyClick(info, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(info.isNull() || info->isClosed());
+
+    QPointer<KuvaIkkuna> guard(w);
+    activate(w);
+    QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(guard.isNull() || guard->isClosed());
+}
+
+TEST_F(Companions, AnotherFileGoesToTheMagnifierAndClosesTheInformationWindow)
+{
+    KuvaIkkuna* a = openPicture();
+    choose(MenuName::kMenuTyokalutInfo);
+    QPointer<InfoIkkuna> infoA = CompanionWindows::informationOf(a);
+    KuvaIkkuna* b = openPicture();
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    SuurennusIkkuna* mb = CompanionWindows::magnifierOf(b);
+    ASSERT_NE(infoA, nullptr);
+    ASSERT_NE(mb, nullptr);
+
+    b->AvaaKuva(fixture(kOtherPicture));
+    EXPECT_EQ(mb->Canvas1->Kuva.cacheKey(), b->KuvaMittaKangas1->Kuva().cacheKey());
+    EXPECT_FALSE(infoA.isNull() || infoA->isClosed()); // another window's companion
+
+    a->AvaaKuva(fixture(kOtherPicture));
+    EXPECT_TRUE(infoA.isNull() || infoA->isClosed());
+
+    // An unreadable file leaves the magnifier without a picture.
+    const QString bad = fixture("jpeg_truncated.jpg") + QStringLiteral(".missing");
+    b->AvaaKuva(bad);
+    EXPECT_TRUE(mb->Canvas1->Kuva.isNull());
+    EXPECT_EQ(CompanionWindows::magnifierOf(b), mb);
+}
+
+TEST_F(Companions, TheMagnifierFollowsATurnOfThePicture)
+{
+    KuvaIkkuna* w = openPicture();
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    SuurennusIkkuna* m = CompanionWindows::magnifierOf(w);
+    ASSERT_NE(m, nullptr);
+    choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
+    EXPECT_EQ(m->Canvas1->Kuva.size(), w->KuvaMittaKangas1->Kuva().size());
+    EXPECT_EQ(m->Canvas1->Kuva.cacheKey(), w->KuvaMittaKangas1->Kuva().cacheKey());
+}
+
+// ---- Geometry written back ---------------------------------------------------------------------
+
+TEST_F(Companions, MovesAndResizesWithTheButtonDownAreStoredAtOnceAndClosingStoresAll)
+{
+    KuvaIkkuna* w = openPicture();
+    setSavedMagnifier(300, 300, 100, 100);
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    QPointer<SuurennusIkkuna> m = CompanionWindows::magnifierOf(w);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+
+    // Moved and resized by code, button up: nothing stored.
+    m->setContentLeft(400);
+    m->setContentTop(300);
+    m->setContentSize(200, 180);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app()->SuurennusIkkunanLeft, 100);
+    EXPECT_EQ(app()->SuurennusIkkunanLeveys, 300);
+
+    // The user drags and resizes: the button is down while the events arrive, and the values are
+    // there before any "resize finished" report.
+    platform::PointerButtons::setOverride(1);
+    m->setContentLeft(420);
+    m->setContentTop(333);
+    EXPECT_TRUE(waitUntil([&] { return app()->SuurennusIkkunanLeft == 420; }));
+    EXPECT_EQ(app()->SuurennusIkkunanTop, m->contentTop());
+    m->setContentSize(260, 240);
+    EXPECT_TRUE(waitUntil([&] { return app()->SuurennusIkkunanLeveys == 260; }));
+    EXPECT_EQ(app()->SuurennusIkkunanKorkeus, m->contentHeight());
+    platform::PointerButtons::setOverride(0);
+
+    // Closing stores all four as they then are.
+    m->setContentLeft(150);
+    const QRect last = contentGeometry(m);
+    m->close();
+    EXPECT_EQ(QRect(app()->SuurennusIkkunanLeft, app()->SuurennusIkkunanTop, app()->SuurennusIkkunanLeveys,
+                    app()->SuurennusIkkunanKorkeus),
+              last);
+}
+
+TEST_F(Companions, ClosingTheImageWindowClosesItsCompanionsWhichStoreTheirGeometry)
+{
+    KuvaIkkuna* w = openPicture();
+    setSavedInfo(320, 280, 60, 80);
+    choose(MenuName::kMenuTyokalutInfo);
+    QPointer<InfoIkkuna> info = CompanionWindows::informationOf(w);
+    ASSERT_NE(info, nullptr);
+    info->setContentLeft(91);
+    w->close();
+    EXPECT_TRUE(info.isNull() || info->isClosed());
+    EXPECT_EQ(app()->InfoIkkunanLeft, 91);
+    EXPECT_EQ(app()->InfoIkkunanLeveys, 320);
+}
+
+TEST(CompanionQuit, QuitCopiesTheCompanionsGeometryBeforeTheStateIsWritten)
+{
+    testenv::removePreferences();
+    App* app = App::Startup();
+    app->Laskuri->stop();
+    auto* w = platform::WindowList::instance().first<KuvaIkkuna>();
+    ASSERT_NE(w, nullptr);
+    w->AvaaKuva(testenv::fixture(QLatin1String(kPicture)));
+    app->SuurennusIkkunanLeveys = 310;
+    app->SuurennusIkkunanKorkeus = 290;
+    app->SuurennusIkkunanTop = 140;
+    app->SuurennusIkkunanLeft = 170;
+    platform::MenuDispatcher::instance().choose(MenuName::MenuTyokalutSuurennuslasi);
+    SuurennusIkkuna* m = CompanionWindows::magnifierOf(w);
+    ASSERT_NE(m, nullptr);
+    m->hide(); // a hidden companion closes and stores like a visible one
+    m->setContentLeft(205);
+    App::Quit();
+    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Sli_left")), QStringLiteral("205"));
+    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Sli_top")), QStringLiteral("140"));
+    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Sli_lev")), QStringLiteral("310"));
+    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Sli_kor")), QStringLiteral("290"));
+    App::Shutdown();
+    testenv::removePreferences();
+}
+
+TEST(PointerButtonsSeam, TheOverrideDecidesAndTheRealStateHasNoButtonDown)
+{
+    platform::PointerButtons::setOverride(1);
+    EXPECT_TRUE(platform::PointerButtons::anyDown());
+    platform::PointerButtons::setOverride(0);
+    EXPECT_FALSE(platform::PointerButtons::anyDown());
+    platform::PointerButtons::setOverride(-1);
+    EXPECT_FALSE(platform::PointerButtons::anyDown());
+}
+
+} // namespace

@@ -1,0 +1,435 @@
+// The image window's toolbar: its three two-segment controls, the commands of each segment on the
+// front image window whatever toolbar is clicked, the save in the source's own type with the
+// source's metadata (read back with exiv2 and libtiff), a missing toolbar picture, and the
+// customisation with its one arrangement per run.
+#ifndef QTEST_QPA_MOUSE_HANDLING
+#define QTEST_QPA_MOUSE_HANDLING
+#endif
+#include "WindowTestSupport.h"
+#include "app/App.h"
+#include "canvas/SuurennusKangasLuokka.h"
+#include "info/InfoIkkuna.h"
+#include "platform/shell/NamedPictures.h"
+#include "platform/shell/ToolbarCustomizationDialog.h"
+#include "services/BundlePictures.h"
+#include "window/CompanionWindows.h"
+#include "window/LaskuriLuokka.h"
+#include "window/NSToolbarEkaSegment.h"
+#include "window/NSToolbarKolmasSegment.h"
+#include "window/NSToolbarMain.h"
+#include "window/NSToolbarTokaSegment.h"
+#include "window/SuurennusIkkuna.h"
+
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include <exiv2/exiv2.hpp>
+#include <tiffio.h>
+
+namespace {
+
+using namespace wintest;
+
+QString exifValue(const QString& path, const char* key)
+{
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    Exiv2::ExifData& exif = image->exifData();
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    return it == exif.end() ? QString() : QString::fromStdString(it->toString());
+}
+
+struct TiffFacts {
+    bool opened = false;
+    int samples = 0;
+    int bits = 0;
+    QByteArray profile;
+};
+
+TiffFacts readTiff(const QString& path)
+{
+    TIFFSetWarningHandler(nullptr);
+    TiffFacts f;
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif) return f;
+    f.opened = true;
+    uint16_t u16 = 0;
+    if (TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &u16)) f.samples = u16;
+    if (TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &u16)) f.bits = u16;
+    uint32_t count = 0;
+    void* data = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &count, &data) && data)
+        f.profile = QByteArray(static_cast<const char*>(data), static_cast<int>(count));
+    TIFFClose(tif);
+    return f;
+}
+
+class Toolbar : public WindowTest {
+protected:
+    static void SetUpTestSuite() { App::Startup(); }
+    static void TearDownTestSuite() { App::Shutdown(); }
+
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        closeAllWindows();
+        platform::CustomizableToolbar::resetArrangementsForTests();
+        App* app = App::instance();
+        app->Laskuri->stop();
+        app->SuurennusIkkunanLeveys = app->SuurennusIkkunanKorkeus = 0;
+        app->SuurennusIkkunanTop = app->SuurennusIkkunanLeft = 0;
+        app->InfoIkkunanLeveys = app->InfoIkkunanKorkeus = app->InfoIkkunanTop = app->InfoIkkunanLeft = 0;
+        ASSERT_TRUE(dir_.isValid());
+        platform::FileDialogs::setAnswerer([this](const platform::FileDialogRequest& request) {
+            requests_ << request;
+            return request.save ? saveAnswer_ : openAnswer_;
+        });
+    }
+    void TearDown() override
+    {
+        platform::CustomizableToolbar::resetArrangementsForTests();
+        WindowTest::TearDown();
+    }
+
+    KuvaIkkuna* openPicture(const QString& file)
+    {
+        KuvaIkkuna* w = openWindow();
+        w->AvaaKuva(file);
+        EXPECT_FALSE(w->KuvaMittaKangas1->Kuva().isNull());
+        platform::WindowList::instance().bringToFront(w);
+        return w;
+    }
+
+    template <class Control>
+    static Control* control(KuvaIkkuna* w)
+    {
+        return w->MainToolbar->findChild<Control*>();
+    }
+
+    // A click on a segment, as the user makes it.
+    static void click(platform::SegmentedControl* c, int segment)
+    {
+        ASSERT_NE(c, nullptr);
+        // A control put into a shown toolbar appears with the toolbar's next layout pass.
+        ASSERT_TRUE(waitUntil([c] { return c->isVisible(); }));
+        QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, c->segmentRect(segment).center());
+    }
+
+    // A crop dragged on the canvas from one canvas point to another.
+    static void dragCrop(KuvaIkkuna* w, QPoint from, QPoint to)
+    {
+        QWidget* canvas = w->KuvaMittaKangas1;
+        QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(canvas, (from + to) / 2);
+        QTest::mouseMove(canvas, to);
+        QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
+        ASSERT_TRUE(w->KuvaMittaKangas1->hasSavableCrop());
+    }
+
+    QTemporaryDir dir_;
+    QString saveAnswer_;
+    QString openAnswer_;
+    QList<platform::FileDialogRequest> requests_;
+};
+
+// ---- Design ------------------------------------------------------------------------------------
+
+TEST_F(Toolbar, ThreeTwoSegmentControlsWithSeparatorsBetweenThem)
+{
+    KuvaIkkuna* w = openWindow();
+    auto* bar = qobject_cast<NSToolbarMain*>(w->MainToolbar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->identifier(), QStringLiteral("pikselora.toolbar"));
+    EXPECT_TRUE(bar->allowsUserCustomization());
+    EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    const QString sep = platform::CustomizableToolbar::separatorIdentifier();
+    const QStringList expected{"avaa-tallenna", sep, "valitse", sep, "tutki"};
+    EXPECT_EQ(bar->AllowEdit, expected);
+    EXPECT_EQ(bar->ItemIdentifiers, expected);
+    EXPECT_EQ(bar->itemIdentifiers(), expected);
+    const QList<QAction*> actions = bar->actions();
+    ASSERT_EQ(actions.size(), 5);
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_TRUE(actions[3]->isSeparator());
+
+    struct Expected {
+        platform::SegmentedControl* control;
+        QString tip0;
+        QString tip1;
+    };
+    const Expected controls[] = {
+        {control<NSToolbarEkaSegment>(w), "Open", "New"},
+        {control<NSToolbarTokaSegment>(w), "Save Selection As...", "Deselect"},
+        {control<NSToolbarKolmasSegment>(w), "Show Magnifier", "Info"},
+    };
+    for (const Expected& e : controls) {
+        ASSERT_NE(e.control, nullptr);
+        SCOPED_TRACE(s(e.tip0));
+        EXPECT_EQ(e.control->size(), QSize(71, 24));
+        EXPECT_EQ(e.control->count(), 2);
+        EXPECT_EQ(e.control->selectionMode(), platform::SegmentedControl::SelectionMode::None);
+        EXPECT_EQ(e.control->iconSize(), QSize(18, 18));
+        EXPECT_EQ(e.control->segmentWidth(0), 32);
+        EXPECT_EQ(e.control->segmentWidth(1), 32);
+        EXPECT_EQ(e.control->segmentToolTip(0), e.tip0);
+        EXPECT_EQ(e.control->segmentToolTip(1), e.tip1);
+        EXPECT_TRUE(e.control->segmentTitle(0).isEmpty()); // the pictures are there
+        EXPECT_EQ(e.control->selectedIndex(), -1);
+    }
+    // Every request makes a fresh control; unknown identifiers and the separator get none.
+    const int made = bar->myItems.size();
+    QWidget* again = bar->itemForItemIdentifier(QStringLiteral("valitse"), false);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, control<NSToolbarTokaSegment>(w));
+    EXPECT_EQ(bar->myItems.size(), made + 1);
+    delete again;
+    EXPECT_EQ(bar->itemForItemIdentifier(sep, true), nullptr);
+    EXPECT_EQ(bar->itemForItemIdentifier(QStringLiteral("tallenna"), true), nullptr);
+}
+
+TEST_F(Toolbar, AMissingPictureLeavesAUsableSegmentWithALetter)
+{
+    resetBundlePictureCachesForTests();
+    platform::NamedPictures::setLoaderForTests([](const QString& name) {
+        return name == QLatin1String("SuurennusLM") ? QImage() : QImage(18, 18, QImage::Format_ARGB32);
+    });
+    KuvaIkkuna* w = openPicture(fixture("tiff_rgb8_icc_srgb_96dpi.tif"));
+    platform::NamedPictures::setLoaderForTests(nullptr);
+    resetBundlePictureCachesForTests();
+    auto* companions = control<NSToolbarKolmasSegment>(w);
+    ASSERT_NE(companions, nullptr);
+    EXPECT_EQ(companions->segmentTitle(0), QStringLiteral("S"));
+    EXPECT_TRUE(companions->segmentTitle(1).isEmpty());
+    click(companions, 0);
+    EXPECT_NE(CompanionWindows::magnifierOf(w), nullptr);
+}
+
+// ---- Commands on the front image window --------------------------------------------------------
+
+TEST_F(Toolbar, TheSaveSegmentWritesTheFrontWindowsCropInTheSourcesTypeWithItsMetadata)
+{
+    const QString camera = fixture("jpeg_sony_dsc-hx5v_gps.jpg");
+    KuvaIkkuna* other = openPicture(fixture("png_rgba_icc_exif_144dpi.png"));
+    KuvaIkkuna* front = openPicture(camera);
+    dragCrop(front, QPoint(30, 20), QPoint(300, 200));
+    saveAnswer_ = dir_.filePath(QStringLiteral("camera-crop.jpg"));
+
+    // The click lands in the other window's toolbar; the front image window's crop is saved.
+    click(control<NSToolbarTokaSegment>(other), 0);
+    ASSERT_EQ(requests_.size(), 1);
+    EXPECT_TRUE(requests_[0].save);
+    EXPECT_EQ(requests_[0].suggestedName, QStringLiteral("Untitled.jpg"));
+    ASSERT_TRUE(QFile::exists(saveAnswer_));
+    EXPECT_EQ(exifValue(saveAnswer_, "Exif.Image.Model"), exifValue(camera, "Exif.Image.Model"));
+    EXPECT_FALSE(exifValue(saveAnswer_, "Exif.GPSInfo.GPSLatitude").isEmpty());
+    EXPECT_EQ(exifValue(saveAnswer_, "Exif.GPSInfo.GPSLatitude"), exifValue(camera, "Exif.GPSInfo.GPSLatitude"));
+    EXPECT_EQ(exifValue(saveAnswer_, "Exif.GPSInfo.GPSLongitude"), exifValue(camera, "Exif.GPSInfo.GPSLongitude"));
+    const QImage back(saveAnswer_);
+    EXPECT_FALSE(back.isNull());
+    EXPECT_LT(back.width(), front->KuvaMittaKangas1->Kuva().width());
+}
+
+TEST_F(Toolbar, ATiffCropKeepsItsProfileAndAGreySourceBecomesAGreyTiff)
+{
+    struct Case {
+        const char* fixture;
+        const char* answer;
+        const char* written; // a typed extension of another format is replaced by the data's own
+        int samples;
+        bool profile;
+    };
+    const Case cases[] = {
+        {"tiff_rgb8_icc_srgb_96dpi.tif", "rgb-crop.tif", "rgb-crop.tif", 3, true},
+        {"tiff_gray8_125dpi.tif", "grey-crop.png", "grey-crop.tif", 1, false},
+        {"png_gray_alpha_72dpi.png", "grey-png-crop.png", "grey-png-crop.tif", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        closeAllWindows();
+        requests_.clear();
+        const QString source = fixture(c.fixture);
+        KuvaIkkuna* w = openPicture(source);
+        const QSize drawn(static_cast<int>(w->KuvaMittaKangas1->width() - w->KuvaMittaKangas1->tyhjaLeveys),
+                          static_cast<int>(w->KuvaMittaKangas1->height() - w->KuvaMittaKangas1->tyhjaKorkeus));
+        dragCrop(w, QPoint(2, 2), QPoint(drawn.width() - 2, drawn.height() - 2));
+        saveAnswer_ = dir_.filePath(QLatin1String(c.answer));
+        click(control<NSToolbarTokaSegment>(w), 0);
+        ASSERT_EQ(requests_.size(), 1);
+        EXPECT_FALSE(QFile::exists(saveAnswer_) && QLatin1String(c.answer) != QLatin1String(c.written));
+        const TiffFacts f = readTiff(dir_.filePath(QLatin1String(c.written)));
+        ASSERT_TRUE(f.opened);
+        EXPECT_EQ(f.samples, c.samples);
+        if (c.samples == 1) EXPECT_EQ(requests_[0].suggestedName, QStringLiteral("Untitled.tif"));
+        if (c.profile) {
+            EXPECT_FALSE(f.profile.isEmpty());
+            EXPECT_EQ(f.profile, readTiff(source).profile);
+        }
+    }
+}
+
+TEST_F(Toolbar, AnEmptyCropOrAWindowWithoutAPictureIsNotSavedButAnEdgeCropIs)
+{
+    KuvaIkkuna* w = openPicture(fixture("tiff_rgb8_icc_srgb_96dpi.tif"));
+    saveAnswer_ = dir_.filePath(QStringLiteral("never.tif"));
+    auto* selection = control<NSToolbarTokaSegment>(w);
+    KuvaMittaKangas* k = w->KuvaMittaKangas1;
+    struct Crop {
+        int xa, ya, xy, yy;
+    };
+    for (const Crop& c : {Crop{10, 10, 10, 50}, Crop{10, 10, 50, 10}, Crop{50, 10, 10, 50}}) {
+        k->Xalas = c.xa;
+        k->Yalas = c.ya;
+        k->Xylos = c.xy;
+        k->Yylos = c.yy;
+        click(selection, 0);
+    }
+    KuvaIkkuna* empty = openWindow();
+    platform::WindowList::instance().bringToFront(empty);
+    click(control<NSToolbarTokaSegment>(w), 0);
+    EXPECT_TRUE(requests_.isEmpty());
+    EXPECT_FALSE(QFile::exists(saveAnswer_));
+
+    // A crop from the picture's top-left corner is a crop like any other.
+    empty->close();
+    platform::WindowList::instance().bringToFront(w);
+    k->Xalas = 0;
+    k->Yalas = 0;
+    k->Xylos = 50;
+    k->Yylos = 50;
+    click(selection, 0);
+    EXPECT_EQ(requests_.size(), 1);
+    EXPECT_TRUE(QFile::exists(saveAnswer_));
+}
+
+TEST_F(Toolbar, DeselectClearsTheFrontWindowsCrop)
+{
+    KuvaIkkuna* back = openPicture(fixture("tiff_rgb8_icc_srgb_96dpi.tif"));
+    dragCrop(back, QPoint(10, 10), QPoint(120, 90));
+    KuvaIkkuna* front = openPicture(fixture("tiff_rgb8_icc_srgb_96dpi.tif"));
+    dragCrop(front, QPoint(10, 10), QPoint(120, 90));
+    click(control<NSToolbarTokaSegment>(back), 1);
+    EXPECT_FALSE(front->KuvaMittaKangas1->EditoiRajausta);
+    EXPECT_EQ(front->KuvaMittaKangas1->Xylos, 0);
+    EXPECT_EQ(front->KuvaMittaKangas1->KuvanXylos(), 0);
+    EXPECT_TRUE(back->KuvaMittaKangas1->EditoiRajausta);
+    EXPECT_EQ(back->KuvaMittaKangas1->Xylos, 120);
+}
+
+TEST_F(Toolbar, TheCompanionSegmentsToggleTheFrontWindowsCompanionsAndShiftChangesNothing)
+{
+    KuvaIkkuna* a = openPicture(fixture("tiff_rgb8_icc_srgb_96dpi.tif"));
+    KuvaIkkuna* b = openPicture(fixture("tiff_rgb8_icc_srgb_96dpi.tif"));
+    App::instance()->SuurennusIkkunanLeveys = 280;
+    App::instance()->SuurennusIkkunanKorkeus = 260;
+    App::instance()->SuurennusIkkunanTop = 120;
+    App::instance()->SuurennusIkkunanLeft = 140;
+    platform::Keyboard::setShiftOverride(1);
+    click(control<NSToolbarKolmasSegment>(a), 0); // a's toolbar, b in front
+    platform::Keyboard::setShiftOverride(0);
+    SuurennusIkkuna* m = CompanionWindows::magnifierOf(b);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(CompanionWindows::magnifierOf(a), nullptr);
+    EXPECT_EQ(QRect(m->contentLeft(), m->contentTop(), m->contentWidth(), m->contentHeight()), QRect(140, 120, 280, 260));
+
+    // The information segment closes the magnifier first, then toggles the information window.
+    click(control<NSToolbarKolmasSegment>(b), 1);
+    EXPECT_EQ(CompanionWindows::magnifierOf(b), nullptr);
+    EXPECT_NE(CompanionWindows::informationOf(b), nullptr);
+    click(control<NSToolbarKolmasSegment>(b), 1);
+    EXPECT_EQ(CompanionWindows::informationOf(b), nullptr);
+    click(control<NSToolbarKolmasSegment>(b), 0);
+    click(control<NSToolbarKolmasSegment>(b), 0);
+    EXPECT_EQ(CompanionWindows::magnifierOf(b), nullptr);
+
+    // A picture without a remembered file: no information window.
+    b->KohdeTiedosto.clear();
+    click(control<NSToolbarKolmasSegment>(b), 1);
+    EXPECT_EQ(CompanionWindows::informationOf(b), nullptr);
+}
+
+TEST_F(Toolbar, OpenUsesTheEmptyWindowWithoutClosingItAndNewOpensAnEmptyWindow)
+{
+    KuvaIkkuna* empty = openWindow();
+    platform::WindowList::instance().bringToFront(empty);
+    openAnswer_ = fixture("tiff_rgb8_icc_srgb_96dpi.tif");
+    click(control<NSToolbarEkaSegment>(empty), 0);
+    ASSERT_EQ(requests_.size(), 1);
+    EXPECT_FALSE(requests_[0].save);
+    EXPECT_EQ(platform::WindowList::instance().count(), 1);
+    EXPECT_EQ(empty->KohdeTiedosto, openAnswer_);
+    EXPECT_FALSE(empty->KuvaMittaKangas1->Kuva().isNull());
+
+    click(control<NSToolbarEkaSegment>(empty), 1);
+    EXPECT_EQ(platform::WindowList::instance().count(), 2);
+    auto* fresh = qobject_cast<KuvaIkkuna*>(platform::WindowList::instance().at(0));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, empty);
+    EXPECT_TRUE(fresh->KuvaMittaKangas1->Kuva().isNull());
+}
+
+// ---- Customisation -------------------------------------------------------------------------------
+
+TEST_F(Toolbar, TheCustomisationOffersTheAllowedItemsAndItsArrangementReachesEveryToolbar)
+{
+    KuvaIkkuna* a = openPicture(fixture("tiff_rgb8_icc_srgb_96dpi.tif"));
+    dragCrop(a, QPoint(10, 10), QPoint(120, 90));
+    KuvaIkkuna* b = openWindow();
+    auto* bar = qobject_cast<NSToolbarMain*>(a->MainToolbar);
+    ASSERT_NE(bar, nullptr);
+
+    std::unique_ptr<QMenu> menu(bar->makeContextMenu(nullptr));
+    QAction* customise = menu->findChild<QAction*>(QStringLiteral("customizeToolbar"));
+    ASSERT_NE(customise, nullptr);
+    EXPECT_TRUE(customise->isEnabled());
+    customise->trigger();
+    auto* dialog = a->findChild<platform::ToolbarCustomizationDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+
+    const QString sep = platform::CustomizableToolbar::separatorIdentifier();
+    EXPECT_EQ(dialog->allowedList()->count(), 4);
+    EXPECT_EQ(dialog->arrangement(), (QStringList{"avaa-tallenna", sep, "valitse", sep, "tutki"}));
+
+    // Take the selection control and a separator out.
+    dialog->arrangementList()->setCurrentRow(2);
+    QTest::mouseClick(dialog->removeButton(), Qt::LeftButton);
+    dialog->arrangementList()->setCurrentRow(2);
+    QTest::mouseClick(dialog->removeButton(), Qt::LeftButton);
+    // An item stands in the toolbar once only.
+    dialog->allowedList()->setCurrentRow(3);
+    EXPECT_FALSE(dialog->addButton()->isEnabled());
+    dialog->accept();
+    const QStringList shorter{"avaa-tallenna", sep, "tutki"};
+    EXPECT_EQ(bar->itemIdentifiers(), shorter);
+    EXPECT_EQ(b->MainToolbar->findChild<NSToolbarTokaSegment*>(), nullptr);
+    EXPECT_EQ(qobject_cast<NSToolbarMain*>(b->MainToolbar)->itemIdentifiers(), shorter);
+    // A window opened later in the run starts with it too.
+    KuvaIkkuna* later = openWindow();
+    EXPECT_EQ(qobject_cast<NSToolbarMain*>(later->MainToolbar)->itemIdentifiers(), shorter);
+    later->close();
+
+    // Put the selection control back at the end: a new control that works like the first.
+    platform::WindowList::instance().bringToFront(a);
+    auto* again = bar->runCustomizationPalette();
+    ASSERT_NE(again, nullptr);
+    again->allowedList()->setCurrentRow(2);
+    EXPECT_EQ(again->allowedList()->currentItem()->text(), QStringLiteral("valitse"));
+    QTest::mouseClick(again->addButton(), Qt::LeftButton);
+    again->accept();
+    EXPECT_EQ(bar->itemIdentifiers(), (QStringList{"avaa-tallenna", sep, "tutki", "valitse"}));
+    auto* selection = control<NSToolbarTokaSegment>(a);
+    ASSERT_NE(selection, nullptr);
+    click(selection, 1);
+    EXPECT_FALSE(a->KuvaMittaKangas1->EditoiRajausta);
+
+    // The default set comes back.
+    auto* third = bar->runCustomizationPalette();
+    QTest::mouseClick(third->defaultButton(), Qt::LeftButton);
+    third->accept();
+    EXPECT_EQ(bar->itemIdentifiers(), (QStringList{"avaa-tallenna", sep, "valitse", sep, "tutki"}));
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "window/CompanionWindows.h"
+
+#include "canvas/KuvaMittaKangas.h"
+#include "canvas/SuurennusKangasLuokka.h"
+#include "info/InfoIkkuna.h"
+#include "platform/base/Numbers.h"
+#include "platform/shell/Screens.h"
+#include "platform/shell/WindowList.h"
+#include "services/MenuName.h"
+#include "services/SharedState.h"
+#include "window/KuvaIkkuna.h"
+#include "window/SuurennusIkkuna.h"
+
+#include <algorithm>
+
+namespace {
+constexpr std::int64_t kLowestSavedPlace = 30; // a saved top or left must lie above this
+
+// Walks the list from the front, reading its length again before each step, and returns the first
+// window of type T whose owner is owner.
+template <class T, class OwnerOf>
+T* firstOwnedBy(const KuvaIkkuna* owner, OwnerOf ownerOf)
+{
+    if (!owner) return nullptr;
+    const platform::WindowList& list = platform::WindowList::instance();
+    for (int i = 0; i < list.count(); ++i) {
+        auto* window = qobject_cast<T*>(list.at(i));
+        if (window && !window->isClosed() && ownerOf(window) == owner) return window;
+    }
+    return nullptr;
+}
+
+int toInt(std::int64_t value)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(value, -32000, 32000));
+}
+} // namespace
+
+SuurennusIkkuna* CompanionWindows::magnifierOf(const KuvaIkkuna* owner)
+{
+    return firstOwnedBy<SuurennusIkkuna>(owner, [](SuurennusIkkuna* m) -> const QObject* {
+        return m->Canvas1 ? m->Canvas1->KohdeIkkuna.data() : nullptr;
+    });
+}
+
+InfoIkkuna* CompanionWindows::informationOf(const KuvaIkkuna* owner)
+{
+    return firstOwnedBy<InfoIkkuna>(owner, [](InfoIkkuna* i) -> const QObject* { return i->KohdeIkkuna.data(); });
+}
+
+CompanionWindows::Saved CompanionWindows::savedMagnifierGeometry()
+{
+    Saved s;
+    if (const SharedState* app = SharedState::current()) {
+        s.width = app->SuurennusIkkunanLeveys;
+        s.height = app->SuurennusIkkunanKorkeus;
+        s.top = app->SuurennusIkkunanTop;
+        s.left = app->SuurennusIkkunanLeft;
+    }
+    return s;
+}
+
+CompanionWindows::Saved CompanionWindows::savedInformationGeometry()
+{
+    Saved s;
+    if (const SharedState* app = SharedState::current()) {
+        s.width = app->InfoIkkunanLeveys;
+        s.height = app->InfoIkkunanKorkeus;
+        s.top = app->InfoIkkunanTop;
+        s.left = app->InfoIkkunanLeft;
+    }
+    return s;
+}
+
+// The centre is taken within the available area itself, whose origin need not be 0,0 (a panel on
+// the left or top, or a main screen that is not the first in the desktop's coordinates).
+QRect CompanionWindows::placement(const Saved& saved, int width, int height, const QRect& area)
+{
+    QRect r(0, 0, width, height);
+    if (saved.width > 0) r.setWidth(toInt(saved.width));
+    if (saved.height > 0) r.setHeight(toInt(saved.height));
+    const std::int64_t top =
+        saved.top > kLowestSavedPlace
+            ? saved.top
+            : area.y() + platform::Numbers::truncate(area.height() / 2.0 - r.height() / 2.0);
+    const std::int64_t left =
+        saved.left > kLowestSavedPlace
+            ? saved.left
+            : area.x() + platform::Numbers::truncate(area.width() / 2.0 - r.width() / 2.0);
+    r.moveTo(toInt(left), toInt(top));
+    return r;
+}
+
+void CompanionWindows::place(platform::Window* companion, const Saved& saved)
+{
+    const QRect r =
+        placement(saved, companion->contentWidth(), companion->contentHeight(), platform::Screens::availableGeometry());
+    companion->setContentSize(r.width(), r.height());
+    companion->setContentTop(r.top());
+    companion->setContentLeft(r.left());
+}
+
+void CompanionWindows::centre(platform::Window* companion)
+{
+    place(companion, Saved());
+}
+
+void CompanionWindows::showBeside(platform::Window* companion, KuvaIkkuna* owner)
+{
+    companion->setAttribute(Qt::WA_ShowWithoutActivating);
+    companion->show();
+    // The companion entered the list at the front when it was made; the image window keeps the
+    // focus, so it stays the front window for the menu commands.
+    if (owner) platform::WindowList::instance().bringToFront(owner);
+}
+
+void CompanionWindows::toggleMagnifier(KuvaIkkuna* owner, bool centred)
+{
+    if (!owner || !owner->KuvaMittaKangas1 || owner->KuvaMittaKangas1->Kuva().isNull()) return;
+    if (InfoIkkuna* info = informationOf(owner)) info->close();
+    if (SuurennusIkkuna* magnifier = magnifierOf(owner)) {
+        magnifier->close();
+        return;
+    }
+    auto* magnifier = new SuurennusIkkuna();
+    if (centred) centre(magnifier);
+    else place(magnifier, savedMagnifierGeometry());
+    showBeside(magnifier, owner);
+}
+
+void CompanionWindows::toggleInformation(KuvaIkkuna* owner)
+{
+    if (!owner || !owner->KuvaMittaKangas1 || owner->KuvaMittaKangas1->Kuva().isNull()) return;
+    if (owner->KohdeTiedosto.isEmpty()) return;
+    if (SuurennusIkkuna* magnifier = magnifierOf(owner)) magnifier->close();
+    if (InfoIkkuna* info = informationOf(owner)) {
+        info->close();
+        return;
+    }
+    auto* info = new InfoIkkuna();
+    // File > Close and its shortcut close the window in front whatever its kind; the information
+    // window gets its Close here, from the command that makes it.
+    info->registerMenuHandler(MenuName::kMenuArkistokMenuSulje, [info] {
+        info->close();
+        return true;
+    });
+    place(info, savedInformationGeometry());
+    info->KohdeIkkuna = owner;
+    info->TuoTiedot(owner->KohdeTiedosto);
+    showBeside(info, owner);
+}
