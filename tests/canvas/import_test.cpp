@@ -175,15 +175,15 @@ TEST_F(CanvasImportTest, AnUndecodableFileIsLoggedByItsContentTypeAndHandedOver)
         const char* line;
     };
     const Case cases[] = {
-        {"x.psd", QByteArray("8BPS\x00\x01 not really a Photoshop document", 40),
+        {"x.psd", QByteArrayLiteral("8BPS\x00\x01 not really a Photoshop document"),
          "(Warning) Pikselora cannot read this Photoshop document (x.psd)."},
         {"scan.pdf", QByteArray("%PDF-1.4\n% just text\n%%EOF\n"),
          "(Warning) For some unknown reason Pikselora cannot read this PDF file (scan.pdf)."},
-        {"broken.jpg", QByteArray("\xFF\xD8\xFF\xE0 this is not a JPEG", 24),
+        {"broken.jpg", QByteArrayLiteral("\xFF\xD8\xFF\xE0 this is not a JPEG"),
          "(Warning) For some unknown reason Pikselora cannot read this JPEG file (broken.jpg)."},
-        {"broken.tif", QByteArray("II*\x00 garbage", 11),
+        {"broken.tif", QByteArrayLiteral("II*\x00 garbage"),
          "(Warning) For some unknown reason Pikselora cannot read this TIFF file (broken.tif)."},
-        {"broken.png", QByteArray("\x89PNG\r\n\x1a\n garbage", 16),
+        {"broken.png", QByteArrayLiteral("\x89PNG\r\n\x1a\n garbage"),
          "(Warning) For some unknown reason Pikselora cannot read this PNG file (broken.png)."},
         {"figure.eps", QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n"),
          "(Warning) For some unknown reason Pikselora cannot read this PostScript file (figure.eps)."},

@@ -11,6 +11,24 @@ void prepareProcessEnvironment();
 void installSeams();
 void cleanup();
 
+// How many times longer than in a plain build a condition may take to come true: sanitizer builds
+// run several times slower. Only the bounds of waits are scaled; a wait still ends as soon as its
+// condition holds.
+constexpr int timeScale()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return 5;
+#else
+    return 1;
+#endif
+#else
+    return 1;
+#endif
+}
+
 // The temporary home of this test process.
 QString homeDir();
 // A path inside the shared fixtures folder.
