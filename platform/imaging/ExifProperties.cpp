@@ -137,6 +137,10 @@ QVariant timeStampText(const Exiv2::Exifdatum& datum)
     const double hours = realAt(value, 0);
     const double minutes = realAt(value, 1);
     const double seconds = realAt(value, 2);
+    // A clock reading only when every part is a number the text can hold; a damaged stamp
+    // (4294967295/1 hours) keeps its plain numbers.
+    for (const double part : {hours, minutes, seconds})
+        if (!std::isfinite(part) || part < 0.0 || part >= 1.0e6) return plainValue(datum);
     const int wholeSeconds = static_cast<int>(seconds);
     QString text = QString::asprintf("%02d:%02d:%02d", static_cast<int>(hours), static_cast<int>(minutes), wholeSeconds);
     const double fraction = seconds - wholeSeconds;
