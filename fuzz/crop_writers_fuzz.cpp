@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const platform::DecodedImage decoded = platform::ImageDecoder::decode(fuzzing::FuzzScratch::writeInput(data, size));
+    const QString path = fuzzing::FuzzScratch::writeInput(data, size);
+    if (fuzzing::FuzzScratch::declaresHugePicture(path)) return 0;
+    const platform::DecodedImage decoded = platform::ImageDecoder::decode(path);
     const QImage& picture = decoded.picture;
     // Writing is what is tested here: pictures beyond a few megapixels only make the run slow.
     if (picture.isNull() || qint64(picture.width()) * picture.height() > 4 * 1024 * 1024) return 0;

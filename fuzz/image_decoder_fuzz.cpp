@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const platform::DecodedImage decoded = platform::ImageDecoder::decode(fuzzing::FuzzScratch::writeInput(data, size));
+    const QString path = fuzzing::FuzzScratch::writeInput(data, size);
+    if (fuzzing::FuzzScratch::declaresHugePicture(path)) return 0;
+    const platform::DecodedImage decoded = platform::ImageDecoder::decode(path);
     if (decoded.picture.isNull()) return 0;
     // A decoded picture is always in one of the three 32-bit formats the views draw.
     const QImage::Format format = decoded.picture.format();

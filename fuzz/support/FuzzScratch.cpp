@@ -1,8 +1,12 @@
 #include "support/FuzzScratch.h"
 
+#include "platform/imaging/ImageHeader.h"
+#include "platform/imaging/QuietImageWarnings.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -59,6 +63,21 @@ QString FuzzScratch::outputPath(const QString& name)
     const QString path = scratchFolder->filePath(name);
     QFile::remove(path);
     return path;
+}
+
+} // namespace fuzzing
+
+namespace fuzzing {
+
+bool FuzzScratch::declaresHugePicture(const QString& path)
+{
+    platform::QuietImageWarnings quiet;
+    const platform::ImageHeader header = platform::ImageHeader::read(path);
+    if (qint64(header.width) * header.height > kMaxDeclaredPixels) return true;
+    for (const platform::ImageHeader& page : header.laterPages)
+        if (qint64(page.width) * page.height > kMaxDeclaredPixels) return true;
+    const QSize size = QImageReader(path).size();
+    return size.isValid() && qint64(size.width()) * size.height() > kMaxDeclaredPixels;
 }
 
 } // namespace fuzzing
