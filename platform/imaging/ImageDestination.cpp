@@ -135,6 +135,24 @@ const std::set<std::string>& structureTags()
     return tags;
 }
 
+// The numbers of the structure tags: a damaged field of no known type comes without its name
+// ("Exif.Image.0x0118" for MinSampleValue).
+const std::set<uint16_t>& structureTagNumbers()
+{
+    static const std::set<uint16_t> numbers = [] {
+        std::set<uint16_t> found;
+        for (const std::string& name : structureTags()) {
+            try {
+                found.insert(Exiv2::ExifKey("Exif.Image." + name).tag());
+            } catch (const std::exception&) {
+                // A name this exiv2 does not know cannot come from its parser either.
+            }
+        }
+        return found;
+    }();
+    return numbers;
+}
+
 // Groups that hold further images of the original (its thumbnail, reduced or sub-images).
 bool isOtherImageGroup(const std::string& group)
 {
@@ -165,8 +183,11 @@ Exiv2::ExifData fittedExif(Exiv2::ExifData exif, const QImage& written)
 {
     Exiv2::ExifThumb(exif).erase();
     for (auto it = exif.begin(); it != exif.end();) {
-        const bool drop = (it->groupName() == "Image" && structureTags().count(it->tagName()))
-                          || isOtherImageGroup(it->groupName());
+        const bool imageGroup = it->groupName() == "Image";
+        // A field without a value is no field a TIFF reader accepts: written into a TIFF's own
+        // directory it would make the whole file unreadable.
+        const bool drop = (imageGroup && (structureTags().count(it->tagName()) || structureTagNumbers().count(it->tag())))
+                          || isOtherImageGroup(it->groupName()) || it->count() == 0;
         it = drop ? exif.erase(it) : std::next(it);
     }
     if (exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) != exif.end())

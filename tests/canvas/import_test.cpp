@@ -192,7 +192,7 @@ TEST_F(CanvasImportTest, AnUndecodableFileIsLoggedByItsContentTypeAndHandedOver)
          "(Warning) For some unknown reason Pikselora cannot read this JPEG file (broken.jpg)."},
         {"broken.tif", bytes("II*\x00 garbage"),
          "(Warning) For some unknown reason Pikselora cannot read this TIFF file (broken.tif)."},
-        {"broken.png", QByteArray("\x89PNG\r\n\x1a\n garbage", 16),
+        {"broken.png", QByteArrayLiteral("\x89PNG\r\n\x1a\n garbage"),
          "(Warning) For some unknown reason Pikselora cannot read this PNG file (broken.png)."},
         {"figure.eps", QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n"),
          "(Warning) For some unknown reason Pikselora cannot read this PostScript file (figure.eps)."},

@@ -41,6 +41,11 @@ void prepareProcessEnvironment()
     qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toUtf8());
     qputenv("XDG_RUNTIME_DIR", (home + QStringLiteral("/runtime")).toUtf8());
     QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // The labels ask for "Helvetica". Which face fontconfig gives for it depends on the fonts the
+    // machine has (DejaVu Sans, or Nimbus Sans once fonts-urw-base35 is there); drawing and fitting
+    // tests measure text, so they always get DejaVu Sans, which the install script brings.
+    qputenv("FONTCONFIG_FILE", PIKSELORA_TEST_FONTS_CONF);
 }
 
 void installSeams()

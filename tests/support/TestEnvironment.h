@@ -14,6 +14,24 @@ void installSeams();
 void loadTestFonts();
 void cleanup();
 
+// How many times longer than in a plain build a condition may take to come true: sanitizer builds
+// run several times slower. Only the bounds of waits are scaled; a wait still ends as soon as its
+// condition holds.
+constexpr int timeScale()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return 5;
+#else
+    return 1;
+#endif
+#else
+    return 1;
+#endif
+}
+
 // The temporary home of this test process.
 QString homeDir();
 // Starts the preferences afresh: what is pending reaches the disk, then the file is removed.

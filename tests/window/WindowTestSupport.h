@@ -41,7 +41,7 @@ inline bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 20000)
     QElapsedTimer clock;
     clock.start();
     while (!cond()) {
-        if (clock.elapsed() > timeoutMs) return cond();
+        if (clock.elapsed() > qint64(timeoutMs) * testenv::timeScale()) return cond();
         QTest::qWait(10);
     }
     return true;

@@ -1,3 +1,4 @@
+#include "platform/imaging/ImageDecoder.h"
 #include "platform/imaging/ImageDestination.h"
 #include "platform/imaging/TiffPicture.h"
 #include "support/TestEnvironment.h"
@@ -259,6 +260,40 @@ TEST(ImageDestinationTiff, TheFileStructureIsTheWrittenOnesAndTheMetadataTheSour
     platform::TiffPicture facts;
     ASSERT_TRUE(facts.open(path));
     EXPECT_EQ(facts.colorProfile(), dict->iccProfile);
+}
+
+// A JPEG whose Exif directory holds fields of no known type and no value, one of them at the
+// number of MinSampleValue: written into a TIFF's own directory they made the saved crop a file
+// that no reader opens. The save leaves them out and the crop reads back.
+TEST(ImageDestinationTiff, FieldsWithoutAValueStayOutOfTheFilesDirectory)
+{
+    const QString sourcePath = testenv::fixture(QStringLiteral("jpeg_exif_fields_without_type.jpg"));
+    const platform::DecodedImage decoded = platform::ImageDecoder::decode(sourcePath);
+    ASSERT_FALSE(decoded.picture.isNull());
+    ASSERT_TRUE(decoded.imageProperties);
+    ASSERT_FALSE(decoded.imageProperties->exifBlock.isEmpty());
+    const QImage crop = decoded.picture.copy(121, 32, 119, 117);
+
+    QTemporaryDir dir;
+    for (const char* type : {"public.tiff", "public.jpeg", "public.png"}) {
+        SCOPED_TRACE(type);
+        const QString path = dir.filePath(QStringLiteral("crop.") + QLatin1String(type).mid(7));
+        ASSERT_TRUE(write(path, QLatin1String(type), crop, decoded.imageProperties));
+        const QImage back(path);
+        EXPECT_EQ(back.size(), crop.size());
+    }
+
+    TIFF* tif = TIFFOpen(QFile::encodeName(dir.filePath(QStringLiteral("crop.tiff"))).constData(), "r");
+    ASSERT_NE(tif, nullptr);
+    uint32_t width = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    uint16_t minSample = 0;
+    EXPECT_FALSE(TIFFGetField(tif, TIFFTAG_MINSAMPLEVALUE, &minSample));
+    TIFFClose(tif);
+    EXPECT_EQ(width, 119u);
+    // What the source says beside the broken fields comes along.
+    const Metadata written = metadataOf(dir.filePath(QStringLiteral("crop.tiff")));
+    EXPECT_EQ(exifText(written.exif, "Exif.Image.Orientation"), "1");
 }
 
 TEST(ImageDestinationGif, WritesAGif)

@@ -14,6 +14,8 @@
 
 #include <vector>
 
+using platform::DecodedImage;
+using platform::ImageDecoder;
 using platform::ImageSourceProperties;
 using platform::MetadataReader;
 using platform::PropertyDictionaryPtr;
@@ -236,6 +238,19 @@ TEST(MetadataReaderTest, GpsValuesMatchExiftoolWithTheHemisphereInTheRef)
     EXPECT_EQ(sony->group(QStringLiteral("{GPS}"))->exivKeys.value(QStringLiteral("Latitude")),
               QStringLiteral("Exif.GPSInfo.GPSLatitude"));
     EXPECT_FALSE(imageOf("jpeg_canon_eos_d60_300dpi.jpg")->group(QStringLiteral("{GPS}")));
+}
+
+// A GPS time stamp whose parts are far beyond a clock (4294967295/1 each) is no clock reading: it
+// keeps its plain numbers, and neither the read nor the decode is harmed.
+TEST(MetadataReaderTest, AGpsTimeStampBeyondAnyClockGivesNoTimeStamp)
+{
+    const PropertyDictionaryPtr image = imageOf("jpeg_gps_timestamp_out_of_range.jpg");
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(valueIn(image, "{GPS}", "TimeStamp").isValid());
+    EXPECT_EQ(valueIn(image, "{GPS}", "GPSVersion").toList(), (QVariantList{2LL, 3LL, 0LL, 0LL}));
+
+    const DecodedImage decoded = ImageDecoder::decode(fixture("jpeg_gps_timestamp_out_of_range.jpg"));
+    EXPECT_EQ(decoded.picture.size(), QSize(8, 8));
 }
 
 TEST(MetadataReaderTest, IptcUsesTheReadersNames)

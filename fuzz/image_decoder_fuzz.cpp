@@ -1,0 +1,27 @@
+// The import's decoder on any bytes: Qt's image plug-ins, the JPEG decoder, GraphicsMagick for
+// TIFF layouts, and the metadata read that follows a successful decode.
+#include "support/FuzzScratch.h"
+
+#include "platform/imaging/ImageDecoder.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzzing::FuzzScratch::initialise(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString path = fuzzing::FuzzScratch::writeInput(data, size);
+    if (fuzzing::FuzzScratch::declaresHugePicture(path)) return 0;
+    const platform::DecodedImage decoded = platform::ImageDecoder::decode(path);
+    if (decoded.picture.isNull()) return 0;
+    // A decoded picture is always in one of the three 32-bit formats the views draw.
+    const QImage::Format format = decoded.picture.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        std::abort();
+    if (decoded.colorModel.isEmpty()) std::abort();
+    return 0;
+}
