@@ -16,7 +16,7 @@ QRect shown(const QRect& intended)
 
 } // namespace
 
-EdgeLocks::EdgeLocks(QWidget* parent) : QObject(parent), parent_(parent)
+EdgeLocks::EdgeLocks(QWidget* parent) : QObject(parent), parent_(parent), placedFor_(parent->size())
 {
     parent->installEventFilter(this);
 }
@@ -72,8 +72,9 @@ QRect EdgeLocks::intendedGeometry(QWidget* control) const
 bool EdgeLocks::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parent_ && event->type() == QEvent::Resize) {
-        auto* resize = static_cast<QResizeEvent*>(event);
-        if (resize->oldSize().isValid()) follow(resize->oldSize(), resize->size());
+        const QSize size = static_cast<QResizeEvent*>(event)->size();
+        if (size != placedFor_) follow(placedFor_, size);
+        placedFor_ = size;
     }
     return QObject::eventFilter(watched, event);
 }

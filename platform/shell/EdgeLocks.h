@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QVector>
 #include <QWidget>
 
@@ -45,6 +46,9 @@ private:
     void follow(const QSize& oldSize, const QSize& newSize);
 
     QWidget* parent_;
+    // The parent's size the controls were last placed for (a hidden parent's first resize event
+    // does not say its old size).
+    QSize placedFor_;
     QVector<Entry> entries_;
 };
 
