@@ -11,6 +11,7 @@
 #include "platform/base/Localization.h"
 #include "platform/base/NumberFormat.h"
 #include "platform/location/Geocoder.h"
+#include "platform/location/MapView.h"
 #include "platform/shell/Splitter.h"
 #include "platform/shell/Window.h"
 #include "services/SharedState.h"
@@ -605,4 +606,54 @@ TEST_F(InfoIkkunaTest, GeometryIsStoredWhileTheButtonIsDownAndAtClose)
     EXPECT_EQ(state->InfoIkkunanLeveys, 530);
     EXPECT_EQ(state->InfoIkkunanKorkeus, 420);
     EXPECT_EQ(state->InfoIkkunanLeft, 130);
+}
+
+// The list comes from the document the image window decoded: the file is not read again, so a file
+// gone since it was opened still lists; without a document of that file the window reads it itself.
+TEST_F(InfoIkkunaTest, TheListComesFromTheDocumentNotFromTheFileAgain)
+{
+    const QString copy = QDir(testenv::homeDir()).filePath(QStringLiteral("camera.jpg"));
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(testenv::fixture(QStringLiteral("jpeg_canon_eos_d60_300dpi.jpg")), copy));
+    host = new platform::Window();
+    auto* canvas = new KuvaMittaKangas(host);
+    host->setCentralWidget(canvas);
+    canvas->TuoKuva(copy);
+    const QList<Row> expected = expectedRows(copy);
+    ASSERT_FALSE(expected.isEmpty());
+    ASSERT_TRUE(QFile::remove(copy));
+
+    info = new InfoIkkuna();
+    info->KohdeIkkuna = host;
+    info->TuoTiedot(copy);
+    EXPECT_EQ(rowsOf(info->Listbox1).size(), expected.size());
+    EXPECT_EQ(s(info->Canvas1->Model), "Canon EOS D60");
+    info->close();
+
+    // Another file than the document's, and no image window: read from the file.
+    info = new InfoIkkuna();
+    info->KohdeIkkuna = host;
+    info->TuoTiedot(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
+    EXPECT_EQ(s(info->Canvas1->Model), "DSC-HX5V");
+    info->close();
+    info = new InfoIkkuna();
+    info->TuoTiedot(QString());
+    EXPECT_EQ(info->Listbox1->topLevelItemCount(), 0);
+    EXPECT_TRUE(info->EfixTiedot.isEmpty());
+}
+
+// The embedded map centres on the image's position and draws tiles from the test's own loopback
+// server, and nothing else is contacted.
+TEST_F(InfoIkkunaTest, TheEmbeddedMapDrawsTilesFromTheLoopbackServer)
+{
+    InfoIkkuna* w = open(QStringLiteral("jpeg_fujifilm_s2pro_gps_iptc.jpg"));
+    w->Timer2_Action();
+    ASSERT_FALSE(w->kartta.isNull());
+    if (!w->kartta->mapview) GTEST_SKIP() << "no map view can be made here";
+    EXPECT_EQ(s(w->kartta->Longi), "-" + s(w->Longi));
+    QTRY_VERIFY_WITH_TIMEOUT(maptest::share(w->kartta->mapview, QColor(230, 200, 120)) > 0.5, 15000);
+    EXPECT_GT(server.tilesServed(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(w->kartta->Pins.size(), 1, 15000);
+    EXPECT_NEAR(w->kartta->Pins.first().latitude(), 51.8467, 1e-3);
+    EXPECT_NEAR(w->kartta->Pins.first().longitude(), -3.3378, 1e-3);
 }
