@@ -191,6 +191,7 @@ void App::Event_OpenDocument(const QString& item)
 {
     if (item.isEmpty()) return;
     auto* window = new KuvaIkkuna();
+    window->KohdeTiedosto = item;
     window->KuvaMittaKangas1->NollaaRajauspisteet();
     window->KuvaMittaKangas1->TuoKuva(item);
     window->Prosenttimaara->setText(QString());

@@ -189,6 +189,8 @@ bool ImageDocument::import(const QString& file)
         facts_.colorSpace = decoded.colorSpace;
         facts_.containerProperties = decoded.containerProperties;
         facts_.imageProperties = decoded.imageProperties;
+        facts_.allImageProperties = decoded.allImageProperties;
+        facts_.sourcePath = file;
         if (!decoded.hasImage0 || decoded.colorModel.isEmpty())
             throw platform::NilObjectException(QStringLiteral("The image source has no first image."));
         facts_.colorModel = decoded.colorModel;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QColorSpace>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -23,9 +24,14 @@ struct SourceFacts {
     // The colour model of the source's first image: "Monochrome", "RGB", "CMYK", "Lab" or "Indexed".
     QString colorModel;
     QColorSpace colorSpace;
+    // The file the facts were read from; "" before an import.
+    QString sourcePath;
     // The image source's dictionaries: the file's and its first image's.
     platform::PropertyDictionaryPtr containerProperties;
     platform::PropertyDictionaryPtr imageProperties;
+    // Every image's dictionary (TIFF pages, GIF frames), image 0 first: what the information window
+    // lists, so that it never reads the file again.
+    QList<platform::PropertyDictionaryPtr> allImageProperties;
     // TIFF sources: the reader that read the layout (kept even when it could not open the file),
     // the embedded ICC profile, samples per pixel and bits per sample. A document that has
     // imported nothing yet keeps 3 and 8; an import that reads no TIFF layout gives 0 and 0.

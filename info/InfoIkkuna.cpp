@@ -1,27 +1,149 @@
 #include "info/InfoIkkuna.h"
 
+#include "canvas/KuvaMittaKangas.h"
+#include "document/ImageDocument.h"
+#include "info/CCkartta.h"
+#include "info/ColumnWidths.h"
+#include "info/EfixTietoKangasLuokka.h"
+#include "info/MetadataFlattener.h"
+#include "info/MyCLGeocodeCompletionHandlerMBS.h"
+#include "info/TermiModule.h"
+#include "platform/location/Geocoder.h"
+#include "platform/shell/EdgeLocks.h"
+#include "platform/shell/PointerButtons.h"
+#include "platform/shell/Splitter.h"
+#include "platform/shell/SystemFonts.h"
 #include "services/MainMenuBar.h"
 #include "services/SharedState.h"
 
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+
 namespace {
+
 constexpr int kDesignWidth = 600;
 constexpr int kDesignHeight = 600;
+constexpr int kStripHeight = 70;
+constexpr int kListTop = 69;
+constexpr int kListTopUnderMap = 381;
+constexpr int kSplitterHeight = 12;
+const QString kDefaultColumnWidths = QStringLiteral("90,180,*");
+
 } // namespace
 
 InfoIkkuna::InfoIkkuna(QWidget* parent) : platform::Window(parent)
 {
+    // Layout: the menu bar, the window's settings, then the controls in their design order.
     setSharedMenuBar(MainMenuBar::instance());
     setWindowTitle(QStringLiteral("Info"));
+    setWindowFlags((windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) & ~Qt::WindowFullscreenButtonHint);
     setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
     setContentSize(kDesignWidth, kDesignHeight);
+
+    auto* content = new QWidget(this);
+    content->resize(kDesignWidth, kDesignHeight);
+    setCentralWidget(content);
+    locks_ = new platform::EdgeLocks(content);
+
+    Listbox1 = new QTreeWidget(content);
+    Listbox1->setObjectName(QStringLiteral("Listbox1"));
+    Listbox1->setGeometry(0, kListTop, kDesignWidth, kDesignHeight - kListTop);
+    Listbox1->setColumnCount(3);
+    Listbox1->setRootIsDecorated(false);
+    Listbox1->setItemsExpandable(false);
+    Listbox1->setUniformRowHeights(false);
+    Listbox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Listbox1->setDragEnabled(false);
+    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Listbox1->setFont(platform::SystemFonts::smallSystem());
+    Listbox1->setAttribute(Qt::WA_MacShowFocusRect, false);
+    Listbox1->header()->setSectionsMovable(false);
+    Listbox1->header()->setSectionResizeMode(QHeaderView::Interactive);
+    Listbox1->setContextMenuPolicy(Qt::NoContextMenu);
+    locks_->lock(Listbox1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+
+    Canvas1 = new EfixTietoKangasLuokka(content);
+    Canvas1->setObjectName(QStringLiteral("Canvas1"));
+    Canvas1->setGeometry(0, 0, kDesignWidth, kStripHeight);
+    locks_->lock(Canvas1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &InfoIkkuna::Timer1_Action);
+    Timer1->start();
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(1000);
+    connect(Timer2, &QTimer::timeout, this, &InfoIkkuna::Timer2_Action);
+    Timer2->start();
+
+    // Outside the visible area until the map is embedded.
+    imSplitter1 = new platform::Splitter(content);
+    imSplitter1->setObjectName(QStringLiteral("imSplitter1"));
+    imSplitter1->setGeometry(-36, -55, kDesignWidth, 8);
+    imSplitter1->setDockZone(40);
+    imSplitter1->setMinimumBefore(70);
+    imSplitter1->setMinimumAfter(0);
+    imSplitter1->setBarColour(Qt::black);
+    locks_->lock(imSplitter1, Qt::LeftEdge | Qt::TopEdge);
+
+    Listbox1_Open();
     Event_Open();
 }
 
 InfoIkkuna::~InfoIkkuna() = default;
 
-void InfoIkkuna::Event_Open() {}
+void InfoIkkuna::Listbox1_Open()
+{
+    Listbox1->setHeaderLabels({QStringLiteral("Tag Group"), QStringLiteral("Tag Name"), QStringLiteral("Value")});
+    SharedState* app = SharedState::current();
+    const QString stored = app ? app->InfoListanPalstaleveydet : QString();
+    const QVector<int> entries = ColumnWidths::parse(stored.isEmpty() ? kDefaultColumnWidths : stored, 3);
+    // A star in the last column is the width the others leave, also as the window is resized.
+    const bool lastIsStar = entries.last() == ColumnWidths::kStar;
+    const QVector<int> widths = ColumnWidths::resolve(entries, Listbox1->width());
+    Listbox1->header()->setStretchLastSection(lastIsStar);
+    for (int i = 0; i < widths.size(); ++i) {
+        if (lastIsStar && i == widths.size() - 1) break;
+        Listbox1->header()->resizeSection(i, widths.at(i));
+    }
+}
 
-void InfoIkkuna::TuoTiedot(const QString&) {}
+void InfoIkkuna::Listbox1_Close()
+{
+    if (SharedState* app = SharedState::current()) app->InfoListanPalstaleveydet = columnWidthText();
+}
+
+QString InfoIkkuna::columnWidthText() const
+{
+    QVector<int> widths;
+    for (int i = 0; i < Listbox1->columnCount(); ++i) widths << Listbox1->header()->sectionSize(i);
+    return ColumnWidths::text(widths, Listbox1->header()->stretchLastSection());
+}
+
+void InfoIkkuna::Event_Open()
+{
+    if (platform::Geocoder::available()) {
+        g = std::make_unique<platform::Geocoder>();
+        c = std::make_unique<MyCLGeocodeCompletionHandlerMBS>();
+    }
+    AvaaKarttaJokaTapauksessa = true;
+    KokonaanAvattu = true;
+}
+
+void InfoIkkuna::closing()
+{
+    if (closedOnce_) return;
+    closedOnce_ = true;
+    Event_Close();
+    Listbox1_Close();
+}
 
 void InfoIkkuna::Event_Close()
 {
@@ -31,4 +153,172 @@ void InfoIkkuna::Event_Close()
     app->InfoIkkunanLeft = contentLeft();
     app->InfoIkkunanLeveys = contentWidth();
     app->InfoIkkunanKorkeus = contentHeight();
+}
+
+void InfoIkkuna::Event_Moved()
+{
+    SharedState* app = SharedState::current();
+    if (!app || !KokonaanAvattu || !mouseButtonDown()) return;
+    app->InfoIkkunanTop = contentTop();
+    app->InfoIkkunanLeft = contentLeft();
+}
+
+void InfoIkkuna::Event_Resized()
+{
+    SharedState* app = SharedState::current();
+    if (!app || !KokonaanAvattu || !mouseButtonDown()) return;
+    app->InfoIkkunanLeveys = contentWidth();
+    app->InfoIkkunanKorkeus = contentHeight();
+}
+
+bool InfoIkkuna::mouseButtonDown()
+{
+    return platform::PointerButtons::anyDown();
+}
+
+QList<platform::PropertyDictionaryPtr> InfoIkkuna::documentImages(const QString& file) const
+{
+    if (!KohdeIkkuna) return {};
+    auto* canvas = KohdeIkkuna->findChild<KuvaMittaKangas*>();
+    if (!canvas || !canvas->document()) return {};
+    const SourceFacts& facts = canvas->document()->facts();
+    if (facts.sourcePath.isEmpty() || QFileInfo(facts.sourcePath) != QFileInfo(file)) return {};
+    return facts.allImageProperties;
+}
+
+void InfoIkkuna::TuoTiedot(const QString& file)
+{
+    MetadataFlattener flattener;
+    if (!file.isEmpty()) {
+        // The document read the dictionaries when it decoded the picture; the file is read again
+        // only when no document of this file holds them.
+        const QList<platform::PropertyDictionaryPtr> images = documentImages(file);
+        if (!images.isEmpty()) flattener.TuoKuvat(images);
+        else flattener.TuoTiedot(file);
+    }
+    EfixTiedot += flattener.EfixTiedot;
+    if (flattener.TietovarastoImage) TietovarastoImage = flattener.TietovarastoImage;
+    if (!flattener.TypeMismatchExceptionVaroitus.isEmpty())
+        Canvas1->TypeMismatchExceptionVaroitus = flattener.TypeMismatchExceptionVaroitus;
+    EfixitTauluun();
+}
+
+void InfoIkkuna::EfixitTauluun()
+{
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(EfixTiedot.size());
+    EfixTietoKangasLuokka& strip = *Canvas1;
+    for (const EfixLuokka& item : EfixTiedot) {
+        const QString key = item.Key.toString();
+        if (item.Value.type() != QVariant::ByteArray) {
+            auto* row = new QTreeWidgetItem(QStringList{item.IsanNimi, TermiModule::PalautaLuettavaKeyNimi(key),
+                                     TermiModule::ArvonSelitykset(key, item.PalautaArvo())});
+            row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+            rows << row;
+        }
+
+        if (key == QLatin1String("FNumber")) strip.FLuku = item.PalautaArvo();
+        else if (key == QLatin1String("Model")) strip.Model = item.PalautaArvo();
+        else if (key == QLatin1String("Make")) strip.Valmistaja = item.PalautaArvo();
+        else if (key == QLatin1String("LensModel")) strip.Linssimalli = item.PalautaArvo();
+        else if (key == QLatin1String("ExposureTime")) {
+            const QStringList parts = TermiModule::Zplit(TermiModule::DesimaaliMurtoluvuksi(item.PalautaArvo()), QStringLiteral("|"));
+            if (parts.size() == 3) {
+                if (parts.at(0) != QLatin1String("0")) strip.SuljinNopeus[0] = parts.at(0);
+                strip.SuljinNopeus[1] = parts.at(1);
+                strip.SuljinNopeus[2] = parts.at(2);
+            }
+        } else if (key == QLatin1String("FocalLength")) strip.PolttoValiOikea = item.PalautaArvo();
+        else if (key == QLatin1String("FocalLenIn35mmFilm")) strip.PolttoValiSuhteutettu = item.PalautaArvo();
+        else if (key == QLatin1String("ISOSpeedRatings")) strip.Herkkyys = item.PalautaArvo();
+        else if (key == QLatin1String("ColorModel")) strip.VariMalli = item.PalautaArvo();
+        else if (key == QLatin1String("ProfileName")) strip.ICCprofiili = item.PalautaArvo();
+        else if (key == QLatin1String("Latitude")) {
+            strip.Latitude = item.PalautaArvo();
+            Latti = item.PalautaArvo();
+        } else if (key == QLatin1String("Longitude")) {
+            strip.Longitude = item.PalautaArvo();
+            Longi = item.PalautaArvo();
+        } else if (key == QLatin1String("LatitudeRef")) {
+            strip.LatitudeRef = item.PalautaArvo();
+            LattiRef = item.PalautaArvo();
+        } else if (key == QLatin1String("LongitudeRef")) {
+            strip.LongitudeRef = item.PalautaArvo();
+            LongiRef = item.PalautaArvo();
+        } else if (key == QLatin1String("ImgDirection")) {
+            // The number itself, never its text read back: "46,5" in a Finnish list is 46.5.
+            strip.Kompassisuunta = item.numericValue().value_or(0.0);
+            strip.KompassisuuntaLoytyi = true;
+        } else if (key == QLatin1String("Software")) strip.Ohjelma = item.PalautaArvo();
+        else if (key == QLatin1String("ExposureBiasValue")) strip.ExposureBiasValue = item.PalautaNumerinenArvo();
+    }
+    Listbox1->addTopLevelItems(rows);
+
+    if (!strip.Latitude.isEmpty() && !strip.Longitude.isEmpty() && g && c) {
+        const QString address = strip.Latitude + strip.LatitudeRef + QLatin1Char(' ') + strip.Longitude + strip.LongitudeRef;
+        MyCLGeocodeCompletionHandlerMBS* handler = c.get();
+        // The answer comes later on the event loop, and not at all once this window is gone.
+        g->geocodeAddressString(address, this, [handler](const platform::Placemarks& placemarks) { handler->Event_Completed(placemarks); });
+        strip.Paikkatieto = c->AnnaPaikkatieto();
+    }
+
+    strip.update();
+    Listbox1->sortItems(1, Qt::AscendingOrder);
+}
+
+void InfoIkkuna::Timer1_Action()
+{
+    if (!c) {
+        Timer1->stop();
+        return;
+    }
+    if (Listbox1->topLevelItemCount() > 0 && Canvas1->Latitude.isEmpty() && Canvas1->Longitude.isEmpty()) Timer1->stop();
+    if (!c->Paikkatieto.isEmpty()) {
+        Canvas1->Paikkatieto = c->Paikkatieto;
+        Canvas1->update();
+        Timer1->stop();
+    }
+}
+
+void InfoIkkuna::Timer2_Action()
+{
+    if ((!Latti.isEmpty() && !Longi.isEmpty()) || AvaaKarttaJokaTapauksessa) {
+        AvaaKartta();
+        Timer2->stop();
+    }
+}
+
+void InfoIkkuna::AvaaKartta()
+{
+    if (!AvaaKarttaJokaTapauksessa) return;
+    QWidget* content = centralWidget();
+    QRect list = locks_->intendedGeometry(Listbox1);
+    list.moveTop(kListTopUnderMap);
+    locks_->setGeometry(Listbox1, list);
+
+    auto* k = new CCkartta(content);
+    if (!Latti.isEmpty() && !Longi.isEmpty()) {
+        k->Latti = Latti;
+        k->Longi = Longi;
+        if (LattiRef == QLatin1String("S")) k->Latti.prepend(QLatin1Char('-'));
+        if (LongiRef == QLatin1String("W")) k->Longi.prepend(QLatin1Char('-'));
+    }
+    k->setGeometry(0, kListTop, k->width(), k->height());
+
+    // The list runs from under the bar to the window's bottom edge; in a window too low for it the
+    // list is 0 high rather than less.
+    list.setHeight(content->height() - k->y() - k->height() - kSplitterHeight);
+    locks_->setGeometry(Listbox1, list);
+
+    k->resize(content->width(), k->height());
+    locks_->lock(k, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    k->KohdeInfoIkkuna = this;
+    k->show();
+    kartta = k;
+
+    locks_->setGeometry(imSplitter1, QRect(0, k->height() + 68, content->width(), kSplitterHeight));
+    locks_->lock(imSplitter1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    imSplitter1->addControl(k, true);
+    imSplitter1->addControl(Listbox1, false);
+    imSplitter1->raise();
 }

@@ -1,11 +1,32 @@
 #pragma once
 
+#include "info/EfixLuokka.h"
+#include "platform/imaging/PropertyDictionary.h"
 #include "platform/shell/Window.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 
-// The information window of one image window: lists the metadata of that window's image file.
+#include <functional>
+#include <memory>
+
+class CCkartta;
+class EfixTietoKangasLuokka;
+class MyCLGeocodeCompletionHandlerMBS;
+class QTimer;
+class QTreeWidget;
+
+namespace platform {
+class EdgeLocks;
+class Geocoder;
+class Splitter;
+} // namespace platform
+
+// The information window of one image window: the summary strip on top, from about a second after
+// opening the map panel and a splitter bar under it, and below them the list of every metadata item
+// of the image file with its group, readable name and explained value. It owns the geocoder through
+// which the place name of the GPS position is asked for, and polls for the answer once a second.
 // Sizes and positions are those of the content area, in points.
 class InfoIkkuna : public platform::Window {
     Q_OBJECT
@@ -17,12 +38,65 @@ public:
     // window and before handing it the file.
     QPointer<platform::Window> KohdeIkkuna;
 
-    // Reads and lists the metadata of the given image file.
-    void TuoTiedot(const QString& file);
+    // The flat metadata items, in collection order; only ever appended to.
+    QList<EfixLuokka> EfixTiedot;
+    // The dictionary of the file's last image once the items are collected.
+    platform::PropertyDictionaryPtr TietovarastoImage;
+    // True once the Open event has run; moves and resizes store the geometry only then.
+    bool KokonaanAvattu = false;
+    // The geocoder and its completion handler; null when the platform offers no geocoding.
+    std::unique_ptr<platform::Geocoder> g;
+    std::unique_ptr<MyCLGeocodeCompletionHandlerMBS> c;
+    // The image's position as the list shows it, and its hemisphere letters.
+    QString Latti;
+    QString Longi;
+    QString LattiRef;
+    QString LongiRef;
+    // Set by the Open event: the map panel is embedded also for an image without a position.
+    bool AvaaKarttaJokaTapauksessa = false;
 
+    // Controls.
+    QTreeWidget* Listbox1 = nullptr;
+    EfixTietoKangasLuokka* Canvas1 = nullptr;
+    QTimer* Timer1 = nullptr;   // place-name poll, 1000 ms
+    QTimer* Timer2 = nullptr;   // map opening, 1000 ms
+    platform::Splitter* imSplitter1 = nullptr;
+    // The embedded map panel; null until the map opening.
+    QPointer<CCkartta> kartta;
+
+    // Reads and lists the metadata of the given image file: the image window's document gives its
+    // dictionaries when it holds this file; otherwise the file is read.
+    void TuoTiedot(const QString& file);
+    // Fills the list and the summary strip from EfixTiedot and asks for the place name.
+    void EfixitTauluun();
+    // Embeds the map panel under the strip with the splitter bar between map and list.
+    void AvaaKartta();
+
+    // The list's column-width text as the user has left it ("90,180,*").
+    QString columnWidthText() const;
+
+    // Handlers.
     void Event_Open();
     void Event_Close();
+    void Event_Moved();
+    void Event_Resized();
+    void Listbox1_Open();
+    void Listbox1_Close();
+    void Timer1_Action();
+    void Timer2_Action();
+
+    // Whether a pointer button is down at this moment, asked of the window system (a window
+    // manager's drag leaves the application's own record of the buttons empty).
+    static bool mouseButtonDown();
 
 protected:
-    void closing() override { Event_Close(); }
+    void closing() override;
+    void moved() override { Event_Moved(); }
+    void resizing() override { Event_Resized(); }
+
+private:
+    QList<platform::PropertyDictionaryPtr> documentImages(const QString& file) const;
+
+    platform::EdgeLocks* locks_ = nullptr;
+    bool closedOnce_ = false;
 };

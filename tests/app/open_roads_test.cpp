@@ -161,10 +161,11 @@ TEST_F(OpenRoads, DocumentFromTheFileManagerAlwaysGetsANewWindow)
     ASSERT_NE(document, nullptr);
     EXPECT_FALSE(document->KuvaMittaKangas1->Kuva().isNull());
     EXPECT_TRUE(defaultWindow->KuvaMittaKangas1->Kuva().isNull());
-    // Only the canvas is given the file: title, path, file and Window-menu entry stay as they were.
+    // The canvas is given the file and the window remembers it, so that Info can list it; title,
+    // path and Window-menu entry stay as they were.
     EXPECT_EQ(s(document->windowTitle()), "PIcture");
     EXPECT_TRUE(document->TiedostoPolku->text().isEmpty());
-    EXPECT_TRUE(document->KohdeTiedosto.isEmpty());
+    EXPECT_EQ(document->KohdeTiedosto, file);
     EXPECT_EQ(s(document->winMenu->text()), "PIcture");
     EXPECT_TRUE(App::instance()->ViimeksiAvattuKuvaKansio.isEmpty());
     // Nothing asks for a fit: the window keeps its size until the user resizes it, also through a

@@ -133,10 +133,11 @@ TEST_P(EveryFixtureRoad, EndsInAWindowShowingThePictureWithItsLabels)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
 
     if (c.road == Road::Document) {
-        // Given straight to the canvas: no title, path or zoom label, and no fitting.
+        // Given straight to the canvas: no title, path or zoom label, and no fitting; the window
+        // remembers the file all the same, so that Info can list it.
         EXPECT_EQ(s(window->windowTitle()), "PIcture");
         EXPECT_TRUE(window->TiedostoPolku->text().isEmpty());
-        EXPECT_TRUE(window->KohdeTiedosto.isEmpty());
+        EXPECT_EQ(window->KohdeTiedosto, path);
         ASSERT_TRUE(waitUntil([&] { return canvas->Prosentti > 0; }));
         // The zoom label's timer, the one thing that fills the label by itself, was never started.
         EXPECT_FALSE(window->Timer2->isActive());
