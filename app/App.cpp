@@ -104,7 +104,9 @@ void App::Event_Open()
     // A folder that is gone since the last run is forgotten; the dialogs then start in Pictures.
     if (!path.isEmpty() && QFileInfo(path).isDir()) ViimeksiAvattuKuvaKansio = path;
 
-    TermiModule::AlustaDesimaaliluvut();
+    // Only the information window reads the reciprocal table: it is built on a worker thread while
+    // the first window opens, and its first reader waits for it.
+    TermiModule::AlustaDesimaaliluvutTaustalla();
 
     Laskuri = new LaskuriLuokka(this);
     Laskuri->setInterval(1000);
