@@ -10,9 +10,10 @@
 // fills its window with the marker colour. The empty start (no picture) stops when anything but
 // the black root is on screen.
 //
-// Peak memory is the kernel's account of the child (wait4's ru_maxrss): each program is left to
-// settle after its picture is shown (no more CPU time used for 300 ms, at most 5 s), then ended
-// with SIGTERM and reaped. CPU is user + system time of the child over the same span.
+// Peak memory is the kernel's account of the child's resident memory (VmHWM, its high-water
+// mark): each program is left to settle after its picture is shown (no more CPU time used for
+// 300 ms, at most 5 s), then the mark is read and the program ended with SIGTERM and reaped. CPU
+// is user + system time of the child over the same span (wait4's rusage).
 //
 // Run: bench_launch [--runs N] [--only 1mp|24mp|100mp|empty]  (default 7 runs; about 3 minutes)
 #include "platform/imaging/JpegExporter.h"
@@ -298,6 +299,21 @@ double cpuOf(pid_t pid)
     return (utime + stime) * 1000.0 / sysconf(_SC_CLK_TCK);
 }
 
+long highWaterKb(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", pid);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    }
+    std::fclose(f);
+    return kb;
+}
+
 Run launch(XServer& x, const Contestant& who, const std::vector<std::string>& environment, const QString& picture,
            bool wantMarker)
 {
@@ -316,7 +332,7 @@ Run launch(XServer& x, const Contestant& who, const std::vector<std::string>& en
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (!std::getenv("BENCH_LAUNCH_SHOW_ERRORS")) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 
     Run run;
     pid_t pid = -1;
@@ -329,6 +345,8 @@ Run launch(XServer& x, const Contestant& who, const std::vector<std::string>& en
         const XServer::Seen seen = x.look();
         if (seen == goal || (seen == XServer::Seen::Marker && !wantMarker)) {
             run.ms = msSince(start);
+            if (std::getenv("BENCH_LAUNCH_SHOW_ERRORS"))
+                std::fprintf(stderr, "%s seen after %.1f ms\n", who.name.c_str(), run.ms);
             break;
         }
         if (waitpid(pid, nullptr, WNOHANG) == pid) {
@@ -349,11 +367,13 @@ Run launch(XServer& x, const Contestant& who, const std::vector<std::string>& en
             quietSince = Clock::now();
         }
     }
+    // The kernel's high-water mark of the program's own memory. (wait4's ru_maxrss would also count
+    // this benchmark's memory: a spawned child starts from the high-water mark of its parent.)
+    run.peakKb = highWaterKb(pid);
     kill(pid, SIGTERM);
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) == pid) {
-        run.peakKb = usage.ru_maxrss;
         run.cpuMs = usage.ru_utime.tv_sec * 1000.0 + usage.ru_utime.tv_usec / 1000.0 + usage.ru_stime.tv_sec * 1000.0 +
                     usage.ru_stime.tv_usec / 1000.0;
     }

@@ -189,7 +189,11 @@ void KuvaMittaKangas::TuoKuva(const QString& file)
     TyhjennaPropertyt();
     if (file.isEmpty()) return;
     // The document decodes the file once and keeps the source's facts; a failure is logged there.
-    if (document_->import(file)) Invalidate();
+    // The first paint needs only a picture that covers the canvas: a large JPEG arrives reduced
+    // to that, and its whole picture follows while the window shows it.
+    const qreal ratio = devicePixelRatioF();
+    const QSize display(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
+    if (document_->import(file, display)) Invalidate();
 }
 
 void KuvaMittaKangas::TyhjennaPropertyt()
@@ -228,7 +232,8 @@ void KuvaMittaKangas::resizeEvent(QResizeEvent* event)
 
 void KuvaMittaKangas::refit()
 {
-    const QImage& picture = Kuva();
+    // The whole picture's size, known before its every pixel is.
+    const QSize picture = document_->pictureSize();
     // Without pixels there is nothing to fit: the last fit stays.
     if (picture.width() <= 0 || picture.height() < 1) return;
     d->fit = PictureFit::compute(picture.width(), picture.height(), width(), height());
@@ -243,7 +248,7 @@ void KuvaMittaKangas::refit()
 void KuvaMittaKangas::paintEvent(QPaintEvent*)
 {
     QPainter g(this);
-    if (Kuva().isNull()) {
+    if (!document_->hasPicture()) {
         Private::drawEmptyHint(*this, g);
         return;
     }
@@ -296,8 +301,9 @@ SizeLabel::Units KuvaMittaKangas::Private::labelUnits(const KuvaMittaKangas& c)
 
 void KuvaMittaKangas::PiirraKuva(QPainter& g)
 {
-    const std::int64_t picW = Kuva().width();
-    const std::int64_t picH = Kuva().height();
+    // The labels give the whole picture's size, also while only its reduced copy is held.
+    const std::int64_t picW = document_->pictureSize().width();
+    const std::int64_t picH = document_->pictureSize().height();
     if (picW <= 0 || picH < 1) {
         Private::reportUnreadablePicture(*this);
         return;
@@ -344,11 +350,19 @@ void KuvaMittaKangas::Private::drawFittedPicture(KuvaMittaKangas& c, QPainter& g
 
     const qreal ratio = g.device() ? g.device()->devicePixelRatioF() : 1.0;
     const QSize pixels(static_cast<int>(std::lround(drawW * ratio)), static_cast<int>(std::lround(drawH * ratio)));
-    if (c.d->displayKey != c.Kuva().cacheKey() || c.d->displaySize != pixels || c.d->displayPlain.isNull()) {
-        c.d->displayPlain = as32Bit(c.Kuva().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    // What can be drawn now: the whole picture, or its reduced copy while the whole one decodes, as
+    // long as that copy covers the drawn size (else the whole picture is waited for).
+    ImageDocument* document = c.document();
+    if (!document->wholePictureReady()) {
+        const QImage& reduced = document->displayPicture();
+        if (reduced.width() < pixels.width() || reduced.height() < pixels.height()) document->waitForWholePicture();
+    }
+    const QImage& source = document->displayPicture();
+    if (c.d->displayKey != source.cacheKey() || c.d->displaySize != pixels || c.d->displayPlain.isNull()) {
+        c.d->displayPlain = as32Bit(source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         c.d->displayPlain.setDevicePixelRatio(ratio);
         c.d->displaySharpened = QImage();
-        c.d->displayKey = c.Kuva().cacheKey();
+        c.d->displayKey = source.cacheKey();
         c.d->displaySize = pixels;
     }
 

@@ -410,7 +410,7 @@ void KuvaIkkuna::AvaaKuva(const QString& file)
         Timer3->start();
         // The window's magnifier takes the new picture and its information window closes, once
         // those windows exist.
-        if (c->Kuva().isNull()) {
+        if (!c->hasPicture()) {
             setWindowTitle(Kielimoduli::kTitleKuva());
             TiedostoPolku->setText(QString());
         }
@@ -472,7 +472,7 @@ void KuvaIkkuna::Event_Resizing()
 void KuvaIkkuna::Event_Resized()
 {
     if (!AvattuKokonaan) return;
-    if (!KuvaMittaKangas1->Kuva().isNull()) remapCropAndRepaint();
+    if (KuvaMittaKangas1->hasPicture()) remapCropAndRepaint();
     Settings::setWholeNumber(Settings::Key::Kvi_lev, contentWidth());
     Settings::setWholeNumber(Settings::Key::Kvi_kor, contentHeight());
     Timer3->start();
@@ -519,7 +519,7 @@ void KuvaIkkuna::Timer2_Action()
 void KuvaIkkuna::Timer3_Action()
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
-    if (c->Kuva().isNull()) {
+    if (!c->hasPicture()) {
         KokoaMuutetaan = false;
         Timer3->stop();
         return;
@@ -527,8 +527,9 @@ void KuvaIkkuna::Timer3_Action()
     if (!KokoaMuutetaan) return;
     const int ww = contentWidth();
     const int hw = contentHeight();
-    const int iw = c->Kuva().width();
-    const int ih = c->Kuva().height();
+    // The size alone: the fit never waits for a whole picture that is still decoding.
+    const int iw = c->pictureSize().width();
+    const int ih = c->pictureSize().height();
     // Both strips as the canvas's fit gave them before this pass changes the window's size.
     const std::int64_t emptyBelow = c->tyhjaKorkeus;
     const std::int64_t emptyRight = c->tyhjaLeveys;
