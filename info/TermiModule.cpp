@@ -131,6 +131,7 @@ struct BackgroundBuild {
 
 BackgroundBuild& backgroundBuild()
 {
+    reciprocalIndex(); // the worker writes it: it must be created first, so that it is destroyed last
     static BackgroundBuild build;
     return build;
 }
@@ -168,7 +169,6 @@ QStringList TermiModule::Zplit(const QString& text, const QString& separator)
 void TermiModule::AlustaDesimaaliluvutTaustalla()
 {
     OdotaDesimaaliluvut();
-    reciprocalIndex(); // created before the worker, so that it outlives it
     BackgroundBuild& build = backgroundBuild();
     std::lock_guard<std::mutex> lock(build.mutex);
     build.thread = std::thread(buildTable);
