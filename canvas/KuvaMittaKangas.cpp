@@ -30,6 +30,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <future>
+#include <utility>
 
 namespace {
 
@@ -140,6 +142,18 @@ struct KuvaMittaKangas::Private {
     QImage displayPlain;
     QImage displaySharpened;
 
+    // The display copies of a freshly imported picture, made on a worker thread while the window
+    // opens: the first paint after an import then takes them instead of scaling and sharpening
+    // itself. Used only when the paint draws the same picture at the same size.
+    struct Prepared {
+        qint64 key = 0;
+        QSize size;
+        qreal ratio = 1.0;
+        std::future<std::pair<QImage, QImage>> copies; // plain, sharpened (null when sharpening failed)
+    };
+    std::unique_ptr<Prepared> prepared;
+    static void prepareDisplayCopies(KuvaMittaKangas& c);
+
     // Pictures for which the "cannot read" box has already been shown.
     QSet<qint64> reportedPictures;
 
@@ -193,7 +207,41 @@ void KuvaMittaKangas::TuoKuva(const QString& file)
     // to that, and its whole picture follows while the window shows it.
     const qreal ratio = devicePixelRatioF();
     const QSize display(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
-    if (document_->import(file, display)) Invalidate();
+    if (document_->import(file, display)) {
+        Private::prepareDisplayCopies(*this);
+        Invalidate();
+    }
+}
+
+void KuvaMittaKangas::Private::prepareDisplayCopies(KuvaMittaKangas& c)
+{
+    c.d->prepared.reset();
+    const PictureFit& fit = c.d->fit;
+    if (fit.drawW <= 0 || fit.drawH <= 0) return;
+    const qreal ratio = c.devicePixelRatioF();
+    auto prepared = std::make_unique<Prepared>();
+    prepared->size = QSize(static_cast<int>(std::lround(fit.drawW * ratio)), static_cast<int>(std::lround(fit.drawH * ratio)));
+    prepared->ratio = ratio;
+    const QImage source = c.document()->displayPicture();
+    prepared->key = source.cacheKey();
+    const QSize size = prepared->size;
+    try {
+        prepared->copies = std::async(std::launch::async, [source, size, ratio] {
+            QImage plain = as32Bit(source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            plain.setDevicePixelRatio(ratio);
+            QImage sharpened;
+            try {
+                sharpened = platform::Sharpen::sharpen(plain, 0.0, 1.0);
+                sharpened.setDevicePixelRatio(ratio);
+            } catch (const std::exception&) {
+                sharpened = QImage();
+            }
+            return std::make_pair(plain, sharpened);
+        });
+    } catch (const std::system_error&) {
+        return; // no thread to spare: the paint makes the copies itself
+    }
+    c.d->prepared = std::move(prepared);
 }
 
 void KuvaMittaKangas::TyhjennaPropertyt()
@@ -358,6 +406,16 @@ void KuvaMittaKangas::Private::drawFittedPicture(KuvaMittaKangas& c, QPainter& g
         if (reduced.width() < pixels.width() || reduced.height() < pixels.height()) document->waitForWholePicture();
     }
     const QImage& source = document->displayPicture();
+    if (c.d->prepared) {
+        std::unique_ptr<Prepared> prepared = std::move(c.d->prepared);
+        if (prepared->key == source.cacheKey() && prepared->size == pixels && prepared->ratio == ratio) {
+            std::pair<QImage, QImage> copies = prepared->copies.get();
+            c.d->displayPlain = copies.first;
+            c.d->displaySharpened = copies.second;
+            c.d->displayKey = source.cacheKey();
+            c.d->displaySize = pixels;
+        }
+    }
     if (c.d->displayKey != source.cacheKey() || c.d->displaySize != pixels || c.d->displayPlain.isNull()) {
         c.d->displayPlain = as32Bit(source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         c.d->displayPlain.setDevicePixelRatio(ratio);
