@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTimer>
 
 namespace {
 App*& theApp()
@@ -65,8 +66,18 @@ App* App::Startup(const QStringList& documents)
     app->Event_Open();
     auto* first = new KuvaIkkuna();
     first->show();
-    for (const QString& document : documents) app->Event_OpenDocument(document);
+    // The first document opens now; each further one on a later turn of the event loop, so that
+    // a window shows its picture as soon as its own decode is done, not after every decode.
+    app->openDocumentsInTurn(documents);
     return app;
+}
+
+void App::openDocumentsInTurn(QStringList documents)
+{
+    if (documents.isEmpty()) return;
+    const QString next = documents.takeFirst();
+    Event_OpenDocument(next);
+    if (!documents.isEmpty()) QTimer::singleShot(0, this, [this, documents] { openDocumentsInTurn(documents); });
 }
 
 // The application's four commands, in the design's order; a front window's own handler for an
@@ -104,7 +115,9 @@ void App::Event_Open()
     // A folder that is gone since the last run is forgotten; the dialogs then start in Pictures.
     if (!path.isEmpty() && QFileInfo(path).isDir()) ViimeksiAvattuKuvaKansio = path;
 
-    TermiModule::AlustaDesimaaliluvut();
+    // Only the information window reads the reciprocal table: it is built on a worker thread while
+    // the first window opens, and its first reader waits for it.
+    TermiModule::AlustaDesimaaliluvutTaustalla();
 
     Laskuri = new LaskuriLuokka(this);
     Laskuri->setInterval(1000);

@@ -55,6 +55,7 @@ public:
 private:
     App();
     void registerHandlers();
+    void openDocumentsInTurn(QStringList documents);
     void lastWindowClosed();
 
     bool closed_ = false;

@@ -2,6 +2,7 @@
 #include "app/App.h"
 #include "platform/base/TerminationSignals.h"
 #include "platform/shell/Application.h"
+#include "platform/shell/LightStandardIcons.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -10,10 +11,16 @@
 
 int main(int argc, char** argv)
 {
+    // Widget windows draw in software: no window needs an OpenGL visual, and choosing one loads
+    // the GL driver stack (Mesa, LLVM) into every start. The map, the one view that could use
+    // OpenGL, then draws its scene in software too. A user who sets the variable keeps the choice.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+
     // High-resolution drawing.
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     platform::Application application(argc, argv);
+    QApplication::setStyle(new platform::LightStandardIcons());
     QApplication::setApplicationName(QStringLiteral("Pikselora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pikselora"));
     QApplication::setDesktopFileName(QStringLiteral("pikselora"));

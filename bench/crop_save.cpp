@@ -1,6 +1,9 @@
 // Saving a crop: the central quarter of a 24-megapixel JPEG cut out and written as TIFF and as
-// JPEG through the canvas's own routines, side by side with GraphicsMagick's command line doing
-// the same job (decode, crop, encode) in the same run.
+// JPEG through the canvas's own routines, side by side with vips and GraphicsMagick's command line
+// doing the same job (decode, crop, encode) in the same run, with the same encoder settings:
+// deflate TIFF at zlib level 1 (what our TIFF writer uses) and JPEG at quality 100. Our figure is
+// measured in a running process (import with the whole decode, crop build, write; no paint); the
+// tools' figures are whole processes, their start-up included (a few tens of milliseconds).
 //
 // Run: bench_crop_save [runs]   (QT_QPA_PLATFORM=offscreen is set when unset)
 #include "BenchTiming.h"
@@ -14,6 +17,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -91,7 +95,7 @@ Timing canvasCrop(const QString& source, const QString& target, const std::funct
 
     const Clock::time_point start = Clock::now();
     canvas->TuoKuva(source);
-    host.grab();
+    canvas->document()->waitForWholePicture();
     const Clock::time_point saveStart = Clock::now();
     canvas->Xalas = 180;
     canvas->Yalas = 120;
@@ -126,13 +130,14 @@ int main(int argc, char** argv)
     const QString crop = QStringLiteral("3000x2000+1500+1000");
     const QString canvasTiff = dir.filePath(QStringLiteral("canvas.tif"));
     const QString canvasJpeg = dir.filePath(QStringLiteral("canvas.jpg"));
-    const QString gmTiff = dir.filePath(QStringLiteral("gm.tif"));
-    const QString gmJpeg = dir.filePath(QStringLiteral("gm.jpg"));
-    const QString gmTiffZip = dir.filePath(QStringLiteral("gm-zip.tif"));
-    const QString gmTiffNone = dir.filePath(QStringLiteral("gm-none.tif"));
-    const QString gmJpeg100 = dir.filePath(QStringLiteral("gm-q100.jpg"));
+    const QString gmTiff = dir.filePath(QStringLiteral("gm-zip1.tif"));
+    const QString gmJpeg = dir.filePath(QStringLiteral("gm-q100.jpg"));
+    const QString vipsTiff = dir.filePath(QStringLiteral("vips-deflate1.tif"));
+    const QString vipsJpeg = dir.filePath(QStringLiteral("vips-q100.jpg"));
+    const bool haveVips = !QStandardPaths::findExecutable(QStringLiteral("vips")).isEmpty();
+    const QStringList vipsCrop = {QStringLiteral("1500"), QStringLiteral("1000"), QStringLiteral("3000"), QStringLiteral("2000")};
 
-    std::vector<double> tiffWhole, tiffSave, jpegWhole, jpegSave, gmT, gmJ, gmTz, gmTn, gmJ100;
+    std::vector<double> tiffWhole, tiffSave, jpegWhole, jpegSave, gmT, gmJ, vT, vJ;
     for (int i = 0; i < runs; ++i) {
         const Timing t = canvasCrop(source, canvasTiff, [](KuvaMittaKangas* c) { c->TallennaTiffKuva(); });
         tiffWhole.push_back(t.whole);
@@ -140,28 +145,40 @@ int main(int argc, char** argv)
         const Timing j = canvasCrop(source, canvasJpeg, [](KuvaMittaKangas* c) { c->ExportRajattuKuva(); });
         jpegWhole.push_back(j.whole);
         jpegSave.push_back(j.save);
-        gmT.push_back(runProcess(QStringLiteral("gm"), {QStringLiteral("convert"), source, QStringLiteral("-crop"), crop, gmTiff}));
-        gmJ.push_back(runProcess(QStringLiteral("gm"), {QStringLiteral("convert"), source, QStringLiteral("-crop"), crop, gmJpeg}));
-        gmTz.push_back(runProcess(QStringLiteral("gm"), {QStringLiteral("convert"), source, QStringLiteral("-crop"), crop,
-                                                         QStringLiteral("-compress"), QStringLiteral("Zip"), gmTiffZip}));
-        gmTn.push_back(runProcess(QStringLiteral("gm"), {QStringLiteral("convert"), source, QStringLiteral("-crop"), crop,
-                                                         QStringLiteral("-compress"), QStringLiteral("None"), gmTiffNone}));
-        gmJ100.push_back(runProcess(QStringLiteral("gm"), {QStringLiteral("convert"), source, QStringLiteral("-crop"), crop,
-                                                           QStringLiteral("-quality"), QStringLiteral("100"), gmJpeg100}));
+        // GraphicsMagick takes the zlib level from -quality divided by ten.
+        gmT.push_back(runProcess(QStringLiteral("gm"), {QStringLiteral("convert"), source, QStringLiteral("-crop"), crop,
+                                                        QStringLiteral("-compress"), QStringLiteral("Zip"),
+                                                        QStringLiteral("-quality"), QStringLiteral("10"), gmTiff}));
+        gmJ.push_back(runProcess(QStringLiteral("gm"), {QStringLiteral("convert"), source, QStringLiteral("-crop"), crop,
+                                                        QStringLiteral("-quality"), QStringLiteral("100"), gmJpeg}));
+        if (haveVips) {
+            vT.push_back(runProcess(QStringLiteral("vips"), QStringList{QStringLiteral("crop"), source,
+                                                                        vipsTiff + QStringLiteral("[compression=deflate,level=1]")} + vipsCrop));
+            vJ.push_back(runProcess(QStringLiteral("vips"), QStringList{QStringLiteral("crop"), source,
+                                                                        vipsJpeg + QStringLiteral("[Q=100]")} + vipsCrop));
+        }
     }
 
     auto size = [](const QString& path) { return QFileInfo(path).size() / 1e6; };
-    std::printf("(min of %d runs; canvas = import + first paint + crop build + write; save = crop build + write)\n", runs);
-    std::printf("TIFF  canvas %7.1f ms (save %6.1f ms, %5.1f MB deflate)\n", minimum(tiffWhole), minimum(tiffSave), size(canvasTiff));
-    std::printf("      gm %7.1f ms (%5.1f MB, the source's JPEG compression kept) | gm -compress None %7.1f ms (%5.1f MB) | gm -compress Zip %7.1f ms (%5.1f MB)\n",
-                minimum(gmT), size(gmTiff), minimum(gmTn), size(gmTiffNone), minimum(gmTz), size(gmTiffZip));
-    std::printf("JPEG  canvas %7.1f ms (save %6.1f ms, %5.1f MB q100)\n", minimum(jpegWhole), minimum(jpegSave), size(canvasJpeg));
-    std::printf("      gm %7.1f ms (%5.1f MB q75) | gm -quality 100 %7.1f ms (%5.1f MB)\n", minimum(gmJ), size(gmJpeg),
-                minimum(gmJ100), size(gmJpeg100));
-    std::printf("ratio canvas / gm (target <= 1.2):\n");
-    std::printf("  TIFF: %.2f against plain gm, %.2f against -compress None, %.2f against -compress Zip\n",
-                minimum(tiffWhole) / minimum(gmT), minimum(tiffWhole) / minimum(gmTn), minimum(tiffWhole) / minimum(gmTz));
-    std::printf("  JPEG: %.2f against plain gm (q75), %.2f against -quality 100\n", minimum(jpegWhole) / minimum(gmJ),
-                minimum(jpegWhole) / minimum(gmJ100));
+    auto med = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? -1.0 : v[v.size() / 2];
+    };
+    std::printf("(min and median of %d runs; ours = import with the whole decode + crop build + write, in a running\n"
+                " process; save = crop build + write alone; gm and vips = whole processes doing decode, crop, encode)\n", runs);
+    std::printf("deflate TIFF, zlib level 1:\n");
+    std::printf("  ours %7.1f / %7.1f ms (save %6.1f ms, %5.1f MB)\n", minimum(tiffWhole), med(tiffWhole), minimum(tiffSave), size(canvasTiff));
+    std::printf("  gm   %7.1f / %7.1f ms (%5.1f MB)\n", minimum(gmT), med(gmT), size(gmTiff));
+    if (haveVips) std::printf("  vips %7.1f / %7.1f ms (%5.1f MB)\n", minimum(vT), med(vT), size(vipsTiff));
+    std::printf("JPEG quality 100:\n");
+    std::printf("  ours %7.1f / %7.1f ms (save %6.1f ms, %5.1f MB)\n", minimum(jpegWhole), med(jpegWhole), minimum(jpegSave), size(canvasJpeg));
+    std::printf("  gm   %7.1f / %7.1f ms (%5.1f MB)\n", minimum(gmJ), med(gmJ), size(gmJpeg));
+    if (haveVips) std::printf("  vips %7.1f / %7.1f ms (%5.1f MB)\n", minimum(vJ), med(vJ), size(vipsJpeg));
+    std::printf("ratios ours / tool, min and median:\n");
+    std::printf("  TIFF: gm %.2f / %.2f", minimum(tiffWhole) / minimum(gmT), med(tiffWhole) / med(gmT));
+    if (haveVips) std::printf(", vips %.2f / %.2f (target <= 1.0)", minimum(tiffWhole) / minimum(vT), med(tiffWhole) / med(vT));
+    std::printf("\n  JPEG: gm %.2f / %.2f", minimum(jpegWhole) / minimum(gmJ), med(jpegWhole) / med(gmJ));
+    if (haveVips) std::printf(", vips %.2f / %.2f (target <= 1.2)", minimum(jpegWhole) / minimum(vJ), med(jpegWhole) / med(vJ));
+    std::printf("\n");
     return 0;
 }

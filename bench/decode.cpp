@@ -158,7 +158,8 @@ int main(int argc, char** argv)
     int exitCode = 0;
     const long baseline = childPeakKilobytes(argv[0], {"--baseline"}, &exitCode);
     const long peak = childPeakKilobytes(argv[0], {"--decode-only", tiff.toStdString()}, &exitCode);
-    const double rgbSize = 10000.0 * 10000.0 * 3 / 1024.0;
+    // The decoded picture holds 4 bytes a pixel (Format_RGB32), whatever the file stores.
+    const double pictureSize = 10000.0 * 10000.0 * 4 / 1024.0;
     std::printf("100-megapixel RGB TIFF (uncompressed, %lld bytes):\n", static_cast<long long>(QFile(tiff).size()));
     if (exitCode != 0 || peak < 0) {
         std::printf("  the decode failed\n");
@@ -166,7 +167,9 @@ int main(int argc, char** argv)
     }
     std::printf("  peak resident memory of the decoding process: %ld MB (process without a decode: %ld MB)\n",
                 peak / 1024, baseline / 1024);
-    std::printf("  = %.2f x the decoded RGB size of %.0f MB (limit 3 x)\n", peak / rgbSize, rgbSize / 1024);
+    std::printf("  = %.2f x the decoded picture (10000 x 10000 x 4 bytes = %.0f MB; limit 3 x);\n"
+                "    above the process without a decode: %.2f x\n",
+                peak / pictureSize, pictureSize / 1024, (peak - baseline) / pictureSize);
     const double tiffTime = timeRuns(std::min(runs, 3), [&] { return !platform::ImageDecoder::decode(tiff).picture.isNull(); });
     std::printf("  ImageDecoder::decode: %.1f ms\n", tiffTime);
     if (!QStandardPaths::findExecutable(QStringLiteral("gm")).isEmpty()) {
@@ -192,7 +195,9 @@ int main(int argc, char** argv)
     const double qt = timeRuns(runs, [&] { return !QImageReader(jpeg).read().isNull(); });
     std::printf("  ImageDecoder::decode (pixels and dictionaries): %8.1f ms\n", ours);
     std::printf("  QImageReader::read alone:                       %8.1f ms\n", qt);
-    // djpeg writes to /dev/null; a decoder that keeps the picture also pays for fresh memory.
+    // Not the same work: djpeg streams its rows to /dev/null as 3-byte PPM and holds no picture
+    // (and pays for its own process start); our decode holds the whole 4-byte picture. The fresh
+    // memory line shows what holding it costs.
     const double memory = timeRuns(runs, [] {
         QImage picture(6000, 4000, QImage::Format_RGB32);
         picture.fill(0);
@@ -203,7 +208,7 @@ int main(int argc, char** argv)
         const double djpeg = timeRuns(runs, [&] {
             return runTool(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), jpeg});
         });
-        std::printf("  djpeg -outfile /dev/null (whole process):       %8.1f ms\n", djpeg);
+        std::printf("  djpeg -outfile /dev/null (whole process, streams, holds nothing): %8.1f ms\n", djpeg);
     }
     if (!QStandardPaths::findExecutable(QStringLiteral("gm")).isEmpty()) {
         const double gm = timeRuns(std::min(runs, 3), [&] {

@@ -1,6 +1,10 @@
-// Opening a large picture in the canvas: import plus the first paint of a 24-megapixel JPEG,
-// side by side with djpeg decoding the same file, and the peak memory of importing and painting
-// a 100-megapixel RGB TIFF against the size of the decoded picture.
+// Opening a large picture in a canvas of a running process: import plus the first paint of a
+// 24-megapixel JPEG (painted from the picture reduced while decoding), the time until the whole
+// picture is held as well, and the platform decode of the whole picture alone; then the peak memory
+// of importing and painting a 100-megapixel RGB TIFF against the size of the decoded picture.
+// Start-up is not in these figures: exec to the picture on screen, against other viewers doing
+// the same, is bench_launch. (djpeg, streaming rows to /dev/null without holding a picture, is
+// not comparable work and is no longer measured here; bench_decode times it as a process.)
 //
 // Run: bench_open_paint [runs]   (QT_QPA_PLATFORM=offscreen is set when unset)
 #include "BenchTiming.h"
@@ -34,7 +38,6 @@ namespace {
 
 using bench::Clock;
 using bench::millisecondsSince;
-using bench::runProcess;
 
 // A photograph-like scene: sky gradient, hills, textured ground, a few objects with hard edges
 // and sensor noise, so that the JPEG has the entropy of a real photo.
@@ -129,7 +132,7 @@ bool writeSceneTiff(const QString& path, int width, int height)
 }
 
 // Import and first paint in a 760 x 480 host, as a new image window does it.
-double openAndPaint(const QString& path, bool sharpen)
+double openAndPaint(const QString& path, bool sharpen, double* whole = nullptr)
 {
     QWidget host;
     host.resize(760, 480);
@@ -141,6 +144,10 @@ double openAndPaint(const QString& path, bool sharpen)
     canvas->teravoitetaanKuva = sharpen;
     const QPixmap shot = host.grab();
     const double ms = millisecondsSince(start);
+    if (whole) {
+        canvas->document()->waitForWholePicture();
+        *whole = millisecondsSince(start);
+    }
     if (canvas->Kuva().isNull() || shot.isNull()) return -1.0;
     return ms;
 }
@@ -217,25 +224,24 @@ int main(int argc, char** argv)
     std::printf("24 MP JPEG 6000x4000 q90: %.1f MB (made in %.0f ms)\n", QFileInfo(jpeg).size() / 1e6,
                 millisecondsSince(start));
 
-    std::vector<double> djpeg, canvas, plain, decodeOnly;
+    std::vector<double> wholeHeld, canvas, plain, decodeOnly;
     for (int i = 0; i < runs; ++i) {
-        djpeg.push_back(runProcess(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), jpeg}));
-        canvas.push_back(openAndPaint(jpeg, true));
+        double whole = -1;
+        canvas.push_back(openAndPaint(jpeg, true, &whole));
+        wholeHeld.push_back(whole);
         plain.push_back(openAndPaint(jpeg, false));
         const Clock::time_point d = Clock::now();
         const QImage decoded = platform::ImageDecoder::decode(jpeg).picture;
         decodeOnly.push_back(decoded.isNull() ? -1.0 : millisecondsSince(d));
     }
-    const double djpegMin = *std::min_element(djpeg.begin(), djpeg.end());
+    const double wholeMin = *std::min_element(wholeHeld.begin(), wholeHeld.end());
     const double canvasMin = *std::min_element(canvas.begin(), canvas.end());
     const double decodeMin = *std::min_element(decodeOnly.begin(), decodeOnly.end());
     const double plainMin = *std::min_element(plain.begin(), plain.end());
-    std::printf("djpeg -outfile /dev/null (process, %d runs): min %.1f ms\n", runs, djpegMin);
-    std::printf("canvas import + first paint (%d runs):       min %.1f ms\n", runs, canvasMin);
-    std::printf("  the same without sharpening:               min %.1f ms\n", plainMin);
-    std::printf("  the platform decode alone:                 min %.1f ms\n", decodeMin);
-    std::printf("ratio canvas / djpeg: %.2f (target <= 1.25); without sharpening %.2f; decode alone %.2f\n",
-                canvasMin / djpegMin, plainMin / djpegMin, decodeMin / djpegMin);
+    std::printf("canvas import + first (sharpened) paint, %d runs: min %.1f ms\n", runs, canvasMin);
+    std::printf("  the same without sharpening:                  min %.1f ms\n", plainMin);
+    std::printf("  until the whole picture is held as well:      min %.1f ms\n", wholeMin);
+    std::printf("  the platform decode of the whole picture:     min %.1f ms\n", decodeMin);
 
     const QString tiff = dir.filePath(QStringLiteral("scene-100mp.tif"));
     start = Clock::now();

@@ -31,6 +31,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <future>
+#include <utility>
 
 namespace {
 
@@ -144,6 +146,18 @@ struct KuvaMittaKangas::Private {
     QImage displayPlain;
     QImage displaySharpened;
 
+    // The display copies of a freshly imported picture, made on a worker thread while the window
+    // opens: the first paint after an import then takes them instead of scaling and sharpening
+    // itself. Used only when the paint draws the same picture at the same size.
+    struct Prepared {
+        qint64 key = 0;
+        QSize size;
+        qreal ratio = 1.0;
+        std::future<std::pair<QImage, QImage>> copies; // plain, sharpened (null when sharpening failed)
+    };
+    std::unique_ptr<Prepared> prepared;
+    static void prepareDisplayCopies(KuvaMittaKangas& c);
+
     // Pictures for which the "cannot read" box has already been shown.
     QSet<qint64> reportedPictures;
 
@@ -197,7 +211,45 @@ void KuvaMittaKangas::TuoKuva(const QString& file)
     TyhjennaPropertyt();
     if (file.isEmpty()) return;
     // The document decodes the file once and keeps the source's facts; a failure is logged there.
-    if (document_->import(file)) Invalidate();
+    // The first paint needs only a picture that covers the canvas: a large JPEG arrives reduced
+    // to that, and its whole picture follows while the window shows it.
+    const qreal ratio = devicePixelRatioF();
+    const QSize display(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
+    if (document_->import(file, display)) {
+        Private::prepareDisplayCopies(*this);
+        Invalidate();
+    }
+}
+
+void KuvaMittaKangas::Private::prepareDisplayCopies(KuvaMittaKangas& c)
+{
+    c.d->prepared.reset();
+    const PictureFit& fit = c.d->fit;
+    if (fit.drawW <= 0 || fit.drawH <= 0) return;
+    const qreal ratio = c.devicePixelRatioF();
+    auto prepared = std::make_unique<Prepared>();
+    prepared->size = QSize(static_cast<int>(std::lround(fit.drawW * ratio)), static_cast<int>(std::lround(fit.drawH * ratio)));
+    prepared->ratio = ratio;
+    const QImage source = c.document()->displayPicture();
+    prepared->key = source.cacheKey();
+    const QSize size = prepared->size;
+    try {
+        prepared->copies = std::async(std::launch::async, [source, size, ratio] {
+            QImage plain = as32Bit(source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            plain.setDevicePixelRatio(ratio);
+            QImage sharpened;
+            try {
+                sharpened = platform::Sharpen::sharpen(plain, 0.0, 1.0);
+                sharpened.setDevicePixelRatio(ratio);
+            } catch (const std::exception&) {
+                sharpened = QImage();
+            }
+            return std::make_pair(plain, sharpened);
+        });
+    } catch (const std::system_error&) {
+        return; // no thread to spare: the paint makes the copies itself
+    }
+    c.d->prepared = std::move(prepared);
 }
 
 void KuvaMittaKangas::TyhjennaPropertyt()
@@ -236,7 +288,8 @@ void KuvaMittaKangas::resizeEvent(QResizeEvent* event)
 
 void KuvaMittaKangas::refit()
 {
-    const QImage& picture = Kuva();
+    // The whole picture's size, known before its every pixel is.
+    const QSize picture = document_->pictureSize();
     // Without pixels there is nothing to fit: the last fit stays.
     if (picture.width() <= 0 || picture.height() < 1) return;
     d->fit = PictureFit::compute(picture.width(), picture.height(), width(), height());
@@ -251,7 +304,7 @@ void KuvaMittaKangas::refit()
 void KuvaMittaKangas::paintEvent(QPaintEvent*)
 {
     QPainter g(this);
-    if (Kuva().isNull()) {
+    if (!document_->hasPicture()) {
         Private::drawEmptyHint(*this, g);
         return;
     }
@@ -304,8 +357,9 @@ SizeLabel::Units KuvaMittaKangas::Private::labelUnits(const KuvaMittaKangas& c)
 
 void KuvaMittaKangas::PiirraKuva(QPainter& g)
 {
-    const std::int64_t picW = Kuva().width();
-    const std::int64_t picH = Kuva().height();
+    // The labels give the whole picture's size, also while only its reduced copy is held.
+    const std::int64_t picW = document_->pictureSize().width();
+    const std::int64_t picH = document_->pictureSize().height();
     if (picW <= 0 || picH < 1) {
         Private::reportUnreadablePicture(*this);
         return;
@@ -357,11 +411,29 @@ void KuvaMittaKangas::Private::drawFittedPicture(KuvaMittaKangas& c, QPainter& g
 
     const qreal ratio = g.device() ? g.device()->devicePixelRatioF() : 1.0;
     const QSize pixels(static_cast<int>(std::lround(drawW * ratio)), static_cast<int>(std::lround(drawH * ratio)));
-    if (c.d->displayKey != c.Kuva().cacheKey() || c.d->displaySize != pixels || c.d->displayPlain.isNull()) {
-        c.d->displayPlain = as32Bit(c.Kuva().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    // What can be drawn now: the whole picture, or its reduced copy while the whole one decodes, as
+    // long as that copy covers the drawn size (else the whole picture is waited for).
+    ImageDocument* document = c.document();
+    if (!document->wholePictureReady()) {
+        const QImage& reduced = document->displayPicture();
+        if (reduced.width() < pixels.width() || reduced.height() < pixels.height()) document->waitForWholePicture();
+    }
+    const QImage& source = document->displayPicture();
+    if (c.d->prepared) {
+        std::unique_ptr<Prepared> prepared = std::move(c.d->prepared);
+        if (prepared->key == source.cacheKey() && prepared->size == pixels && prepared->ratio == ratio) {
+            std::pair<QImage, QImage> copies = prepared->copies.get();
+            c.d->displayPlain = copies.first;
+            c.d->displaySharpened = copies.second;
+            c.d->displayKey = source.cacheKey();
+            c.d->displaySize = pixels;
+        }
+    }
+    if (c.d->displayKey != source.cacheKey() || c.d->displaySize != pixels || c.d->displayPlain.isNull()) {
+        c.d->displayPlain = as32Bit(source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         c.d->displayPlain.setDevicePixelRatio(ratio);
         c.d->displaySharpened = QImage();
-        c.d->displayKey = c.Kuva().cacheKey();
+        c.d->displayKey = source.cacheKey();
         c.d->displaySize = pixels;
     }
 
@@ -597,8 +669,8 @@ void KuvaMittaKangas::KorjaaRajauspisteetKoonMuutoksenJalkeen()
 // picture-pixel corners scale by that span over the picture's size.
 void KuvaMittaKangas::mapCropToCanvas()
 {
-    const int pw = Kuva().width();
-    const int ph = Kuva().height();
+    const int pw = pictureSize().width();
+    const int ph = pictureSize().height();
     if (pw <= 0 || ph <= 0) return;
     const double spanX = static_cast<double>(width() - tyhjaLeveys) / pw;
     const double spanY = static_cast<double>(height() - tyhjaKorkeus) / ph;
@@ -611,7 +683,7 @@ void KuvaMittaKangas::mapCropToCanvas()
 
 bool KuvaMittaKangas::hasSavableCrop() const
 {
-    return CropGeometry::isSavable(Kuva().width(), Kuva().height(), width() - tyhjaLeveys, height() - tyhjaKorkeus,
+    return CropGeometry::isSavable(pictureSize().width(), pictureSize().height(), width() - tyhjaLeveys, height() - tyhjaKorkeus,
                                    Xalas, Yalas, Xylos, Yylos);
 }
 

@@ -34,6 +34,10 @@ public:
 
     // Picture shown; null when the canvas is empty.
     const QImage& Kuva() const { return document_->picture(); }
+    // Never wait for a whole picture that is still decoding (Kuva does): whether the canvas holds a
+    // picture, and its whole size in picture pixels.
+    bool hasPicture() const { return document_->hasPicture(); }
+    QSize pictureSize() const { return document_->pictureSize(); }
 
     // Facts of the source file, kept for saving.
     bool OnTIFFkuva() const { return document_->facts().tiff; }

@@ -6,10 +6,16 @@
 #include "platform/imaging/ImageDecoder.h"
 #include "platform/shell/DefaultApplication.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -133,13 +139,63 @@ QImage quarterTurn(const QImage& source, bool clockwise)
 
 } // namespace
 
+// The whole picture decoded on a worker thread. The worker holds its own reference, so a document
+// that drops the decode (a new import, a replaced picture, its end) never waits for it; the result
+// then goes nowhere.
+struct ImageDocument::WholeDecode {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    QImage picture;
+
+    QImage wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [this] { return finished; });
+        return picture;
+    }
+};
+
 ImageDocument::ImageDocument(QObject* parent) : QObject(parent) {}
 
 ImageDocument::~ImageDocument() = default;
 
+const QImage& ImageDocument::picture() const
+{
+    adoptWholePicture();
+    return picture_;
+}
+
+void ImageDocument::waitForWholePicture() const
+{
+    adoptWholePicture();
+}
+
+void ImageDocument::adoptWholePicture() const
+{
+    if (!pending_) return;
+    const std::shared_ptr<WholeDecode> decode = std::move(pending_);
+    pending_.reset();
+    QImage whole = decode->wait();
+    // A whole decode that failed (memory) leaves the reduced picture as the picture.
+    if (!whole.isNull()) {
+        whole.setColorSpace(displayPicture_.colorSpace());
+        picture_ = whole;
+        displayPicture_ = whole;
+    }
+}
+
+void ImageDocument::dropWholeDecode()
+{
+    pending_.reset();
+}
+
 void ImageDocument::setPicture(const QImage& picture)
 {
+    dropWholeDecode();
     picture_ = picture;
+    displayPicture_ = picture;
+    pictureSize_ = picture.size();
     Q_EMIT pictureChanged();
 }
 
@@ -169,16 +225,56 @@ void ImageDocument::clearPicture()
     setPicture(QImage());
 }
 
+
 bool ImageDocument::import(const QString& file)
+{
+    return import(file, QSize());
+}
+
+bool ImageDocument::import(const QString& file, const QSize& displaySize)
 {
     if (file.isEmpty()) return false;
     facts_ = SourceFacts::none();
     try {
         // One decode gives the picture (upright), the image source's dictionaries and the colour
-        // facts; nothing is read twice.
-        const platform::DecodedImage decoded = platform::ImageDecoder::decode(file);
-        setPicture(decoded.picture);
-        if (picture_.isNull()) {
+        // facts; nothing is read twice. For a display size a large JPEG comes out reduced; its whole
+        // picture follows from a worker.
+        const platform::DecodedImage decoded = platform::ImageDecoder::decode(file, displaySize);
+        if (decoded.reduced) {
+            dropWholeDecode();
+            auto decode = std::make_shared<WholeDecode>();
+            pending_ = decode;
+            picture_ = QImage();
+            displayPicture_ = decoded.picture;
+            pictureSize_ = decoded.fullSize;
+            const int orientation = decoded.orientation;
+            // The worker never touches the document: it posts the hand-over to the application
+            // object's thread, where the document is looked for (it may be gone or have moved on).
+            QPointer<ImageDocument> self(this);
+            std::thread([decode, file, orientation, self] {
+                QImage whole = platform::ImageDecoder::decodeFullPicture(file, orientation);
+                {
+                    std::lock_guard<std::mutex> lock(decode->mutex);
+                    decode->picture = std::move(whole);
+                    decode->finished = true;
+                }
+                decode->done.notify_all();
+                if (QCoreApplication* application = QCoreApplication::instance()) {
+                    QMetaObject::invokeMethod(
+                        application,
+                        [decode, self] {
+                            if (!self || self->pending_ != decode) return;
+                            self->adoptWholePicture();
+                            Q_EMIT self->wholePictureArrived();
+                        },
+                        Qt::QueuedConnection);
+                }
+            }).detach();
+            Q_EMIT pictureChanged();
+        } else {
+            setPicture(decoded.picture);
+        }
+        if (displayPicture_.isNull()) {
             const QString type = platform::ContentType::uniformTypeOf(file);
             platform::SystemLog::write(platform::SystemLog::kWarning,
                                        unreadableFileText(type) + QFileInfo(file).fileName() + QStringLiteral(")."));
@@ -219,6 +315,7 @@ bool ImageDocument::import(const QString& file)
 
 void ImageDocument::turn(Turn turn)
 {
+    adoptWholePicture();
     if (picture_.isNull()) return;
     setCrop(PictureCrop());
     switch (turn) {

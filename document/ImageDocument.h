@@ -5,7 +5,10 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
+
+#include <memory>
 
 // One image as the application knows it, without any widget: the picture (picture pixels), the
 // facts of its source file, the print resolution in pixels per inch, and the crop rectangle in
@@ -19,9 +22,21 @@ public:
     explicit ImageDocument(QObject* parent = nullptr);
     ~ImageDocument() override;
 
-    // The picture; null while the document holds none.
-    const QImage& picture() const { return picture_; }
+    // The picture; null while the document holds none. After an import for a display size the
+    // whole picture may still be decoding: this waits for it, so whatever needs every pixel (crop,
+    // magnifier, turns, saves) gets the whole picture.
+    const QImage& picture() const;
     void setPicture(const QImage& picture);
+
+    // Never waits: whether a picture is held (or still decoding), its whole size (picture pixels),
+    // and what can be drawn now: the whole picture, or while it decodes the reduced picture of the
+    // import, which covers the display size the import was given.
+    bool hasPicture() const { return !displayPicture_.isNull(); }
+    QSize pictureSize() const { return pictureSize_; }
+    const QImage& displayPicture() const { return displayPicture_; }
+    bool wholePictureReady() const { return !pending_; }
+    // Waits until the whole picture is held (at once when it is).
+    void waitForWholePicture() const;
 
     const SourceFacts& facts() const { return facts_; }
     void setFacts(const SourceFacts& facts);
@@ -44,6 +59,10 @@ public:
     // arose, keeping what was set before; other exceptions (the GraphicsMagick error among them)
     // reach the caller.
     bool import(const QString& file);
+    // The same import for a first look in an area of displaySize device pixels: a large JPEG is
+    // decoded reduced to what covers that area, and its whole picture is decoded on a worker thread
+    // and handed over on this object's thread (wholePictureArrived). Until then picture() waits.
+    bool import(const QString& file, const QSize& displaySize);
 
     // Turns or mirrors the picture exactly, pixel by pixel, and forgets the crop, whose picture
     // pixels no longer mean the same place. Nothing happens without a picture.
@@ -53,9 +72,20 @@ Q_SIGNALS:
     void pictureChanged();
     void cropChanged();
     void resolutionChanged();
+    // The whole picture of an import for a display size has arrived.
+    void wholePictureArrived();
 
 private:
-    QImage picture_;
+    struct WholeDecode;
+    // Takes the whole picture from the worker (waiting for it) when one is pending.
+    void adoptWholePicture() const;
+    // Forgets a pending whole decode (its result is dropped).
+    void dropWholeDecode();
+
+    mutable QImage picture_;
+    mutable QImage displayPicture_;
+    QSize pictureSize_;
+    mutable std::shared_ptr<WholeDecode> pending_;
     SourceFacts facts_;
     double resolution_ = 0.0;
     PictureCrop crop_;

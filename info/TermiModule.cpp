@@ -12,7 +12,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -116,6 +118,29 @@ int reciprocalDenominator(const QString& decimals)
     return 0;
 }
 
+// The worker thread of a background build. Joined by the first reader; at exit its destructor
+// joins a build that is still running, before the table it writes is destroyed (it is created after
+// the table's objects, so it is destroyed before them).
+struct BackgroundBuild {
+    std::mutex mutex;
+    std::thread thread;
+    ~BackgroundBuild() { join(); }
+    void join()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (thread.joinable()) thread.join();
+    }
+};
+
+BackgroundBuild& backgroundBuild()
+{
+    reciprocalIndex(); // the worker writes it: it must be created first, so that it is destroyed last
+    static BackgroundBuild build;
+    return build;
+}
+
+void buildTable();
+
 void clearTable()
 {
     TermiModule::Desimaaliosa.clear();
@@ -144,12 +169,32 @@ QStringList TermiModule::Zplit(const QString& text, const QString& separator)
     return characters;
 }
 
+void TermiModule::AlustaDesimaaliluvutTaustalla()
+{
+    OdotaDesimaaliluvut();
+    BackgroundBuild& build = backgroundBuild();
+    std::lock_guard<std::mutex> lock(build.mutex);
+    build.thread = std::thread(buildTable);
+}
+
+void TermiModule::OdotaDesimaaliluvut()
+{
+    backgroundBuild().join();
+}
+
 void TermiModule::AlustaDesimaaliluvut()
+{
+    OdotaDesimaaliluvut();
+    buildTable();
+}
+
+namespace {
+void buildTable()
 {
     clearTable();
     ReciprocalIndex& index = reciprocalIndex();
-    Desimaaliosa.reserve(kLastDenominator);
-    ViivanAlle.reserve(kLastDenominator);
+    TermiModule::Desimaaliosa.reserve(kLastDenominator);
+    TermiModule::ViivanAlle.reserve(kLastDenominator);
     index.byPrefix.reserve(kLastDenominator);
 
     std::string joined;
@@ -179,19 +224,21 @@ void TermiModule::AlustaDesimaaliluvut()
 
         if (!joined.empty()) joined.push_back('\n');
         joined.append(decimals, static_cast<std::size_t>(length));
-        Desimaaliosa.append(QString::fromLatin1(decimals, length));
+        TermiModule::Desimaaliosa.append(QString::fromLatin1(decimals, length));
         char number[16];
         const std::to_chars_result written = std::to_chars(number, number + sizeof number, n);
-        ViivanAlle.append(QString::fromLatin1(number, static_cast<int>(written.ptr - number)));
+        TermiModule::ViivanAlle.append(QString::fromLatin1(number, static_cast<int>(written.ptr - number)));
     }
     // 1/n falls with n, so the prefixes arrive in falling order; sorted, they can be searched.
     std::reverse(index.byPrefix.begin(), index.byPrefix.end());
     if (!std::is_sorted(index.byPrefix.begin(), index.byPrefix.end())) std::sort(index.byPrefix.begin(), index.byPrefix.end());
-    DesimaaliosatSamassa = QString::fromLatin1(joined.data(), static_cast<int>(joined.size()));
+    TermiModule::DesimaaliosatSamassa = QString::fromLatin1(joined.data(), static_cast<int>(joined.size()));
 }
+} // namespace
 
 QString TermiModule::PalautaKokoLuku(const QString& digits)
 {
+    OdotaDesimaaliluvut();
     if (digits.isEmpty()) return QString();
     const int start = DesimaaliosatSamassa.indexOf(digits);
     if (start < 0) return QString();
@@ -202,6 +249,7 @@ QString TermiModule::PalautaKokoLuku(const QString& digits)
 
 QString TermiModule::DesimaaliMurtoluvuksi(const QString& valueText)
 {
+    OdotaDesimaaliluvut();
     const QChar userSeparator = userDecimalSeparator();
     QString separator;
     if (valueText.contains(userSeparator)) separator = userSeparator;
@@ -260,6 +308,7 @@ QString TermiModule::DesimaaliMurtoluvuksi(const QString& valueText)
 
 void TermiModule::resetTableForTests()
 {
+    OdotaDesimaaliluvut();
     clearTable();
 }
 

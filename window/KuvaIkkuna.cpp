@@ -429,7 +429,7 @@ void KuvaIkkuna::AvaaKuva(const QString& file)
                 if (info->KohdeIkkuna == this && !info->isClosed()) info->close();
             }
         }
-        if (c->Kuva().isNull()) {
+        if (!c->hasPicture()) {
             setWindowTitle(Kielimoduli::kTitleKuva());
             TiedostoPolku->setText(QString());
         }
@@ -493,7 +493,7 @@ void KuvaIkkuna::Event_Resizing()
 void KuvaIkkuna::Event_Resized()
 {
     if (!AvattuKokonaan) return;
-    if (!KuvaMittaKangas1->Kuva().isNull()) remapCropAndRepaint();
+    if (KuvaMittaKangas1->hasPicture()) remapCropAndRepaint();
     Settings::setWholeNumber(Settings::Key::Kvi_lev, contentWidth());
     Settings::setWholeNumber(Settings::Key::Kvi_kor, contentHeight());
     requestFit();
@@ -509,7 +509,7 @@ void KuvaIkkuna::requestFit()
 PictureFit KuvaIkkuna::currentFit() const
 {
     const KuvaMittaKangas* c = KuvaMittaKangas1;
-    return PictureFit::compute(c->Kuva().width(), c->Kuva().height(), c->width(), c->height());
+    return PictureFit::compute(c->pictureSize().width(), c->pictureSize().height(), c->width(), c->height());
 }
 
 // Entering or leaving full screen drops the fits asked for at the old size: a pass made once the
@@ -537,14 +537,14 @@ void KuvaIkkuna::Timer1_Action()
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
     if (isFullScreenMode() && !FullScreenAsetusTehty && platform::Screens::availableSize().width() < contentWidth()) {
-        if (!c->Kuva().isNull()) {
+        if (c->hasPicture()) {
             remapCropAndRepaint();
             FullScreenAsetusTehty = true;
             Prosenttimaara->setText(ZoomLabelText(c->Prosentti));
         }
     }
     if (!isFullScreenMode() && FullScreenAsetusTehty && contentWidth() <= platform::Screens::availableSize().width()) {
-        if (!c->Kuva().isNull()) {
+        if (c->hasPicture()) {
             remapCropAndRepaint();
             FullScreenAsetusTehty = false;
             Prosenttimaara->setText(ZoomLabelText(c->Prosentti));
@@ -563,7 +563,7 @@ void KuvaIkkuna::Timer2_Action()
 void KuvaIkkuna::Timer3_Action()
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
-    if (c->Kuva().isNull()) {
+    if (!c->hasPicture()) {
         KokoaMuutetaan = false;
         Timer3->stop();
         return;
@@ -571,8 +571,9 @@ void KuvaIkkuna::Timer3_Action()
     if (!KokoaMuutetaan) return;
     const int ww = contentWidth();
     const int hw = contentHeight();
-    const int iw = c->Kuva().width();
-    const int ih = c->Kuva().height();
+    // The size alone: the fit never waits for a whole picture that is still decoding.
+    const int iw = c->pictureSize().width();
+    const int ih = c->pictureSize().height();
     // The strips of the picture in the canvas as it is now, before this pass changes anything;
     // the canvas's last drawing may be older than the picture (a new file, a rotation) or the size.
     const PictureFit fit = currentFit();
@@ -604,7 +605,7 @@ void KuvaIkkuna::Timer3_Action()
 bool KuvaIkkuna::replacePicture(ImageDocument::Turn turn, bool refit)
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
-    if (c->Kuva().isNull()) return true;
+    if (!c->hasPicture()) return true;
     c->EditoiRajausta = false;
     c->NollaaRajauspisteet();
     c->document()->turn(turn);
@@ -710,7 +711,7 @@ bool KuvaIkkuna::_MenuResoluutioNppi_Action(int ppi)
     KuvaMittaKangas* c = KuvaMittaKangas1;
     c->document()->setResolution(ppi);
     Settings::setRealNumber(Settings::Key::dpiarvo, c->dpiarvo());
-    if (!c->Kuva().isNull()) c->Invalidate();
+    if (c->hasPicture()) c->Invalidate();
     return true;
 }
 
@@ -726,7 +727,7 @@ void KuvaIkkuna::toggleUnit(bool& flag, Settings::Key key)
 {
     flag = !flag;
     Settings::setBoolean(key, flag);
-    if (!KuvaMittaKangas1->Kuva().isNull()) {
+    if (KuvaMittaKangas1->hasPicture()) {
         KuvaMittaKangas1->teravoitetaanKuva = true;
         KuvaMittaKangas1->Invalidate();
     }
@@ -782,7 +783,7 @@ bool KuvaIkkuna::_kMenuNaytaKokonaytto_Action()
 bool KuvaIkkuna::_kMenuArkistokMenuTallennaNimella_Action()
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
-    if (c->Kuva().isNull()) return true;
+    if (!c->hasPicture()) return true;
     if (!c->hasSavableCrop()) return true;
     c->TeeRajattuKuva();
     if (c->OnTIFFkuva()) {
@@ -796,7 +797,7 @@ bool KuvaIkkuna::_kMenuArkistokMenuTallennaNimella_Action()
 bool KuvaIkkuna::_kMenuTyokalutkMenuPoistaValinta_Action()
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
-    if (c->Kuva().isNull()) return true;
+    if (!c->hasPicture()) return true;
     c->EditoiRajausta = false;
     c->NollaaRajauspisteet();
     c->teravoitetaanKuva = true;

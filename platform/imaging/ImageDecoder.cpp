@@ -14,6 +14,7 @@
 
 #include <Magick++.h>
 
+#include <algorithm>
 #include <new>
 
 namespace platform {
@@ -162,7 +163,40 @@ void normalise(QImage& picture, bool sourceHasAlpha)
 
 } // namespace
 
+namespace {
+// The largest libjpeg reduction (1, 2, 4 or 8) whose picture still covers the stored picture
+// fitted into displaySize, whichever way the orientation turns it.
+int reductionFor(const QSize& stored, const QSize& displaySize)
+{
+    if (!displaySize.isValid() || displaySize.isEmpty() || stored.isEmpty()) return 1;
+    const double asStored = std::min(double(displaySize.width()) / stored.width(), double(displaySize.height()) / stored.height());
+    const double turned = std::min(double(displaySize.width()) / stored.height(), double(displaySize.height()) / stored.width());
+    const double needed = std::max(asStored, turned); // the fraction of the stored size that must remain
+    int denominator = 1;
+    for (const int d : {2, 4, 8}) {
+        if (1.0 / d >= needed) denominator = d;
+    }
+    return denominator;
+}
+} // namespace
+
 DecodedImage ImageDecoder::decode(const QString& path)
+{
+    return decode(path, QSize());
+}
+
+QImage ImageDecoder::decodeFullPicture(const QString& path, int orientation)
+{
+    // libjpeg's messages go to the decoder's own error manager: no process-wide handler is touched
+    // here, so the decode can run beside the user-interface thread.
+    QImage picture;
+    if (JpegDecoder::decode(path, &picture) != JpegDecoder::Outcome::Decoded) return QImage();
+    if (orientation > 1 && orientation <= 8) picture = upright(picture, orientation);
+    normalise(picture, false);
+    return picture;
+}
+
+DecodedImage ImageDecoder::decode(const QString& path, const QSize& displaySize)
 {
     DecodedImage result;
     const QFileInfo info(path);
@@ -180,8 +214,10 @@ DecodedImage ImageDecoder::decode(const QString& path)
         return result;
     const bool tiff = header.container == ImageHeader::Container::Tiff;
     Decoded decoded;
+    int reduction = 1;
     if (header.container == ImageHeader::Container::Jpeg) {
-        const JpegDecoder::Outcome outcome = JpegDecoder::decode(absolutePath, &decoded.picture);
+        reduction = reductionFor(QSize(header.width, header.height), displaySize);
+        const JpegDecoder::Outcome outcome = JpegDecoder::decode(absolutePath, &decoded.picture, reduction);
         // A JPEG that libjpeg failed on would fail in any other reader built on it as well.
         if (outcome == JpegDecoder::Outcome::Failed) return result;
         decoded.orientationPending = outcome == JpegDecoder::Outcome::Decoded;
@@ -189,12 +225,14 @@ DecodedImage ImageDecoder::decode(const QString& path)
     // Qt's plug-in reads samples beyond 8 bits as if they were interleaved, which gives a wrong
     // picture for planes stored separately: those go to GraphicsMagick directly.
     const bool qtMisreads = tiff && header.separatePlanes && header.depth != 8;
+    if (decoded.picture.isNull()) reduction = 1;
     if (decoded.picture.isNull() && !qtMisreads) decoded = decodeWithQt(absolutePath);
     if (decoded.picture.isNull() && tiff) decoded = decodeTiffWithMagick(absolutePath);
     if (decoded.picture.isNull()) return result;
 
     PictureFacts facts;
     facts.storedSize = decoded.quarterTurned ? decoded.picture.size().transposed() : decoded.picture.size();
+    if (reduction > 1) facts.storedSize = QSize(header.width, header.height);
     facts.grey = isGrey(decoded.picture);
     facts.hasAlpha = decoded.picture.hasAlphaChannel();
     facts.bitsPerSample = bitsPerSample(decoded.picture);
@@ -208,10 +246,18 @@ DecodedImage ImageDecoder::decode(const QString& path)
                         : facts.grey                       ? QStringLiteral("Monochrome")
                                                            : QStringLiteral("RGB");
 
+    result.fullSize = facts.storedSize;
     if (decoded.orientationPending && result.imageProperties) {
         const int orientation = result.imageProperties->values.value(QStringLiteral("Orientation")).toInt();
-        if (orientation > 1 && orientation <= 8) decoded.picture = upright(decoded.picture, orientation);
+        if (orientation > 1 && orientation <= 8) {
+            decoded.picture = upright(decoded.picture, orientation);
+            result.orientation = orientation;
+            if (orientation >= 5) result.fullSize.transpose();
+        }
+    } else if (decoded.quarterTurned) {
+        result.fullSize.transpose();
     }
+    result.reduced = reduction > 1;
 
     bool sourceHasAlpha = facts.hasAlpha;
     if (result.imageProperties && result.imageProperties->values.contains(QStringLiteral("HasAlpha")))

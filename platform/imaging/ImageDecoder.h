@@ -30,6 +30,13 @@ struct DecodedImage {
     // The source's colour space: its embedded ICC profile when Qt can use it, else sRGB for
     // colour sources; invalid for grey sources without a profile.
     QColorSpace colorSpace;
+    // The whole picture's size, upright (picture pixels). Equal to picture's size unless reduced.
+    QSize fullSize;
+    // The picture is the whole picture reduced while decoding (a decode for a given display size);
+    // decodeFullPicture gives the whole one.
+    bool reduced = false;
+    // The orientation value that was applied (1 when none).
+    int orientation = 1;
 };
 
 // The platform's picture reader: decodes an image file once, with Qt's image plug-ins and
@@ -39,6 +46,16 @@ struct DecodedImage {
 class ImageDecoder {
 public:
     static DecodedImage decode(const QString& path);
+    // The same decode for a first look at the picture in an area of displaySize device pixels: a
+    // JPEG that is at least twice as large as the picture fitted into that area is decoded reduced
+    // (by 2, 4 or 8, the largest factor whose picture still covers the fitted size), with
+    // everything else as decode gives it (the dictionaries carry the whole picture's size).
+    // Other files, and an invalid displaySize, decode whole.
+    static DecodedImage decode(const QString& path, const QSize& displaySize);
+    // The whole picture of a file whose decode came out reduced: decoded whole, turned upright by
+    // orientation and brought to the same format as decode gives. Reads only the pixels, so it may
+    // run on any thread. Null when it fails.
+    static QImage decodeFullPicture(const QString& path, int orientation);
 };
 
 } // namespace platform

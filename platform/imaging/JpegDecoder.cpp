@@ -83,7 +83,7 @@ bool create(Decompressor& d)
 }
 
 // Reads the header and settles the output: NotHandled for what this decoder does not take.
-JpegDecoder::Outcome readHeader(Decompressor& d, const uchar* data, unsigned long size)
+JpegDecoder::Outcome readHeader(Decompressor& d, const uchar* data, unsigned long size, int scaleDenominator)
 {
     if (setjmp(d.errors.jump)) return JpegDecoder::Outcome::NotHandled;
     jpeg_mem_src(&d.info, data, size);
@@ -96,6 +96,10 @@ JpegDecoder::Outcome readHeader(Decompressor& d, const uchar* data, unsigned lon
 #else
     d.info.out_color_space = JCS_EXT_XRGB;
 #endif
+    if (scaleDenominator > 1) {
+        d.info.scale_num = 1;
+        d.info.scale_denom = static_cast<unsigned int>(scaleDenominator);
+    }
     jpeg_calc_output_dimensions(&d.info);
     return JpegDecoder::Outcome::Decoded;
 }
@@ -243,14 +247,15 @@ FileRead readWholeFile(const QString& path, QByteArray* contents)
     return FileRead::Read;
 }
 
-JpegDecoder::Outcome run(const uchar* data, unsigned long size, QImage* picture)
+JpegDecoder::Outcome run(const uchar* data, unsigned long size, QImage* picture, int scaleDenominator)
 {
     Decompressor d;
     if (!create(d)) return JpegDecoder::Outcome::Failed;
-    JpegDecoder::Outcome outcome = readHeader(d, data, size);
+    JpegDecoder::Outcome outcome = readHeader(d, data, size, scaleDenominator);
     if (outcome != JpegDecoder::Outcome::Decoded) return outcome;
-    // A declared size beyond what may be decoded is refused before any pixels are allocated.
-    if (!PictureSizeLimit::allows(d.info.output_width, d.info.output_height)) return JpegDecoder::Outcome::Failed;
+    // A declared size beyond what may be decoded is refused before any pixels are allocated (the
+    // whole picture's size, also for a reduced decode).
+    if (!PictureSizeLimit::allows(d.info.image_width, d.info.image_height)) return JpegDecoder::Outcome::Failed;
     *picture = allocatePicture(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height));
     if (picture->isNull()) return JpegDecoder::Outcome::Failed;
     {
@@ -263,7 +268,7 @@ JpegDecoder::Outcome run(const uchar* data, unsigned long size, QImage* picture)
 
 } // namespace
 
-JpegDecoder::Outcome JpegDecoder::decode(const QString& path, QImage* picture)
+JpegDecoder::Outcome JpegDecoder::decode(const QString& path, QImage* picture, int scaleDenominator)
 {
     *picture = QImage();
     QByteArray contents;
@@ -275,7 +280,8 @@ JpegDecoder::Outcome JpegDecoder::decode(const QString& path, QImage* picture)
     const auto* data = reinterpret_cast<const uchar*>(contents.constData());
     if (contents.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return Outcome::NotHandled;
     try {
-        const Outcome outcome = run(data, static_cast<unsigned long>(contents.size()), picture);
+        const int denominator = scaleDenominator == 2 || scaleDenominator == 4 || scaleDenominator == 8 ? scaleDenominator : 1;
+        const Outcome outcome = run(data, static_cast<unsigned long>(contents.size()), picture, denominator);
         if (outcome != Outcome::Decoded) *picture = QImage();
         return outcome;
     } catch (const std::bad_alloc&) {

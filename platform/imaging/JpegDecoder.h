@@ -22,7 +22,10 @@ public:
         Failed,        // a JPEG that libjpeg could not decode
     };
 
-    static Outcome decode(const QString& path, QImage* picture);
+    // scaleDenominator 2, 4 or 8 decodes the picture reduced by that factor while decoding (libjpeg
+    // skips most of the work for the pixels it leaves out; each side is rounded up); 1 gives the
+    // whole picture.
+    static Outcome decode(const QString& path, QImage* picture, int scaleDenominator = 1);
 };
 
 } // namespace platform

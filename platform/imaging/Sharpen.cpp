@@ -14,6 +14,31 @@ namespace platform {
 namespace {
 // Picture pixels; far beyond any sharpening a user would want.
 constexpr double kLargest = 50;
+// Up to this many pixels (a window on a 4K screen) the sharpen runs on the calling thread alone:
+// GraphicsMagick's worker threads cost more in starting and spinning idle than they save on a
+// picture this small.
+constexpr qint64 kOneThreadPixels = qint64(3840) * 2160;
+
+// GraphicsMagick's thread limit held at one for a scope, then given back.
+class OneThread {
+public:
+    explicit OneThread(bool engage) : engaged_(engage)
+    {
+        if (!engaged_) return;
+        previous_ = MagickLib::GetMagickResourceLimit(MagickLib::ThreadsResource);
+        MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
+    }
+    ~OneThread()
+    {
+        if (engaged_) MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, previous_);
+    }
+    OneThread(const OneThread&) = delete;
+    OneThread& operator=(const OneThread&) = delete;
+
+private:
+    bool engaged_;
+    MagickLib::magick_int64_t previous_ = 0;
+};
 } // namespace
 
 QImage Sharpen::sharpen(const QImage& picture, double radius, double sigma)
@@ -29,7 +54,10 @@ QImage Sharpen::sharpen(const QImage& picture, double radius, double sigma)
     try {
         Magick::Image image = GraphicsMagick::imageFromPicture(picture);
         image.quiet(true);
-        image.sharpen(radius, sigma);
+        {
+            const OneThread oneThread(qint64(picture.width()) * picture.height() <= kOneThreadPixels);
+            image.sharpen(radius, sigma);
+        }
         QImage result = GraphicsMagick::pictureFromImage(image);
         if (result.isNull()) throw GMErrorException(QStringLiteral("Not enough memory for the sharpened picture"));
         if (picture.depth() == 32 && result.format() != picture.format()) result.convertTo(picture.format());

@@ -63,7 +63,8 @@ TEST_F(StartupTest, EmptyStoreGivesZeroStateOneEmptyWindowAndARunningCompanionTi
     EXPECT_TRUE(app->Laskuri->isActive());
     EXPECT_EQ(app->Laskuri->interval(), 1000);
     EXPECT_FALSE(app->Laskuri->isSingleShot());
-    // The reciprocal table stands before the first window opens.
+    // Start-up builds the reciprocal table; it stands complete for its first reader.
+    EXPECT_EQ(TermiModule::DesimaaliMurtoluvuksi(QStringLiteral(".004")), QStringLiteral("0|1|250"));
     EXPECT_GT(TermiModule::Desimaaliosa.size(), 90000);
     EXPECT_EQ(platform::WindowList::instance().count(), 1);
     EXPECT_NE(platform::WindowList::instance().first<KuvaIkkuna>(), nullptr);

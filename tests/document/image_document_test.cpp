@@ -2,14 +2,19 @@
 // does, the exact turns and mirrors, and the change signals.
 #include "document/ImageDocument.h"
 #include "platform/base/Exceptions.h"
+#include "platform/imaging/ImageDecoder.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,6 +35,95 @@ struct ImportCase {
     int samples, bits;
     bool profile;
 };
+
+// A photograph-sized JPEG with detail in every corner, written by Qt's own writer.
+QString writeLargeJpeg(const QString& folder, int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x) row[x] = qRgb(x * 255 / width, y * 255 / height, ((x / 7) ^ (y / 5)) & 0xff);
+    }
+    const QString path = folder + QStringLiteral("/large.jpg");
+    return picture.save(path, "JPEG", 95) ? path : QString();
+}
+
+TEST_F(ImageDocumentTest, ADisplaySizedImportShowsAReducedPictureFirstAndHandsOverTheWholeOne)
+{
+    const QString file = writeLargeJpeg(dir.path(), 1600, 1200);
+    ASSERT_FALSE(file.isEmpty());
+    const QImage whole = platform::ImageDecoder::decode(file).picture;
+    ASSERT_EQ(whole.size(), QSize(1600, 1200));
+
+    ImageDocument document;
+    QSignalSpy pictures(&document, &ImageDocument::pictureChanged);
+    QSignalSpy arrived(&document, &ImageDocument::wholePictureArrived);
+    // Fitted into 300 x 200 the picture is drawn 266 x 200: a quarter (400 x 300) still covers it.
+    ASSERT_TRUE(document.import(file, QSize(300, 200)));
+    EXPECT_EQ(pictures.count(), 1);
+    EXPECT_TRUE(document.hasPicture());
+    EXPECT_EQ(document.pictureSize(), QSize(1600, 1200));
+    EXPECT_EQ(document.displayPicture().size(), QSize(400, 300));
+    // The source's facts are the whole picture's.
+    ASSERT_TRUE(document.facts().imageProperties);
+    EXPECT_EQ(document.facts().imageProperties->values.value(QStringLiteral("PixelWidth")).toInt(), 1600);
+    EXPECT_TRUE(document.facts().jpeg);
+
+    ASSERT_TRUE(arrived.wait(60000));
+    EXPECT_TRUE(document.wholePictureReady());
+    EXPECT_EQ(document.picture(), whole);
+    EXPECT_EQ(document.displayPicture(), whole);
+    EXPECT_EQ(pictures.count(), 1); // the hand-over is no change of picture
+}
+
+TEST_F(ImageDocumentTest, WhatNeedsEveryPixelBeforeTheWholePictureArrivesWaitsForIt)
+{
+    const QString file = writeLargeJpeg(dir.path(), 1600, 1200);
+    ASSERT_FALSE(file.isEmpty());
+    const QImage whole = platform::ImageDecoder::decode(file).picture;
+
+    ImageDocument document;
+    ASSERT_TRUE(document.import(file, QSize(200, 150)));
+    EXPECT_EQ(document.displayPicture().size(), QSize(200, 150));
+    EXPECT_EQ(document.picture(), whole);
+    EXPECT_TRUE(document.wholePictureReady());
+
+    // A turn works on the whole picture too.
+    ImageDocument turned;
+    ASSERT_TRUE(turned.import(file, QSize(200, 150)));
+    turned.turn(ImageDocument::Turn::RotateRight);
+    EXPECT_EQ(turned.picture().size(), QSize(1200, 1600));
+    EXPECT_EQ(turned.picture().pixel(1199, 0), whole.pixel(0, 0));
+}
+
+TEST_F(ImageDocumentTest, AReducedFirstPictureIsUprightAndTheWholeOneMatchesAPlainDecode)
+{
+    const QString file = testenv::fixture(QStringLiteral("jpeg_sony_cybershot_orientation6.jpg"));
+    const QImage whole = platform::ImageDecoder::decode(file).picture;
+    ASSERT_FALSE(whole.isNull());
+
+    ImageDocument document;
+    ASSERT_TRUE(document.import(file, QSize(40, 40)));
+    EXPECT_EQ(document.pictureSize(), whole.size());
+    const QSize shown = document.displayPicture().size();
+    EXPECT_LT(shown.width(), whole.width());
+    // Upright like the whole picture, and large enough to cover the fitted 40 x 40 area.
+    EXPECT_EQ(shown.width() > shown.height(), whole.width() > whole.height());
+    EXPECT_GE(std::max(shown.width(), shown.height()), 40);
+    QTRY_VERIFY_WITH_TIMEOUT(document.wholePictureReady(), 60000);
+    EXPECT_EQ(document.picture(), whole);
+}
+
+TEST_F(ImageDocumentTest, ASmallPictureOrAnInvalidDisplaySizeDecodesWhole)
+{
+    const QString file = testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg"));
+    for (const QSize display : {QSize(), QSize(730, 547), QSize(400, 300)}) {
+        ImageDocument document;
+        ASSERT_TRUE(document.import(file, display));
+        EXPECT_TRUE(document.wholePictureReady());
+        EXPECT_EQ(document.displayPicture().size(), QSize(730, 547));
+    }
+}
 
 TEST_F(ImageDocumentTest, AnImportKeepsThePictureAndTheSourcesFactsAndLeavesResolutionAndCrop)
 {

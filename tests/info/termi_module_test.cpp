@@ -102,6 +102,29 @@ TEST_F(TermiModuleTest, TableHoldsTheDecimalsOfEveryReciprocalFromTwoOn)
     EXPECT_EQ(TermiModule::DesimaaliosatSamassa, entries.join(QLatin1Char('\n')));
 }
 
+TEST_F(TermiModuleTest, ABackgroundBuildGivesItsReadersTheWholeTable)
+{
+    TermiModule::AlustaDesimaaliluvut();
+    const QStringList built = TermiModule::Desimaaliosa;
+    const QString joined = TermiModule::DesimaaliosatSamassa;
+    TermiModule::resetTableForTests();
+
+    // The readers wait for the worker: their first answers come from the complete table.
+    TermiModule::AlustaDesimaaliluvutTaustalla();
+    EXPECT_EQ(TermiModule::DesimaaliMurtoluvuksi(QStringLiteral(".016666666666667")), QStringLiteral("0|1|60"));
+    TermiModule::AlustaDesimaaliluvutTaustalla();
+    EXPECT_EQ(TermiModule::PalautaKokoLuku(QStringLiteral("125")), QStringLiteral("125"));
+    TermiModule::AlustaDesimaaliluvutTaustalla();
+    TermiModule::OdotaDesimaaliluvut();
+    EXPECT_EQ(TermiModule::Desimaaliosa, built);
+    EXPECT_EQ(TermiModule::DesimaaliosatSamassa, joined);
+    // A synchronous build after a background one replaces the table, as a second build does.
+    TermiModule::AlustaDesimaaliluvutTaustalla();
+    TermiModule::AlustaDesimaaliluvut();
+    EXPECT_EQ(TermiModule::Desimaaliosa, built);
+    EXPECT_EQ(TermiModule::ViivanAlle.size(), built.size());
+}
+
 TEST_F(TermiModuleTest, TableEqualsTheMaskedTextOfEachReciprocalInBothLocales)
 {
     for (const bool finnish : {false, true}) {
