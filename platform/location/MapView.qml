@@ -68,8 +68,14 @@ Item {
             if (map.center.latitude !== target.latitude) map.center = target;
             return;
         }
-        centreAnimation.from = map.center;
-        centreAnimation.to = target;
+        centreFlight.fromLatitude = map.center.latitude;
+        centreFlight.fromLongitude = map.center.longitude;
+        centreFlight.toLatitude = latitude;
+        // The shorter way round, across the date line where that is shorter.
+        var toLongitude = longitude;
+        if (toLongitude - map.center.longitude > 180) toLongitude -= 360;
+        if (toLongitude - map.center.longitude < -180) toLongitude += 360;
+        centreFlight.toLongitude = toLongitude;
         zoomAnimation.from = map.zoomLevel;
         zoomAnimation.to = zoom;
         flight.start();
@@ -138,9 +144,26 @@ Item {
         }
     }
 
+    // The centre moves by a plain number from 0 to 1 between the two positions. (Qt Positioning's own
+    // coordinate animation deletes its start value through the wrong type.)
+    QtObject {
+        id: centreFlight
+        property real fromLatitude: 0
+        property real fromLongitude: 0
+        property real toLatitude: 0
+        property real toLongitude: 0
+        property real progress: 0
+        onProgressChanged: {
+            var longitude = fromLongitude + (toLongitude - fromLongitude) * progress;
+            if (longitude > 180) longitude -= 360;
+            if (longitude < -180) longitude += 360;
+            map.center = QtPositioning.coordinate(fromLatitude + (toLatitude - fromLatitude) * progress, longitude);
+        }
+    }
+
     ParallelAnimation {
         id: flight
-        CoordinateAnimation { id: centreAnimation; target: map; property: "center"; duration: 300; easing.type: Easing.InOutQuad }
+        NumberAnimation { id: centreAnimation; target: centreFlight; property: "progress"; from: 0; to: 1; duration: 300; easing.type: Easing.InOutQuad }
         NumberAnimation { id: zoomAnimation; target: map; property: "zoomLevel"; duration: 300; easing.type: Easing.InOutQuad }
     }
 }
