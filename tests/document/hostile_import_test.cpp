@@ -1,6 +1,7 @@
 // Files whose headers lie, through the real import: pictures declared far beyond what may be
 // decoded are refused before any pixels are allocated, with the import's log line for an
-// unreadable file; chains of directories or frames that loop or run into the thousands, and Exif
+// unreadable file, whichever reader would decode them (the import's own header parser or Qt's
+// plug-ins, for BMP and PPM); chains of directories or frames that loop or run into the thousands, and Exif
 // blocks whose offsets point outside themselves or back at themselves, end in bounded time with
 // the picture that is really there. Every file is made by the test.
 #include "document/ImageDocument.h"
@@ -160,6 +161,28 @@ QByteArray gif(quint16 width, quint16 height, int frames)
     return bytes;
 }
 
+// --- Formats only Qt's plug-ins read -------------------------------------------------------
+
+// A 24-bit BMP whose header declares width × height pixels, followed by one pixel.
+QByteArray bmpDeclaring(qint32 width, qint32 height)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("BM", 2);
+    out << quint32(14 + 40 + 3) << quint32(0) << quint32(14 + 40);
+    out << quint32(40) << width << height << quint16(1) << quint16(24) << quint32(0) << quint32(0) << qint32(2835)
+        << qint32(2835) << quint32(0) << quint32(0);
+    out << quint8(1) << quint8(2) << quint8(3);
+    return bytes;
+}
+
+// A binary PPM whose header declares width × height pixels, followed by one pixel.
+QByteArray ppmDeclaring(int width, int height)
+{
+    return QStringLiteral("P6\n%1 %2\n255\n").arg(width).arg(height).toLatin1() + QByteArray("\x01\x02\x03", 3);
+}
+
 // --- JPEG with an Exif block ------------------------------------------------------------------
 
 // An 8 × 8 grey baseline JPEG with the given TIFF structure as its Exif block, right after SOI.
@@ -294,6 +317,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"png_over_the_ceiling.png", [] { return pngDeclaring(20000, 20000); }, -1, kPngRefusal, 0, 0, 0},
         HostileCase{"png_at_the_format_limit.png", [] { return pngDeclaring(0x7fffffff, 0x7fffffff); }, -1, kPngRefusal, 0, 0, 0},
         HostileCase{"png_beyond_the_memory.png", [] { return pngDeclaring(6000, 6000); }, 300 * kMiB, kPngRefusal, 0, 0, 0},
+        HostileCase{"bmp_over_the_ceiling.bmp", [] { return bmpDeclaring(30000, 30000); }, -1, kOtherRefusal, 0, 0, 0},
+        HostileCase{"bmp_beyond_the_memory.bmp", [] { return bmpDeclaring(6000, 6000); }, 300 * kMiB, kOtherRefusal, 0, 0, 0},
+        HostileCase{"ppm_over_the_ceiling.ppm", [] { return ppmDeclaring(30000, 30000); }, -1, kOtherRefusal, 0, 0, 0},
+        HostileCase{"ppm_beyond_the_memory.ppm", [] { return ppmDeclaring(6000, 6000); }, 300 * kMiB, kOtherRefusal, 0, 0, 0},
         HostileCase{"gif_huge_logical_screen.gif", [] { return gif(65535, 65535, 1); }, -1, kOtherRefusal, 0, 0, 0},
         HostileCase{"gif_five_thousand_frames.gif", [] { return gif(1, 1, 5000); }, -1, nullptr, 1, 1, 1024},
         HostileCase{"jpeg_exif_offset_outside.jpg", exifOffsetOutside, -1, nullptr, 8, 8, 1},
