@@ -1,9 +1,9 @@
 // Files whose headers lie, through the real import: pictures declared far beyond what may be
 // decoded are refused before any pixels are allocated, with the import's log line for an
-// unreadable file, whichever reader would decode them (the import's own header parser or Qt's
-// plug-ins, for BMP and PPM); chains of directories or frames that loop or run into the thousands, and Exif
-// blocks whose offsets point outside themselves or back at themselves, end in bounded time with
-// the picture that is really there. Every file is made by the test.
+// unreadable file, whichever reader would decode them (the import's own header parser, or Qt's
+// plug-ins for BMP and PPM); chains of directories or frames that loop or run into the thousands,
+// and Exif blocks whose offsets point outside themselves or back at themselves, end in bounded
+// time with the picture that is really there. Every file is made by the test.
 #include "document/ImageDocument.h"
 #include "platform/imaging/PictureSizeLimit.h"
 #include "support/TestEnvironment.h"
