@@ -50,7 +50,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString path = fuzzing::FuzzScratch::writeInput(data, size);
-    if (fuzzing::FuzzScratch::declaresHugePicture(path)) return 0;
     const platform::DecodedImage decoded = platform::ImageDecoder::decode(path);
     const QImage& picture = decoded.picture;
     // Writing is what is tested here: pictures beyond a few megapixels only make the run slow.

@@ -3,6 +3,7 @@
 #include "support/FuzzScratch.h"
 
 #include "platform/imaging/ImageDecoder.h"
+#include "platform/imaging/PictureSizeLimit.h"
 
 #include <cstdlib>
 
@@ -15,9 +16,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString path = fuzzing::FuzzScratch::writeInput(data, size);
-    if (fuzzing::FuzzScratch::declaresHugePicture(path)) return 0;
     const platform::DecodedImage decoded = platform::ImageDecoder::decode(path);
     if (decoded.picture.isNull()) return 0;
+    // A picture beyond what the decoder allows must have been refused before it was decoded.
+    if (qint64(decoded.picture.width()) * decoded.picture.height() > platform::PictureSizeLimit::maxPixels()) std::abort();
     // A decoded picture is always in one of the three 32-bit formats the views draw.
     const QImage::Format format = decoded.picture.format();
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)

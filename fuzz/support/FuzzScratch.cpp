@@ -1,12 +1,10 @@
 #include "support/FuzzScratch.h"
 
-#include "platform/imaging/ImageHeader.h"
-#include "platform/imaging/QuietImageWarnings.h"
+#include "platform/imaging/PictureSizeLimit.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -35,6 +33,7 @@ void FuzzScratch::initialise(int* argc, char*** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Warnings from the image plug-ins about damaged data are expected by the thousand.
     qInstallMessageHandler(dropMessage);
+    platform::PictureSizeLimit::setAvailableMemoryOverride(kAvailableMemory);
     application = new QCoreApplication(*argc, *argv);
     const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     scratchFolder = new QTemporaryDir(base + QStringLiteral("/pikselora-fuzz-XXXXXX"));
@@ -63,21 +62,6 @@ QString FuzzScratch::outputPath(const QString& name)
     const QString path = scratchFolder->filePath(name);
     QFile::remove(path);
     return path;
-}
-
-} // namespace fuzzing
-
-namespace fuzzing {
-
-bool FuzzScratch::declaresHugePicture(const QString& path)
-{
-    platform::QuietImageWarnings quiet;
-    const platform::ImageHeader header = platform::ImageHeader::read(path);
-    if (qint64(header.width) * header.height > kMaxDeclaredPixels) return true;
-    for (const platform::ImageHeader& page : header.laterPages)
-        if (qint64(page.width) * page.height > kMaxDeclaredPixels) return true;
-    const QSize size = QImageReader(path).size();
-    return size.isValid() && qint64(size.width()) * size.height() > kMaxDeclaredPixels;
 }
 
 } // namespace fuzzing

@@ -24,12 +24,10 @@ public:
     // An absolute path in the folder for a file a writer makes; the file is removed first.
     static QString outputPath(const QString& name);
 
-    // Whether the file's header (as the import's header parser or Qt's image reader sees it)
-    // declares a picture beyond kMaxDeclaredPixels. Refusing such files before allocation is the
-    // importer's own job; until it does, the harness leaves them out, so that a run stays within
-    // its memory limit and finds faults other than the size alone.
-    static bool declaresHugePicture(const QString& path);
-    static constexpr qint64 kMaxDeclaredPixels = 64LL * 1024 * 1024;
+    // The memory the fuzzing process tells the decoder it has: the decoder's own size limit then
+    // refuses pictures beyond 64 megapixels before it allocates them, which keeps a run within its
+    // memory limit (the process as a whole is held to 3 GiB).
+    static constexpr qint64 kAvailableMemory = 768LL << 20;
 };
 
 } // namespace fuzzing

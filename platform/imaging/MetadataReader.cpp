@@ -136,8 +136,12 @@ PropertyDictionaryPtr laterTiffPage(const ImageHeader& page)
     return dictionary;
 }
 
+// The most frames of a GIF file that get a dictionary, as for the directories of a TIFF file: a few
+// bytes a frame would otherwise give a small file hundreds of thousands of dictionaries.
+constexpr int kMaxGifFrames = 1024;
+
 // The number of frames (image descriptors) of a GIF file, found by walking its blocks without
-// decoding; at least 1.
+// decoding; at least 1, at most kMaxGifFrames.
 int gifFrameCount(const QString& path)
 {
     QFile file(path);
@@ -158,7 +162,7 @@ int gifFrameCount(const QString& path)
     const int packed = byteAt(10);
     if (packed & 0x80) position += 3LL << ((packed & 7) + 1);
     int frames = 0;
-    while (position >= 0) {
+    while (position >= 0 && frames < kMaxGifFrames) {
         const int introducer = byteAt(position);
         if (introducer == 0x21) {
             position = skipSubBlocks(position + 2);

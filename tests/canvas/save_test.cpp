@@ -4,10 +4,12 @@
 #include "CanvasTestSupport.h"
 #include "app/App.h"
 #include "canvas/KuvaMittaKangas.h"
+#include "document/CropExport.h"
 #include "platform/base/Localization.h"
 #include "platform/shell/FileDialogs.h"
 #include "services/FileTypes1.h"
 #include "support/TestEnvironment.h"
+#include "tests/platform/imaging/WriteTestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -24,6 +26,11 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -661,6 +668,193 @@ TEST_F(CropSaveFolderTest, OnlyAConfirmedDialogChangesTheLastFolderAndBeforeTheW
     canvas->ExportRajattuCGImageKuva();
     EXPECT_EQ(App::instance()->ViimeksiAvattuKuvaKansio, sub);
     EXPECT_TRUE(QFile::exists(answer));
+}
+
+// While alive, a folder's permission bits deny writing into it. Permission bits do not stop root,
+// so when the tests run as root this thread's file-system identity is an ordinary user's meanwhile
+// (which also drops root's power to override permissions for this thread's file access).
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path) : path_(QFile::encodeName(path))
+    {
+        ::chmod(path_.constData(), 0555);
+        if (::geteuid() == 0) {
+            ::setfsgid(65534);
+            ::setfsuid(65534);
+            switched_ = true;
+        }
+    }
+    ~ReadOnlyFolder()
+    {
+        if (switched_) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+        ::chmod(path_.constData(), 0755);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    // True when no file can be made in the folder now.
+    bool holds() const
+    {
+        const QByteArray probe = path_ + "/probe";
+        const int fd = ::open(probe.constData(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+        if (fd < 0) return true;
+        ::close(fd);
+        ::unlink(probe.constData());
+        return false;
+    }
+
+private:
+    QByteArray path_;
+    bool switched_ = false;
+};
+
+// Every save road against every way the target's disk or folder can fail it: the old file (or the
+// folder standing at the target's name, and what it holds) stays byte for byte, no temporary file
+// is left, and the user is told (the canvas with a message box, the export with its error text).
+TEST_F(CropSaveTest, AFailingDiskOrFolderLeavesTheOldFileAndTellsTheUser)
+{
+    enum class Fault { FullDisk, VanishedFolder, ReadOnlyFolder, TargetIsAFolder };
+    struct Road {
+        const char* name;
+        const char* suffix;
+        void (KuvaMittaKangas::*save)();  // a canvas save, or nullptr for the export below
+        CropExport::Format format;
+        const char* message;              // the canvas's message box; the TIFF save adds the name
+    };
+    const Road roads[] = {
+        {"save-selection", "jpg", &KuvaMittaKangas::ExportRajattuKuva, CropExport::Format::Jpeg, "Failed to write the file."},
+        {"image-writer", "jpg", &KuvaMittaKangas::ExportRajattuCGImageKuva, CropExport::Format::SourceType,
+         "Failed to write the file."},
+        {"tiff-save", "tif", &KuvaMittaKangas::TallennaTiffKuva, CropExport::Format::Tiff, "Failed to write tiff file "},
+        {"export-png", "png", nullptr, CropExport::Format::Png, nullptr},
+        {"export-jpeg", "jpg", nullptr, CropExport::Format::Jpeg, nullptr},
+        {"export-tiff", "tif", nullptr, CropExport::Format::Tiff, nullptr},
+        {"export-grey-tiff", "tif", nullptr, CropExport::Format::GreyTiff, nullptr},
+        {"export-source-type", "jpg", nullptr, CropExport::Format::SourceType, nullptr},
+    };
+    const struct {
+        Fault fault;
+        const char* name;
+    } faults[] = {{Fault::FullDisk, "full-disk"},
+                  {Fault::VanishedFolder, "vanished-folder"},
+                  {Fault::ReadOnlyFolder, "read-only-folder"},
+                  {Fault::TargetIsAFolder, "target-is-a-folder"}};
+
+    KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
+    editFacts(canvas, [](SourceFacts& f) { f.samplesPerPixel = 3; });
+    select(canvas, 10, 10, 110, 110);
+    canvas->TeeRajattuKuva();
+    ASSERT_FALSE(canvas->RajattuKuva.isNull());
+    const QImage crop = CropExport::cropPicture(canvas->document()->picture(), QRectF(10, 10, 100, 100));
+    ASSERT_FALSE(crop.isNull());
+    // The folders below are entered under another identity in the read-only case.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+
+    // The dialog's answer; a folder named here is deleted as the dialog closes.
+    QString vanishing;
+    platform::FileDialogs::setAnswerer([&](const platform::FileDialogRequest&) {
+        if (!vanishing.isEmpty()) {
+            EXPECT_TRUE(QDir(vanishing).removeRecursively());
+        }
+        return answer;
+    });
+    // A disk that takes no more than the first bytes of any of these files.
+    constexpr rlim_t kFullDiskBytes = 100;
+    const QByteArray precious("precious bytes that were there before");
+    const QByteArray preciousHash = QCryptographicHash::hash(precious, QCryptographicHash::Sha256);
+    const auto writePrecious = [&](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(precious), precious.size());
+    };
+
+    // Every file here is larger than the full disk takes, so that the full disk fails each write.
+    for (const Road& road : roads) {
+        const QString probe = target(QStringLiteral("probe.") + QString::fromLatin1(road.suffix));
+        ASSERT_TRUE(CropExport::write(*canvas->document(), crop, road.format, 240.0, probe).written) << road.name;
+        EXPECT_GT(QFileInfo(probe).size(), qint64(kFullDiskBytes)) << road.name;
+        ASSERT_TRUE(QFile::remove(probe));
+    }
+
+    for (const auto& f : faults) {
+        for (const Road& road : roads) {
+            const QString caseName = QString::fromLatin1(f.name) + QLatin1Char('-') + QString::fromLatin1(road.name);
+            SCOPED_TRACE(caseName.toStdString());
+            const QString folder = target(caseName);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString suffix = QString::fromLatin1(road.suffix);
+            // The file whose bytes must survive: the old target, or a file inside the folder that
+            // stands at the target's name.
+            QString old;
+            QString path;
+            vanishing.clear();
+            switch (f.fault) {
+            case Fault::FullDisk:
+            case Fault::ReadOnlyFolder:
+                path = folder + QStringLiteral("/old.") + suffix;
+                old = path;
+                writePrecious(old);
+                break;
+            case Fault::VanishedFolder: path = folder + QStringLiteral("/crop.") + suffix; break;
+            case Fault::TargetIsAFolder:
+                path = folder + QStringLiteral("/crop.") + suffix;
+                ASSERT_TRUE(QDir().mkpath(path));
+                old = path + QStringLiteral("/inside");
+                writePrecious(old);
+                break;
+            }
+            testenv::recorded().clear();
+            answer = path;
+
+            CropExport::Result result;
+            {
+                std::unique_ptr<writetest::FileSizeLimit> full;
+                std::unique_ptr<ReadOnlyFolder> readOnly;
+                if (f.fault == Fault::FullDisk) full = std::make_unique<writetest::FileSizeLimit>(kFullDiskBytes);
+                if (f.fault == Fault::ReadOnlyFolder) {
+                    readOnly = std::make_unique<ReadOnlyFolder>(folder);
+                    ASSERT_TRUE(readOnly->holds()) << "the folder could not be made read-only";
+                }
+                if (road.save) {
+                    if (f.fault == Fault::VanishedFolder) vanishing = folder;
+                    (canvas->*road.save)();
+                    vanishing.clear();
+                } else {
+                    if (f.fault == Fault::VanishedFolder) {
+                        ASSERT_TRUE(QDir(folder).removeRecursively());
+                    }
+                    result = CropExport::write(*canvas->document(), crop, road.format, 240.0, path);
+                }
+            }
+
+            if (road.save) {
+                QString message = QString::fromLatin1(road.message);
+                if (road.format == CropExport::Format::Tiff) message += QFileInfo(path).fileName();
+                EXPECT_EQ(testenv::recorded().messageBoxes, QStringList{message});
+                ASSERT_EQ(testenv::recorded().messageDetails.size(), 1);
+                EXPECT_FALSE(testenv::recorded().messageDetails.first().isEmpty());
+            } else {
+                EXPECT_FALSE(result.written);
+                EXPECT_FALSE(result.error.isEmpty());
+                EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
+            }
+            if (f.fault == Fault::VanishedFolder) {
+                EXPECT_FALSE(QFileInfo::exists(folder)) << "the folder is not made again";
+                continue;
+            }
+            EXPECT_EQ(fileHash(old), preciousHash);
+            const QStringList left = QDir(QFileInfo(old).path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            EXPECT_EQ(left, QStringList{QFileInfo(old).fileName()}) << "no temporary file is left behind";
+            if (f.fault == Fault::TargetIsAFolder) {
+                EXPECT_TRUE(QFileInfo(path).isDir());
+                EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                          QStringList{QFileInfo(path).fileName()});
+            }
+        }
+    }
 }
 
 } // namespace
