@@ -5,7 +5,7 @@
 #ifndef QTEST_QPA_MOUSE_HANDLING
 #define QTEST_QPA_MOUSE_HANDLING
 #endif
-#include "WindowTestSupport.h"
+#include "AppWindowTest.h"
 #include "app/App.h"
 #include "canvas/SuurennusKangasLuokka.h"
 #include "info/InfoIkkuna.h"
@@ -33,15 +33,11 @@ using namespace wintest;
 
 using namespace readback;
 
-class Toolbar : public WindowTest {
+class Toolbar : public AppWindowTest {
 protected:
-    static void SetUpTestSuite() { App::Startup(); }
-    static void TearDownTestSuite() { App::Shutdown(); }
-
     void SetUp() override
     {
-        WindowTest::SetUp();
-        closeAllWindows();
+        AppWindowTest::SetUp();
         platform::CustomizableToolbar::resetArrangementsForTests();
         App* app = App::instance();
         app->Laskuri->stop();
@@ -57,7 +53,7 @@ protected:
     void TearDown() override
     {
         platform::CustomizableToolbar::resetArrangementsForTests();
-        WindowTest::TearDown();
+        AppWindowTest::TearDown();
     }
 
     KuvaIkkuna* openPicture(const QString& file)
