@@ -16,6 +16,7 @@
 // is user + system time of the child over the same span (wait4's rusage).
 //
 // Run: bench_launch [--runs N] [--only 1mp|24mp|100mp|empty]  (default 7 runs; about 3 minutes)
+#include "StripTiff.h"
 #include "platform/imaging/JpegExporter.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,6 @@
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <tiffio.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -130,32 +130,9 @@ bool writeJpeg(const QString& path, int width, int height)
 bool writeTiff(const QString& path, int width, int height)
 {
     const Scene scene(width, height);
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w8");
-    if (!tif) return false;
-    const int rowsPerStrip = 64;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(3));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(8));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, static_cast<uint16_t>(PHOTOMETRIC_RGB));
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, static_cast<uint16_t>(PLANARCONFIG_CONTIG));
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, static_cast<uint16_t>(COMPRESSION_NONE));
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(rowsPerStrip));
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, static_cast<uint16_t>(RESUNIT_INCH));
-    std::vector<unsigned char> strip(static_cast<std::size_t>(width) * 3 * rowsPerStrip);
-    bool ok = true;
-    for (int top = 0, index = 0; top < height && ok; top += rowsPerStrip, ++index) {
-        const int rows = std::min(rowsPerStrip, height - top);
-        for (int r = 0; r < rows; ++r) {
-            unsigned char* p = strip.data() + static_cast<std::size_t>(r) * width * 3;
-            for (int x = 0; x < width; ++x, p += 3) scene.pixel(x, top + r, p);
-        }
-        ok = TIFFWriteEncodedStrip(tif, index, strip.data(), static_cast<tmsize_t>(rows) * width * 3) >= 0;
-    }
-    TIFFClose(tif);
-    return ok;
+    return bench::writeStripTiff(path, width, height, [&scene, width](int y, unsigned char* p) {
+        for (int x = 0; x < width; ++x, p += 3) scene.pixel(x, y, p);
+    });
 }
 
 // ---- The X server and the screen ---------------------------------------------------------------

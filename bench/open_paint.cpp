@@ -8,6 +8,7 @@
 //
 // Run: bench_open_paint [runs]   (QT_QPA_PLATFORM=offscreen is set when unset)
 #include "BenchTiming.h"
+#include "StripTiff.h"
 
 #include "canvas/KuvaMittaKangas.h"
 #include "platform/imaging/ImageDecoder.h"
@@ -22,8 +23,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
-
-#include <tiffio.h>
 
 #include <algorithm>
 #include <chrono>
@@ -97,38 +96,15 @@ bool writeSceneJpeg(const QString& path, int width, int height, int quality)
 // An 8-bit RGB TIFF written strip by strip, so that the whole picture is never in memory here.
 bool writeSceneTiff(const QString& path, int width, int height)
 {
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w8");
-    if (!tif) return false;
-    const int rowsPerStrip = 64;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(3));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(8));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, static_cast<uint16_t>(PHOTOMETRIC_RGB));
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, static_cast<uint16_t>(PLANARCONFIG_CONTIG));
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, static_cast<uint16_t>(COMPRESSION_NONE));
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(rowsPerStrip));
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, static_cast<uint16_t>(RESUNIT_INCH));
-    std::vector<unsigned char> strip(static_cast<std::size_t>(width) * 3 * rowsPerStrip);
     std::minstd_rand noise(11);
-    bool ok = true;
-    for (int top = 0, index = 0; top < height && ok; top += rowsPerStrip, ++index) {
-        const int rows = std::min(rowsPerStrip, height - top);
-        for (int r = 0; r < rows; ++r) {
-            unsigned char* p = strip.data() + static_cast<std::size_t>(r) * width * 3;
-            for (int x = 0; x < width; ++x) {
-                const QRgb c = scenePixel(x, top + r, width, height, noise);
-                *p++ = static_cast<unsigned char>(qRed(c));
-                *p++ = static_cast<unsigned char>(qGreen(c));
-                *p++ = static_cast<unsigned char>(qBlue(c));
-            }
+    return bench::writeStripTiff(path, width, height, [&noise, width, height](int y, unsigned char* p) {
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = scenePixel(x, y, width, height, noise);
+            *p++ = static_cast<unsigned char>(qRed(c));
+            *p++ = static_cast<unsigned char>(qGreen(c));
+            *p++ = static_cast<unsigned char>(qBlue(c));
         }
-        ok = TIFFWriteEncodedStrip(tif, index, strip.data(), static_cast<tmsize_t>(rows) * width * 3) >= 0;
-    }
-    TIFFClose(tif);
-    return ok;
+    });
 }
 
 // Import and first paint in a 760 x 480 host, as a new image window does it.

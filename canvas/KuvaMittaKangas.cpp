@@ -120,19 +120,6 @@ void fillIfNotEmpty(QPainter& g, const QRectF& r, const QColor& colour)
     if (r.width() > 0 && r.height() > 0) g.fillRect(r, colour);
 }
 
-// A picture in one of the 32-bit formats that painting and the writers take without conversion.
-QImage as32Bit(const QImage& picture)
-{
-    switch (picture.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        return picture;
-    default:
-        return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    }
-}
-
 } // namespace
 
 struct KuvaMittaKangas::Private {
@@ -235,7 +222,7 @@ void KuvaMittaKangas::Private::prepareDisplayCopies(KuvaMittaKangas& c)
     const QSize size = prepared->size;
     try {
         prepared->copies = std::async(std::launch::async, [source, size, ratio] {
-            QImage plain = as32Bit(source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            QImage plain = platform::ImageTransforms::as32Bit(source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             plain.setDevicePixelRatio(ratio);
             QImage sharpened;
             try {
@@ -430,7 +417,7 @@ void KuvaMittaKangas::Private::drawFittedPicture(KuvaMittaKangas& c, QPainter& g
         }
     }
     if (c.d->displayKey != source.cacheKey() || c.d->displaySize != pixels || c.d->displayPlain.isNull()) {
-        c.d->displayPlain = as32Bit(source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        c.d->displayPlain = platform::ImageTransforms::as32Bit(source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         c.d->displayPlain.setDevicePixelRatio(ratio);
         c.d->displaySharpened = QImage();
         c.d->displayKey = source.cacheKey();

@@ -18,19 +18,6 @@
 
 namespace {
 
-// A picture in one of the 32-bit formats that the writers take without conversion.
-QImage as32Bit(const QImage& picture)
-{
-    switch (picture.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        return picture;
-    default:
-        return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    }
-}
-
 CropExport::Result failed(const QString& error)
 {
     CropExport::Result r;
@@ -137,7 +124,7 @@ QImage CropExport::cropPicture(const QImage& picture, const QRectF& area)
 
     QImage crop;
     if (whole.contains(wanted)) {
-        crop = as32Bit(picture.copy(static_cast<int>(ox), static_cast<int>(oy), cropW, cropH));
+        crop = platform::ImageTransforms::as32Bit(picture.copy(static_cast<int>(ox), static_cast<int>(oy), cropW, cropH));
     } else {
         // The part beyond the picture stays transparent (white in a JPEG). Only the part inside
         // is copied out of the picture, so that drawing never converts more of it than that.
@@ -146,7 +133,7 @@ QImage CropExport::cropPicture(const QImage& picture, const QRectF& area)
         if (crop.isNull()) return QImage();
         crop.fill(0);
         if (!inside.isEmpty()) {
-            const QImage part = as32Bit(picture.copy(inside));
+            const QImage part = platform::ImageTransforms::as32Bit(picture.copy(inside));
             if (part.isNull()) return QImage();
             QPainter p(&crop);
             p.setCompositionMode(QPainter::CompositionMode_Source);

@@ -10,53 +10,6 @@
 
 namespace platform {
 
-double Numbers::val(const QString& text)
-{
-    const QString t = text.trimmed();
-    int i = 0;
-    const int n = t.size();
-    QString number;
-    if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) number += t[i++];
-    bool digits = false;
-    while (i < n && t[i].isDigit() && t[i].unicode() < 128) { number += t[i++]; digits = true; }
-    if (i < n && t[i] == QLatin1Char('.')) {
-        number += t[i++];
-        while (i < n && t[i].isDigit() && t[i].unicode() < 128) { number += t[i++]; digits = true; }
-    }
-    if (!digits) return 0.0;
-    if (i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
-        int j = i + 1;
-        QString exponent = QStringLiteral("e");
-        if (j < n && (t[j] == QLatin1Char('+') || t[j] == QLatin1Char('-'))) exponent += t[j++];
-        bool expDigits = false;
-        while (j < n && t[j].isDigit() && t[j].unicode() < 128) { exponent += t[j++]; expDigits = true; }
-        if (expDigits) number += exponent;
-    }
-    bool ok = false;
-    const double v = QLocale::c().toDouble(number, &ok);
-    return ok ? v : 0.0;
-}
-
-bool Numbers::namesNonFiniteNumber(const QString& text)
-{
-    const QByteArray latin = text.trimmed().toLatin1();
-    if (latin.isEmpty()) return false;
-    // strtod reads "inf", "infinity" and "nan" in any letter case and overflows to infinity; the
-    // decimal point does not matter here, only whether the number is finite.
-    char* end = nullptr;
-    const double v = std::strtod(latin.constData(), &end);
-    return end == latin.constData() + latin.size() && !std::isfinite(v);
-}
-
-double Numbers::fromLocaleText(const QString& text, bool* ok)
-{
-    bool good = false;
-    double v = QLocale().toDouble(text.trimmed(), &good);
-    if (!good) v = 0.0;
-    if (ok) *ok = good;
-    return v;
-}
-
 namespace {
 
 // The number at the start of t (already trimmed) with the given decimal point, as C-locale text
@@ -93,16 +46,48 @@ QString leadingNumberText(const QString& t, QChar point, int* used)
     return number;
 }
 
-} // namespace
-
-double Numbers::leadingLocaleNumber(const QString& text)
+// The number at the start of t (already trimmed) with the given decimal point, or 0 when it
+// starts with none.
+double leadingNumber(const QString& t, QChar point)
 {
     int used = 0;
-    const QString number = leadingNumberText(text.trimmed(), NumberFormat::decimalSeparator(), &used);
+    const QString number = leadingNumberText(t, point, &used);
     if (used == 0) return 0.0;
     bool ok = false;
     const double v = QLocale::c().toDouble(number, &ok);
     return ok ? v : 0.0;
+}
+
+} // namespace
+
+double Numbers::val(const QString& text)
+{
+    return leadingNumber(text.trimmed(), QLatin1Char('.'));
+}
+
+bool Numbers::namesNonFiniteNumber(const QString& text)
+{
+    const QByteArray latin = text.trimmed().toLatin1();
+    if (latin.isEmpty()) return false;
+    // strtod reads "inf", "infinity" and "nan" in any letter case and overflows to infinity; the
+    // decimal point does not matter here, only whether the number is finite.
+    char* end = nullptr;
+    const double v = std::strtod(latin.constData(), &end);
+    return end == latin.constData() + latin.size() && !std::isfinite(v);
+}
+
+double Numbers::fromLocaleText(const QString& text, bool* ok)
+{
+    bool good = false;
+    double v = QLocale().toDouble(text.trimmed(), &good);
+    if (!good) v = 0.0;
+    if (ok) *ok = good;
+    return v;
+}
+
+double Numbers::leadingLocaleNumber(const QString& text)
+{
+    return leadingNumber(text.trimmed(), NumberFormat::decimalSeparator());
 }
 
 bool Numbers::strictNumber(const QString& text, double* value)

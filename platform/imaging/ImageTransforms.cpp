@@ -62,4 +62,16 @@ QImage ImageTransforms::grayscale(const QImage& picture)
     return out;
 }
 
+QImage ImageTransforms::as32Bit(const QImage& picture)
+{
+    switch (picture.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return picture;
+    default:
+        return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
+}
+
 } // namespace platform

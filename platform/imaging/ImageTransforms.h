@@ -16,6 +16,11 @@ public:
     // The picture laid over white, without alpha (Format_RGB32): what a writer puts in a file
     // that has no alpha channel. An opaque picture keeps its pixel values.
     static QImage flattenedOnWhite(const QImage& picture);
+
+    // The picture in one of the 32-bit formats that painting and the writers take without
+    // conversion: RGB32, ARGB32 and premultiplied ARGB32 are kept as they are; any other becomes
+    // ARGB32 when it has alpha, else RGB32.
+    static QImage as32Bit(const QImage& picture);
 };
 
 } // namespace platform

@@ -3,10 +3,10 @@
 #include "CanvasTestSupport.h"
 #include "canvas/KuvaMittaKangas.h"
 #include "platform/shell/DefaultApplication.h"
+#include "support/PaintCounter.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -23,16 +23,7 @@ QByteArray bytes(const char (&text)[N])
     return QByteArray(text, static_cast<int>(N - 1));
 }
 
-// Counts the paints that reach a widget.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
+using testenv::PaintCounter;
 
 class CanvasImportTest : public testing::Test {
 protected:

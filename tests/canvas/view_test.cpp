@@ -3,8 +3,8 @@
 #include "canvas/KuvaMittaKangas.h"
 #include "document/CropExport.h"
 #include "document/ImageDocument.h"
+#include "support/PaintCounter.h"
 
-#include <QEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -13,16 +13,7 @@
 
 namespace {
 
-// Counts the paints that reach a widget.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
+using testenv::PaintCounter;
 
 // A canvas in a plain parent that is shown but never given the event loop: size changes reach the
 // canvas at once, and no paint ever does.

@@ -6,17 +6,13 @@
 #include "document/ImageDocument.h"
 #include "platform/base/Localization.h"
 #include "platform/imaging/PictureSizeLimit.h"
+#include "support/PaletteTiff.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <tiffio.h>
-
 #include <gtest/gtest.h>
-
-#include <cstdint>
-#include <vector>
 
 namespace {
 
@@ -28,59 +24,15 @@ const QRgb kBlue = qRgb(0, 0, 255);
 // are grey levels, so that a writer that took the indices for grey levels would show grey.
 bool writeRedPaletteTiff(const QString& path, int bits, int width, int height)
 {
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!tif) return false;
-    const int entries = 1 << bits;
-    std::vector<uint16_t> map(static_cast<size_t>(3 * entries));
-    for (int i = 0; i < entries; ++i) {
-        const QRgb c = i == 0 ? kBlue : i == 1 ? kRed : qRgb(i * 255 / entries, i * 255 / entries, i * 255 / entries);
-        map[static_cast<size_t>(i)] = static_cast<uint16_t>(qRed(c) * 257);
-        map[static_cast<size_t>(entries + i)] = static_cast<uint16_t>(qGreen(c) * 257);
-        map[static_cast<size_t>(2 * entries + i)] = static_cast<uint16_t>(qBlue(c) * 257);
-    }
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(bits));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(1));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COLORMAP, map.data(), map.data() + entries, map.data() + 2 * entries);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
-    bool ok = true;
-    for (int y = 0; ok && y < height; ++y) {
-        std::vector<unsigned char> row(static_cast<size_t>((width * bits + 7) / 8), 0);
-        for (int x = 1; x < width; ++x) {
-            const int bit = x * bits;
-            row[static_cast<size_t>(bit >> 3)] |= static_cast<unsigned char>(1 << (8 - bits - (bit & 7)));
-        }
-        ok = TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) >= 0;
-    }
-    TIFFClose(tif);
-    return ok;
+    return palettetiff::writePaletteTiff(
+        path, bits, width, height,
+        [entries = 1 << bits](int i) {
+            return i == 0 ? kBlue : i == 1 ? kRed : qRgb(i * 255 / entries, i * 255 / entries, i * 255 / entries);
+        },
+        [](int x, int) { return x == 0 ? 0 : 1; });
 }
 
-// The picture as libtiff itself renders it, colour map included.
-QImage renderedByLibtiff(const QString& path)
-{
-    TIFFSetWarningHandler(nullptr);
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
-    if (!tif) return QImage();
-    uint32_t width = 0, height = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    std::vector<uint32_t> raster(static_cast<size_t>(width) * height);
-    QImage out;
-    if (TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
-        out = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
-        for (uint32_t y = 0; y < height; ++y)
-            for (uint32_t x = 0; x < width; ++x) {
-                const uint32_t p = raster[y * width + x];
-                out.setPixel(static_cast<int>(x), static_cast<int>(y), qRgb(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p)));
-            }
-    }
-    TIFFClose(tif);
-    return out;
-}
+using palettetiff::renderedByLibtiff;
 
 struct PaletteCase {
     const char* name;

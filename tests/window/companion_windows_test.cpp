@@ -2,7 +2,7 @@
 // one companion of a kind per image window, the companion timer that shows them only with their
 // front image window, File > Close on each kind of window, the companions' steps when another file
 // opens, and their geometry written back as they move, resize and close, and at quit.
-#include "WindowTestSupport.h"
+#include "AppWindowTest.h"
 #include "app/App.h"
 #include "canvas/SuurennusKangasLuokka.h"
 #include "info/InfoIkkuna.h"
@@ -20,15 +20,11 @@ using namespace wintest;
 constexpr const char* kPicture = "tiff_rgb8_icc_srgb_96dpi.tif";
 constexpr const char* kOtherPicture = "png_rgba_icc_exif_144dpi.png";
 
-class Companions : public WindowTest {
+class Companions : public AppWindowTest {
 protected:
-    static void SetUpTestSuite() { App::Startup(); }
-    static void TearDownTestSuite() { App::Shutdown(); }
-
     void SetUp() override
     {
-        WindowTest::SetUp();
-        closeAllWindows();
+        AppWindowTest::SetUp();
         app()->Laskuri->stop(); // the tests run its action themselves
         app()->PaallimmainenIkkuna = nullptr;
         setSavedMagnifier(0, 0, 0, 0);
@@ -38,7 +34,7 @@ protected:
     void TearDown() override
     {
         platform::PointerButtons::setOverride(-1);
-        WindowTest::TearDown();
+        AppWindowTest::TearDown();
     }
 
     static App* app() { return App::instance(); }

@@ -3,6 +3,7 @@
 #include "window/WindowTestSupport.h"
 
 #include "services/AsetusModuuli.h"
+#include "support/PaintCounter.h"
 #include "window/ResonValintaIkkuna.h"
 
 #include <QLabel>
@@ -13,19 +14,7 @@ using namespace wintest;
 
 namespace {
 
-// Counts the paints a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
+using testenv::PaintCounter;
 
 class DisplayCommands : public WindowTest {
 protected:

@@ -4,7 +4,7 @@
 #ifndef QTEST_QPA_MOUSE_HANDLING
 #define QTEST_QPA_MOUSE_HANDLING
 #endif
-#include "WindowTestSupport.h"
+#include "AppWindowTest.h"
 #include "app/App.h"
 #include "canvas/SuurennusKangasLuokka.h"
 #include "window/CompanionWindows.h"
@@ -35,15 +35,11 @@ QImage uniquePicture(int width, int height)
     return picture;
 }
 
-class Magnifier : public WindowTest {
+class Magnifier : public AppWindowTest {
 protected:
-    static void SetUpTestSuite() { App::Startup(); }
-    static void TearDownTestSuite() { App::Shutdown(); }
-
     void SetUp() override
     {
-        WindowTest::SetUp();
-        closeAllWindows();
+        AppWindowTest::SetUp();
         App::instance()->Laskuri->stop();
         App::instance()->SuurennusIkkunanLeveys = 0;
         App::instance()->SuurennusIkkunanKorkeus = 0;

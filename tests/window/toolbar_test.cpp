@@ -5,13 +5,14 @@
 #ifndef QTEST_QPA_MOUSE_HANDLING
 #define QTEST_QPA_MOUSE_HANDLING
 #endif
-#include "WindowTestSupport.h"
+#include "AppWindowTest.h"
 #include "app/App.h"
 #include "canvas/SuurennusKangasLuokka.h"
 #include "info/InfoIkkuna.h"
 #include "platform/shell/NamedPictures.h"
 #include "platform/shell/ToolbarCustomizationDialog.h"
 #include "services/BundlePictures.h"
+#include "support/ReadBack.h"
 #include "window/CompanionWindows.h"
 #include "window/LaskuriLuokka.h"
 #include "window/NSToolbarEkaSegment.h"
@@ -26,56 +27,17 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 
-#include <exiv2/exiv2.hpp>
-#include <tiffio.h>
-
 namespace {
 
 using namespace wintest;
 
-QString exifValue(const QString& path, const char* key)
-{
-    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-    image->readMetadata();
-    Exiv2::ExifData& exif = image->exifData();
-    const auto it = exif.findKey(Exiv2::ExifKey(key));
-    return it == exif.end() ? QString() : QString::fromStdString(it->toString());
-}
+using namespace readback;
 
-struct TiffFacts {
-    bool opened = false;
-    int samples = 0;
-    int bits = 0;
-    QByteArray profile;
-};
-
-TiffFacts readTiff(const QString& path)
-{
-    TIFFSetWarningHandler(nullptr);
-    TiffFacts f;
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
-    if (!tif) return f;
-    f.opened = true;
-    uint16_t u16 = 0;
-    if (TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &u16)) f.samples = u16;
-    if (TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &u16)) f.bits = u16;
-    uint32_t count = 0;
-    void* data = nullptr;
-    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &count, &data) && data)
-        f.profile = QByteArray(static_cast<const char*>(data), static_cast<int>(count));
-    TIFFClose(tif);
-    return f;
-}
-
-class Toolbar : public WindowTest {
+class Toolbar : public AppWindowTest {
 protected:
-    static void SetUpTestSuite() { App::Startup(); }
-    static void TearDownTestSuite() { App::Shutdown(); }
-
     void SetUp() override
     {
-        WindowTest::SetUp();
-        closeAllWindows();
+        AppWindowTest::SetUp();
         platform::CustomizableToolbar::resetArrangementsForTests();
         App* app = App::instance();
         app->Laskuri->stop();
@@ -91,7 +53,7 @@ protected:
     void TearDown() override
     {
         platform::CustomizableToolbar::resetArrangementsForTests();
-        WindowTest::TearDown();
+        AppWindowTest::TearDown();
     }
 
     KuvaIkkuna* openPicture(const QString& file)

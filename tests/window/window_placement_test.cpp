@@ -1,6 +1,6 @@
 // Where an image window opens: the remembered position when it is sensible, else centred on the
 // available area, never above 100 points, and only for a window that opens alone.
-#include "window/WindowTestSupport.h"
+#include "window/AppWindowTest.h"
 
 #include "app/AboutIkkuna.h"
 #include "app/App.h"
@@ -12,17 +12,8 @@ using namespace wintest;
 
 namespace {
 
-class Placement : public WindowTest {
+class Placement : public AppWindowTest {
 protected:
-    static void SetUpTestSuite() { App::Startup(); }
-    static void TearDownTestSuite() { App::Shutdown(); }
-
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        closeAllWindows(); // the default window of the start-up, or the last test's windows
-    }
-
     static void remember(std::int64_t top, std::int64_t left)
     {
         App::instance()->IkkunaTop = top;

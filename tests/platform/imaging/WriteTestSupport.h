@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdint>
+#include <string>
 #include <sys/resource.h>
 
 namespace writetest {
@@ -142,5 +143,14 @@ protected:
 private:
     QString fileName_;
 };
+
+// The test name of a case whose parameter is a type identifier: "public.jpeg" gives "public_jpeg".
+inline std::string typeIdentifierTestName(const ::testing::TestParamInfo<const char*>& info)
+{
+    std::string name = info.param;
+    for (char& c : name)
+        if (c == '.') c = '_';
+    return name;
+}
 
 } // namespace writetest

@@ -122,11 +122,6 @@ TEST_P(DamagedExif, IsLeftOutAndLoggedAndThePictureIsSaved)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, DamagedExif, ::testing::Values("public.jpeg", "public.png", "public.tiff"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == '.') c = '_';
-                             return name;
-                         });
+                         typeIdentifierTestName);
 
 } // namespace

@@ -408,11 +408,6 @@ TEST_P(ImageDestinationFailure, AFailedWriteLeavesTheExistingFileAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Types, ImageDestinationFailure,
                          ::testing::Values("public.jpeg", "public.png", "public.tiff", "com.compuserve.gif"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == '.') c = '_';
-                             return name;
-                         });
+                         typeIdentifierTestName);
 
 } // namespace

@@ -2,6 +2,7 @@
 // profile is damaged is still saved, without the profile and with a line in the log.
 #include "platform/imaging/ImageDecoder.h"
 #include "platform/imaging/TiffPicture.h"
+#include "support/PaletteTiff.h"
 #include "support/TestEnvironment.h"
 #include "tests/platform/imaging/WriteTestSupport.h"
 
@@ -32,35 +33,8 @@ QRgb paletteColor(int index)
 // (x + y) modulo the palette's size: red on white for 1 bit.
 bool writePaletteTiff(const QString& path, int bits, int width, int height)
 {
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!tif) return false;
-    const int entries = 1 << bits;
-    std::vector<uint16_t> map(static_cast<size_t>(3 * entries));
-    for (int i = 0; i < entries; ++i) {
-        map[static_cast<size_t>(i)] = static_cast<uint16_t>(qRed(paletteColor(i)) * 257);
-        map[static_cast<size_t>(entries + i)] = static_cast<uint16_t>(qGreen(paletteColor(i)) * 257);
-        map[static_cast<size_t>(2 * entries + i)] = static_cast<uint16_t>(qBlue(paletteColor(i)) * 257);
-    }
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(bits));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(1));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COLORMAP, map.data(), map.data() + entries, map.data() + 2 * entries);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
-    bool ok = true;
-    for (int y = 0; ok && y < height; ++y) {
-        std::vector<unsigned char> row(static_cast<size_t>((width * bits + 7) / 8), 0);
-        for (int x = 0; x < width; ++x) {
-            const int index = (x + y) % entries;
-            const int bit = x * bits;
-            row[static_cast<size_t>(bit >> 3)] |= static_cast<unsigned char>(index << (8 - bits - (bit & 7)));
-        }
-        ok = TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) >= 0;
-    }
-    TIFFClose(tif);
-    return ok;
+    return palettetiff::writePaletteTiff(path, bits, width, height, paletteColor,
+                                         [entries = 1 << bits](int x, int y) { return (x + y) % entries; });
 }
 
 uint16_t photometricOf(const QString& path, uint16_t* bits)
@@ -74,27 +48,7 @@ uint16_t photometricOf(const QString& path, uint16_t* bits)
     return photometric;
 }
 
-// The picture as libtiff itself renders it (an independent reader of the colour map).
-QImage renderedByLibtiff(const QString& path)
-{
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
-    if (!tif) return QImage();
-    uint32_t width = 0, height = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    std::vector<uint32_t> raster(static_cast<size_t>(width) * height);
-    QImage out;
-    if (TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
-        out = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
-        for (uint32_t y = 0; y < height; ++y)
-            for (uint32_t x = 0; x < width; ++x) {
-                const uint32_t p = raster[y * width + x];
-                out.setPixel(static_cast<int>(x), static_cast<int>(y), qRgb(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p)));
-            }
-    }
-    TIFFClose(tif);
-    return out;
-}
+using palettetiff::renderedByLibtiff;
 
 struct PaletteCase {
     const char* name;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 using platform::SegmentedControl;
@@ -16,6 +17,14 @@ namespace {
 QPoint middle(const SegmentedControl& c, int index)
 {
     return c.segmentRect(index).center();
+}
+
+// Segments of these titles and width, then the control fitted to them and shown, as clicks need.
+void showSegments(SegmentedControl& control, std::initializer_list<const char*> titles, int width)
+{
+    for (const char* title : titles) control.addSegment(QString::fromLatin1(title), width);
+    control.sizeToFit();
+    control.show();
 }
 
 struct SelectionCase {
@@ -30,9 +39,7 @@ TEST_P(SelectionTest, ClicksReportTheSegmentAndLeaveTheSelectionTheModeAllows)
 {
     const SelectionCase& c = GetParam();
     SegmentedControl control(c.mode);
-    for (const char* title : {"Map", "Satellite", "Hybrid"}) control.addSegment(QString::fromLatin1(title), 110);
-    control.sizeToFit();
-    control.show();
+    showSegments(control, {"Map", "Satellite", "Hybrid"}, 110);
     QSignalSpy clicked(&control, &SegmentedControl::segmentClicked);
     for (int index : c.clicks) QTest::mouseClick(&control, Qt::LeftButton, Qt::NoModifier, middle(control, index));
     ASSERT_EQ(clicked.count(), int(c.clicks.size()));
@@ -72,10 +79,7 @@ TEST(SegmentedControlTest, SegmentsLieLeftToRightAndTheControlFitsThem)
 TEST(SegmentedControlTest, AClickCountsOnlyWhereTheButtonWentDown)
 {
     SegmentedControl control(Mode::One);
-    control.addSegment(QStringLiteral("A"), 50);
-    control.addSegment(QStringLiteral("B"), 50);
-    control.sizeToFit();
-    control.show();
+    showSegments(control, {"A", "B"}, 50);
     QSignalSpy clicked(&control, &SegmentedControl::segmentClicked);
     QTest::mousePress(&control, Qt::LeftButton, Qt::NoModifier, middle(control, 0));
     QTest::mouseRelease(&control, Qt::LeftButton, Qt::NoModifier, middle(control, 1));
@@ -86,10 +90,7 @@ TEST(SegmentedControlTest, AClickCountsOnlyWhereTheButtonWentDown)
 TEST(SegmentedControlTest, DisabledSegmentsAndControlsReportNothing)
 {
     SegmentedControl control(Mode::One);
-    control.addSegment(QStringLiteral("A"), 50);
-    control.addSegment(QStringLiteral("B"), 50);
-    control.sizeToFit();
-    control.show();
+    showSegments(control, {"A", "B"}, 50);
     QSignalSpy clicked(&control, &SegmentedControl::segmentClicked);
     control.setSegmentEnabled(1, false);
     QTest::mouseClick(&control, Qt::LeftButton, Qt::NoModifier, middle(control, 1));
