@@ -417,7 +417,7 @@ bool ImageDestination::writeMetadata(const QString& path, const QImage& written,
     QByteArray result;
     muteExiv2Once();
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+        auto image = Exiv2::ImageFactory::open(
             reinterpret_cast<const Exiv2::byte*>(encoded.constData()), static_cast<long>(encoded.size()));
         if (image.get() == nullptr) {
             error_ = QStringLiteral("exiv2 cannot open the encoded file");

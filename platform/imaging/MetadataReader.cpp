@@ -35,7 +35,7 @@ FileMetadata readFileMetadata(const QString& absolutePath)
     FileMetadata metadata;
     try {
         // An absolute path, so exiv2 never takes the name for a URL or for standard input.
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(absolutePath).toStdString(), false);
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(absolutePath).toStdString(), false);
         if (!image.get()) return metadata;
         image->readMetadata();
         metadata.exif = image->exifData();

@@ -112,7 +112,9 @@ TEST_F(EfixLuokkaTest, ExposureBiasAndNumericValuesInEachLocale)
             SCOPED_TRACE(std::string(kLocales[l]) + ": " + c.name);
             EXPECT_DOUBLE_EQ(c.item.PalautaNumerinenArvo(), c.bias[l]);
             EXPECT_EQ(c.item.numericValue().has_value(), c.numeric[l].has_value());
-            if (c.numeric[l]) EXPECT_DOUBLE_EQ(*c.item.numericValue(), *c.numeric[l]);
+            if (c.numeric[l]) {
+                EXPECT_DOUBLE_EQ(*c.item.numericValue(), *c.numeric[l]);
+            }
         }
     }
 }

@@ -360,7 +360,9 @@ TEST_F(ExiftoolReferenceTest, GroupsNamesAndValuesAgreeWhereBothNameATag)
                         named = it.key().endsWith(QLatin1Char(':') + name);
                 }
                 const bool hidden = QString::fromLatin1(row.group).startsWith(QLatin1String("{IPTC}"));
-                if (!hidden) EXPECT_TRUE(named) << textKey.toStdString();
+                if (!hidden) {
+                    EXPECT_TRUE(named) << textKey.toStdString();
+                }
 
                 // The value.
                 std::string detail;

@@ -224,7 +224,9 @@ TEST_F(Toolbar, ATiffCropKeepsItsProfileAndAGreySourceBecomesAGreyTiff)
         const TiffFacts f = readTiff(dir_.filePath(QLatin1String(c.written)));
         ASSERT_TRUE(f.opened);
         EXPECT_EQ(f.samples, c.samples);
-        if (c.samples == 1) EXPECT_EQ(requests_[0].suggestedName, QStringLiteral("Untitled.tif"));
+        if (c.samples == 1) {
+            EXPECT_EQ(requests_[0].suggestedName, QStringLiteral("Untitled.tif"));
+        }
         if (c.profile) {
             EXPECT_FALSE(f.profile.isEmpty());
             EXPECT_EQ(f.profile, readTiff(source).profile);
