@@ -52,12 +52,13 @@ QImage Sharpen::sharpen(const QImage& picture, double radius, double sigma)
                                    .arg(radius)
                                    .arg(sigma));
     try {
+        // The copies into and out of GraphicsMagick run parallel loops of their own: the limit
+        // covers them as well, or their idle threads spin beside the first paint.
+        GraphicsMagick::initialize(); // before the limit is read
+        const OneThread oneThread(qint64(picture.width()) * picture.height() <= kOneThreadPixels);
         Magick::Image image = GraphicsMagick::imageFromPicture(picture);
         image.quiet(true);
-        {
-            const OneThread oneThread(qint64(picture.width()) * picture.height() <= kOneThreadPixels);
-            image.sharpen(radius, sigma);
-        }
+        image.sharpen(radius, sigma);
         QImage result = GraphicsMagick::pictureFromImage(image);
         if (result.isNull()) throw GMErrorException(QStringLiteral("Not enough memory for the sharpened picture"));
         if (picture.depth() == 32 && result.format() != picture.format()) result.convertTo(picture.format());
