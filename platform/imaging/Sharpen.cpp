@@ -7,7 +7,13 @@
 
 #include <Magick++.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <future>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -41,7 +47,39 @@ private:
 };
 } // namespace
 
+namespace {
+// One piece sharpened by GraphicsMagick. oneThread: the calling thread's own limit is set to one
+// thread (a worker's limit starts at the process default).
+QImage sharpenPiece(const QImage& picture, double radius, double sigma, bool limitThisThread)
+{
+    if (limitThisThread) MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
+    Magick::Image image = GraphicsMagick::imageFromPicture(picture);
+    image.quiet(true);
+    image.sharpen(radius, sigma);
+    QImage result = GraphicsMagick::pictureFromImage(image);
+    if (result.isNull()) throw GMErrorException(QStringLiteral("Not enough memory for the sharpened picture"));
+    if (picture.depth() == 32 && result.format() != picture.format()) result.convertTo(picture.format());
+    return result;
+}
+
+// Rows above and below a band that its kernel can reach, with room to spare: GraphicsMagick's
+// kernel for a radius of 0 ends where the Gaussian falls below one level of 65536, well inside
+// ten sigmas.
+int bandMargin(double radius, double sigma)
+{
+    return static_cast<int>(std::ceil(std::max(radius, 10.0 * sigma))) + 2;
+}
+} // namespace
+
 QImage Sharpen::sharpen(const QImage& picture, double radius, double sigma)
+{
+    // A window-sized picture is sharpened in a few bands at once, each on one thread of its own.
+    const bool small = qint64(picture.width()) * picture.height() <= kOneThreadPixels;
+    const int processors = static_cast<int>(std::thread::hardware_concurrency());
+    return sharpenInBands(picture, radius, sigma, small ? std::max(1, std::min(4, processors)) : 1);
+}
+
+QImage Sharpen::sharpenInBands(const QImage& picture, double radius, double sigma, int bands)
 {
     if (picture.isNull() || picture.width() == 0 || picture.height() == 0) return picture;
     // GraphicsMagick never returns for a sigma of 0, and a huge one would take hours: refuse both
@@ -51,16 +89,51 @@ QImage Sharpen::sharpen(const QImage& picture, double radius, double sigma)
         throw GMErrorException(QStringLiteral("Unable to sharpen image: radius %1 and sigma %2 are out of range")
                                    .arg(radius)
                                    .arg(sigma));
+    const bool small = qint64(picture.width()) * picture.height() <= kOneThreadPixels;
+    // Each band carries the margin its kernel reads, so its rows come out as from the whole picture;
+    // bands narrower than their margins are not worth it.
+    const int margin = bandMargin(radius, sigma);
+    bands = std::max(1, std::min(bands, picture.height() / std::max(1, 4 * margin)));
+    if (picture.depth() != 32) bands = 1;
     try {
-        Magick::Image image = GraphicsMagick::imageFromPicture(picture);
-        image.quiet(true);
-        {
-            const OneThread oneThread(qint64(picture.width()) * picture.height() <= kOneThreadPixels);
-            image.sharpen(radius, sigma);
+        GraphicsMagick::initialize(); // before the limit is read
+        // The copies into and out of GraphicsMagick run parallel loops of their own: the limit
+        // covers them as well, or their idle threads spin beside the first paint.
+        const OneThread oneThread(small || bands > 1);
+        QImage result;
+        if (bands == 1) {
+            result = sharpenPiece(picture, radius, sigma, false);
+        } else {
+            result = QImage(picture.size(), picture.format());
+            if (result.isNull()) throw std::bad_alloc();
+            const int height = picture.height();
+            std::vector<std::future<void>> pieces;
+            for (int band = 0; band < bands; ++band) {
+                const int top = height * band / bands;
+                const int bottom = height * (band + 1) / bands;
+                const int from = std::max(0, top - margin);
+                const int to = std::min(height, bottom + margin);
+                const QImage source = picture.copy(0, from, picture.width(), to - from);
+                auto work = [&result, source, top, bottom, from, radius, sigma] {
+                    const QImage sharp = sharpenPiece(source, radius, sigma, true);
+                    const qsizetype bytes = qsizetype(sharp.bytesPerLine()) < result.bytesPerLine()
+                                                ? sharp.bytesPerLine()
+                                                : result.bytesPerLine();
+                    for (int y = top; y < bottom; ++y)
+                        std::memcpy(result.scanLine(y), sharp.constScanLine(y - from), static_cast<size_t>(bytes));
+                };
+                if (band == bands - 1) {
+                    work(); // the calling thread takes the last band
+                    continue;
+                }
+                try {
+                    pieces.push_back(std::async(std::launch::async, work));
+                } catch (const std::system_error&) {
+                    work(); // no thread to spare
+                }
+            }
+            for (auto& piece : pieces) piece.get();
         }
-        QImage result = GraphicsMagick::pictureFromImage(image);
-        if (result.isNull()) throw GMErrorException(QStringLiteral("Not enough memory for the sharpened picture"));
-        if (picture.depth() == 32 && result.format() != picture.format()) result.convertTo(picture.format());
         result.setDotsPerMeterX(picture.dotsPerMeterX());
         result.setDotsPerMeterY(picture.dotsPerMeterY());
         result.setColorSpace(picture.colorSpace());

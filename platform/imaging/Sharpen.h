@@ -12,6 +12,9 @@ public:
     // Throws GMErrorException when GraphicsMagick reports an error, and for a sigma that is not
     // above 0 or a radius or sigma beyond 50.
     static QImage sharpen(const QImage& picture, double radius, double sigma);
+    // The same, in up to `bands` horizontal bands sharpened at once; the result is the same as in
+    // one piece. sharpen chooses the count itself.
+    static QImage sharpenInBands(const QImage& picture, double radius, double sigma, int bands);
 };
 
 } // namespace platform

@@ -20,7 +20,38 @@ QImage softEdge(QImage::Format format)
     return picture;
 }
 
+// A picture of noise, so that every pixel's neighbours matter.
+QImage noise(QImage::Format format, int width, int height)
+{
+    QImage picture(width, height, format);
+    quint32 state = 12345;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            picture.setPixel(x, y, qRgba(state >> 24, (state >> 16) & 0xFF, (state >> 8) & 0xFF, 128 + (state & 0x7F)));
+        }
+    }
+    return picture;
+}
+
 } // namespace
+
+// Sharpening in bands at once gives the very pixels of sharpening the picture in one piece.
+TEST(SharpenTest, BandsGiveTheOnePieceResult)
+{
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+        const QImage source = noise(format, 173, 411);
+        for (const double sigma : {1.0, 3.0}) {
+            const QImage whole = Sharpen::sharpenInBands(source, 0, sigma, 1);
+            for (const int bands : {2, 3, 4}) {
+                const QImage banded = Sharpen::sharpenInBands(source, 0, sigma, bands);
+                ASSERT_EQ(banded.format(), whole.format());
+                EXPECT_TRUE(banded == whole) << "format " << format << ", sigma " << sigma << ", " << bands << " bands";
+            }
+            EXPECT_TRUE(Sharpen::sharpen(source, 0, sigma) == whole);
+        }
+    }
+}
 
 // Sharpening steepens the edge: the dark side gets darker and the light side lighter next to it,
 // while flat areas far from it keep their level.
