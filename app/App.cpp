@@ -6,6 +6,7 @@
 #include "platform/base/Exceptions.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/SystemLog.h"
+#include "platform/imaging/DecodeAhead.h"
 #include "platform/shell/DefaultApplication.h"
 #include "platform/shell/FileDialogs.h"
 #include "platform/shell/MenuDispatcher.h"
@@ -64,6 +65,9 @@ App* App::Startup(const QStringList& documents)
     QObject::connect(&platform::WindowList::instance(), &platform::WindowList::becameEmpty, app,
                      &App::lastWindowClosed, Qt::UniqueConnection);
     app->Event_Open();
+    // The first file is decoded while the first window is built; its own window then takes the
+    // finished decode.
+    if (!documents.isEmpty()) platform::DecodeAhead::start(documents.first(), KuvaIkkuna::openingDisplaySize());
     auto* first = new KuvaIkkuna();
     first->show();
     // The first document opens now; each further one on a later turn of the event loop, so that

@@ -1,16 +1,33 @@
 // The pikselora program: start-up, then the event loop.
 #include "app/App.h"
 #include "platform/base/TerminationSignals.h"
+#include "platform/imaging/DecodeAhead.h"
+#include "platform/imaging/GraphicsMagick.h"
 #include "platform/shell/Application.h"
 #include "platform/shell/LightStandardIcons.h"
+#include "platform/shell/SystemFonts.h"
 
 #include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 int main(int argc, char** argv)
 {
+    // What the first paint needs and the first window does not wait for is loaded beside it: the
+    // font configuration (the window's first text) and GraphicsMagick (the sharpened picture).
+    std::thread early;
+    try {
+        early = std::thread([] {
+            platform::SystemFonts::loadConfiguration();
+            platform::GraphicsMagick::initialize();
+        });
+    } catch (const std::system_error&) {
+        // no thread to spare: each is loaded where it is first used
+    }
+
     // Widget windows draw in software: no window needs an OpenGL visual, and choosing one loads
     // the GL driver stack (Mesa, LLVM) into every start. The map, the one view that could use
     // OpenGL, then draws its scene in software too. A user who sets the variable keeps the choice.
@@ -41,5 +58,8 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         });
     }
-    return application.exec();
+    const int status = application.exec();
+    platform::DecodeAhead::discard();
+    if (early.joinable()) early.join();
+    return status;
 }

@@ -3,6 +3,7 @@
 #include "platform/base/Exceptions.h"
 #include "platform/base/SystemLog.h"
 #include "platform/imaging/ContentType.h"
+#include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/ImageDecoder.h"
 #include "platform/shell/DefaultApplication.h"
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -239,7 +241,9 @@ bool ImageDocument::import(const QString& file, const QSize& displaySize)
         // One decode gives the picture (upright), the image source's dictionaries and the colour
         // facts; nothing is read twice. For a display size a large JPEG comes out reduced; its whole
         // picture follows from a worker.
-        const platform::DecodedImage decoded = platform::ImageDecoder::decode(file, displaySize);
+        // The file the program was started with may already be decoded (see App::Startup).
+        std::optional<platform::DecodedImage> ahead = platform::DecodeAhead::take(file, displaySize);
+        const platform::DecodedImage decoded = ahead ? std::move(*ahead) : platform::ImageDecoder::decode(file, displaySize);
         if (decoded.reduced) {
             dropWholeDecode();
             auto decode = std::make_shared<WholeDecode>();

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QUrl>
 
 #include <algorithm>
@@ -197,6 +198,16 @@ void KuvaIkkuna::AddMenuHandlers()
 }
 
 // ---- Opening, placement, drops, mouse, keys, moving and closing -------------------------------
+
+QSize KuvaIkkuna::openingDisplaySize()
+{
+    // The canvas is the content less the label strip; the content itself is a safe upper bound.
+    const std::int64_t width = std::max<std::int64_t>(Settings::wholeNumber(Settings::Key::Kvi_lev), kOpeningMinimumSide);
+    const std::int64_t height = std::max<std::int64_t>(Settings::wholeNumber(Settings::Key::Kvi_kor), kOpeningMinimumSide);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    return QSize(static_cast<int>(std::ceil(toSide(width) * ratio)), static_cast<int>(std::ceil(toSide(height) * ratio)));
+}
 
 void KuvaIkkuna::Event_Open()
 {

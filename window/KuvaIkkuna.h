@@ -98,6 +98,9 @@ public:
 
     // The zoom label's text for a display percentage: "#.0" followed by " %".
     static QString ZoomLabelText(double percentage);
+    // The device pixels a new window's canvas at most covers when it opens (its stored content
+    // size, at the primary screen's pixel ratio): what a decode for its first paint may aim at.
+    static QSize openingDisplaySize();
 
 protected:
     void resizing() override;

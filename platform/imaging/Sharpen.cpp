@@ -24,6 +24,8 @@ constexpr double kLargest = 50;
 // GraphicsMagick's worker threads cost more in starting and spinning idle than they save on a
 // picture this small.
 constexpr qint64 kOneThreadPixels = qint64(3840) * 2160;
+// Beyond this many bands the margins each band carries cost more than another thread saves.
+constexpr int kMostBands = 8;
 
 // GraphicsMagick's thread limit held at one for a scope, then given back.
 class OneThread {
@@ -73,10 +75,11 @@ int bandMargin(double radius, double sigma)
 
 QImage Sharpen::sharpen(const QImage& picture, double radius, double sigma)
 {
-    // A window-sized picture is sharpened in a few bands at once, each on one thread of its own.
+    // A window-sized picture is sharpened in bands at once, one a processor (up to eight), each on
+    // one thread of its own: the first paint waits for the slowest band.
     const bool small = qint64(picture.width()) * picture.height() <= kOneThreadPixels;
     const int processors = static_cast<int>(std::thread::hardware_concurrency());
-    return sharpenInBands(picture, radius, sigma, small ? std::max(1, std::min(4, processors)) : 1);
+    return sharpenInBands(picture, radius, sigma, small ? std::max(1, std::min(kMostBands, processors)) : 1);
 }
 
 QImage Sharpen::sharpenInBands(const QImage& picture, double radius, double sigma, int bands)

@@ -2,9 +2,11 @@
 // does, the exact turns and mirrors, and the change signals.
 #include "document/ImageDocument.h"
 #include "platform/base/Exceptions.h"
+#include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/ImageDecoder.h"
 #include "support/TestEnvironment.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -74,6 +76,33 @@ TEST_F(ImageDocumentTest, ADisplaySizedImportShowsAReducedPictureFirstAndHandsOv
     EXPECT_EQ(document.picture(), whole);
     EXPECT_EQ(document.displayPicture(), whole);
     EXPECT_EQ(pictures.count(), 1); // the hand-over is no change of picture
+}
+
+TEST_F(ImageDocumentTest, AnImportTakesTheDecodeAheadOfItsFile)
+{
+    const QString file = writeLargeJpeg(dir.path(), 1600, 1200);
+    ASSERT_FALSE(file.isEmpty());
+    const QImage before = platform::ImageDecoder::decode(file, QSize(300, 200)).picture;
+    platform::DecodeAhead::start(file, QSize(300, 200));
+    QTRY_VERIFY_WITH_TIMEOUT(platform::DecodeAhead::finished(), 60000);
+    // The file's bytes change but not its size or time stamp: only a decode made before the
+    // change can still show the old picture.
+    QFile bytes(file);
+    ASSERT_TRUE(bytes.open(QIODevice::ReadWrite));
+    const QDateTime stamp = bytes.fileTime(QFileDevice::FileModificationTime);
+    QByteArray data = bytes.readAll();
+    for (int i = data.size() / 2; i < data.size() / 2 + 64; ++i) data[i] = static_cast<char>(data[i] ^ 0x55);
+    ASSERT_TRUE(bytes.seek(0));
+    ASSERT_EQ(bytes.write(data), data.size());
+    ASSERT_TRUE(bytes.setFileTime(stamp, QFileDevice::FileModificationTime));
+    bytes.close();
+    ASSERT_NE(platform::ImageDecoder::decode(file, QSize(300, 200)).picture, before);
+
+    ImageDocument document;
+    QSignalSpy arrived(&document, &ImageDocument::wholePictureArrived);
+    ASSERT_TRUE(document.import(file, QSize(300, 200)));
+    EXPECT_EQ(document.displayPicture(), before);
+    ASSERT_TRUE(arrived.wait(60000));
 }
 
 TEST_F(ImageDocumentTest, WhatNeedsEveryPixelBeforeTheWholePictureArrivesWaitsForIt)

@@ -1,0 +1,110 @@
+#include "platform/imaging/DecodeAhead.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+// What identifies the file a decode read: a file replaced or rewritten since then is decoded again.
+struct FileStamp {
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+
+    static FileStamp of(const QString& path)
+    {
+        const QFileInfo info(path);
+        return {info.absoluteFilePath(), info.size(), info.lastModified()};
+    }
+    bool operator==(const FileStamp& other) const
+    {
+        return path == other.path && size == other.size && modified == other.modified;
+    }
+};
+
+struct Pending {
+    FileStamp stamp;
+    std::future<DecodedImage> result;
+};
+
+std::mutex& slotMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// At most one decode ahead; never destroyed, so that no exit-time destructor waits on a decode.
+std::optional<Pending>& slot()
+{
+    static auto* pending = new std::optional<Pending>();
+    return *pending;
+}
+
+bool serves(const DecodedImage& decoded, const QSize& displaySize)
+{
+    if (!decoded.reduced) return true;
+    if (!displaySize.isValid() || displaySize.isEmpty()) return false;
+    const QSize fitted = decoded.fullSize.scaled(displaySize, Qt::KeepAspectRatio);
+    return decoded.picture.width() >= fitted.width() && decoded.picture.height() >= fitted.height();
+}
+
+} // namespace
+
+void DecodeAhead::start(const QString& path, const QSize& displaySize)
+{
+    discard();
+    Pending pending{FileStamp::of(path), {}};
+    try {
+        pending.result = std::async(std::launch::async, [path, displaySize] {
+            return ImageDecoder::decode(path, displaySize);
+        });
+    } catch (const std::system_error&) {
+        return; // no thread to spare: the import decodes as usual
+    }
+    const std::lock_guard<std::mutex> lock(slotMutex());
+    slot() = std::move(pending);
+}
+
+std::optional<DecodedImage> DecodeAhead::take(const QString& path, const QSize& displaySize)
+{
+    std::optional<Pending> pending;
+    {
+        const std::lock_guard<std::mutex> lock(slotMutex());
+        if (!slot()) return std::nullopt;
+        pending = std::move(slot());
+        slot().reset();
+    }
+    // Waiting here also when the decode is not wanted: its thread then ends before we go on.
+    const FileStamp now = FileStamp::of(path);
+    pending->result.wait();
+    if (!(pending->stamp == now) || !(FileStamp::of(path) == now)) return std::nullopt;
+    DecodedImage decoded = pending->result.get();
+    if (!serves(decoded, displaySize)) return std::nullopt;
+    return decoded;
+}
+
+bool DecodeAhead::finished()
+{
+    const std::lock_guard<std::mutex> lock(slotMutex());
+    return !slot() || slot()->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void DecodeAhead::discard()
+{
+    std::optional<Pending> pending;
+    {
+        const std::lock_guard<std::mutex> lock(slotMutex());
+        pending = std::move(slot());
+        slot().reset();
+    }
+    if (pending && pending->result.valid()) pending->result.wait();
+}
+
+} // namespace platform

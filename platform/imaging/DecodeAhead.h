@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/imaging/ImageDecoder.h"
+
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+
+// A decode begun before anyone asks for it: the program starts decoding the file it was opened
+// with while it builds its first window, and the import that follows takes the finished decode
+// instead of decoding the file again.
+class DecodeAhead {
+public:
+    // Starts decoding path (as ImageDecoder::decode(path, displaySize) does) on a thread of its
+    // own. A decode ahead that nobody took is dropped.
+    static void start(const QString& path, const QSize& displaySize);
+    // The decode ahead, when it serves ImageDecoder::decode(path, displaySize): the same file,
+    // unchanged since the decode began, and either whole or reduced to a picture that still covers
+    // the picture fitted into displaySize. Waits for it to finish and hands it over once; what the
+    // decode threw is thrown here. Empty otherwise (the decode ahead is then dropped).
+    static std::optional<DecodedImage> take(const QString& path, const QSize& displaySize);
+    // Whether the decode ahead has finished (also when there is none).
+    static bool finished();
+    // Waits for a decode ahead that is still running and drops it; called before the program ends,
+    // so that no decode outlives the libraries it uses.
+    static void discard();
+};
+
+} // namespace platform

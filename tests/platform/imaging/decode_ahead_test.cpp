@@ -1,0 +1,131 @@
+#include "platform/imaging/DecodeAhead.h"
+#include "platform/imaging/ImageDecoder.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using platform::DecodeAhead;
+using platform::ImageDecoder;
+
+namespace {
+
+// A photograph-like JPEG of the given size: a gradient with a bright block in its top-left corner.
+QString writeJpeg(const QString& path, int width, int height, QColor corner)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x) row[x] = qRgb(x * 255 / width, y * 255 / height, 90);
+    }
+    for (int y = 0; y < height / 4; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width / 4; ++x) row[x] = corner.rgb();
+    }
+    EXPECT_TRUE(picture.save(path, "JPEG", 90));
+    return path;
+}
+
+class DecodeAheadTest : public ::testing::Test {
+protected:
+    void TearDown() override { DecodeAhead::discard(); }
+    QTemporaryDir dir;
+};
+
+TEST_F(DecodeAheadTest, TheSameDecodeIsHandedOverOnce)
+{
+    const QString file = writeJpeg(dir.filePath(QStringLiteral("a.jpg")), 320, 200, Qt::white);
+    DecodeAhead::start(file, QSize(800, 600));
+    const auto ahead = DecodeAhead::take(file, QSize(800, 600));
+    ASSERT_TRUE(ahead.has_value());
+    const platform::DecodedImage direct = ImageDecoder::decode(file, QSize(800, 600));
+    EXPECT_EQ(ahead->picture, direct.picture);
+    EXPECT_EQ(ahead->fullSize, direct.fullSize);
+    EXPECT_EQ(ahead->colorModel, direct.colorModel);
+    ASSERT_TRUE(ahead->imageProperties);
+    // Handed over once: the next import decodes for itself.
+    EXPECT_FALSE(DecodeAhead::take(file, QSize(800, 600)).has_value());
+}
+
+TEST_F(DecodeAheadTest, AnotherFileIsDecodedAfresh)
+{
+    const QString first = writeJpeg(dir.filePath(QStringLiteral("a.jpg")), 64, 48, Qt::white);
+    const QString second = writeJpeg(dir.filePath(QStringLiteral("b.jpg")), 64, 48, Qt::black);
+    DecodeAhead::start(first, QSize(800, 600));
+    EXPECT_FALSE(DecodeAhead::take(second, QSize(800, 600)).has_value());
+    // The one decode ahead is gone once another file was asked for.
+    EXPECT_FALSE(DecodeAhead::take(first, QSize(800, 600)).has_value());
+}
+
+TEST_F(DecodeAheadTest, AFileChangedSinceTheDecodeIsDecodedAfresh)
+{
+    const QString file = writeJpeg(dir.filePath(QStringLiteral("a.jpg")), 64, 48, Qt::white);
+    DecodeAhead::start(file, QSize(800, 600));
+    // Rewritten with other content and another time stamp.
+    writeJpeg(file, 80, 48, Qt::black);
+    QFile touched(file);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    touched.close();
+    EXPECT_FALSE(DecodeAhead::take(file, QSize(800, 600)).has_value());
+}
+
+TEST_F(DecodeAheadTest, ReducedPictureServesOnlyAreasItCovers)
+{
+    // 1600 x 1200 for a 200 x 150 area comes out reduced by 8, to 200 x 150.
+    const QString file = writeJpeg(dir.filePath(QStringLiteral("big.jpg")), 1600, 1200, Qt::white);
+    struct Case {
+        QSize asked;
+        bool served;
+    };
+    const Case cases[] = {
+        {QSize(200, 150), true},  // the same area
+        {QSize(120, 400), true},  // a smaller fitted picture (120 x 90)
+        {QSize(400, 300), false}, // would need a picture twice as large
+        {QSize(), false},         // a whole decode was asked for
+    };
+    for (const Case& c : cases) {
+        DecodeAhead::start(file, QSize(200, 150));
+        const auto ahead = DecodeAhead::take(file, c.asked);
+        EXPECT_EQ(ahead.has_value(), c.served) << c.asked.width() << " x " << c.asked.height();
+        if (ahead) {
+            EXPECT_TRUE(ahead->reduced);
+            EXPECT_EQ(ahead->picture.size(), QSize(200, 150));
+            EXPECT_EQ(ahead->fullSize, QSize(1600, 1200));
+        }
+    }
+}
+
+TEST_F(DecodeAheadTest, AnUnreadableFileGivesWhatTheDecodeGives)
+{
+    const QString file = dir.filePath(QStringLiteral("broken.jpg"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("not a picture at all");
+    out.close();
+    DecodeAhead::start(file, QSize(800, 600));
+    const auto ahead = DecodeAhead::take(file, QSize(800, 600));
+    ASSERT_TRUE(ahead.has_value());
+    EXPECT_TRUE(ahead->picture.isNull());
+    EXPECT_EQ(ahead->picture.isNull(), ImageDecoder::decode(file, QSize(800, 600)).picture.isNull());
+}
+
+TEST_F(DecodeAheadTest, DiscardEndsARunningDecodeAndNothingIsLeftToTake)
+{
+    const QString file = writeJpeg(dir.filePath(QStringLiteral("big.jpg")), 1600, 1200, Qt::white);
+    DecodeAhead::discard(); // nothing pending: nothing happens
+    DecodeAhead::start(file, QSize(200, 150));
+    DecodeAhead::discard();
+    EXPECT_FALSE(DecodeAhead::take(file, QSize(200, 150)).has_value());
+    // A second start replaces the first.
+    DecodeAhead::start(file, QSize(200, 150));
+    DecodeAhead::start(file, QSize(1600, 1200));
+    const auto ahead = DecodeAhead::take(file, QSize(1600, 1200));
+    ASSERT_TRUE(ahead.has_value());
+    EXPECT_FALSE(ahead->reduced);
+}
+
+} // namespace
