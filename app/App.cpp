@@ -66,8 +66,16 @@ App* App::Startup(const QStringList& documents)
                      &App::lastWindowClosed, Qt::UniqueConnection);
     app->Event_Open();
     // The first file is decoded while the first window is built; its own window then takes the
-    // finished decode.
-    if (!documents.isEmpty()) platform::DecodeAhead::start(documents.first(), KuvaIkkuna::openingDisplaySize());
+    // finished decode, and the display copies of its first paint, made for the canvas it will have.
+    if (!documents.isEmpty()) {
+        const QSize canvas = KuvaIkkuna::openingCanvasSize();
+        const qreal ratio = KuvaIkkuna::openingPixelRatio();
+        platform::DecodeAhead::start(documents.first(), KuvaIkkuna::openingDisplaySize(),
+                                     [canvas, ratio](const platform::DecodedImage& decoded) {
+                                         KuvaMittaKangas::prepareDisplayCopiesAhead(decoded.picture, decoded.fullSize,
+                                                                                    canvas, ratio);
+                                     });
+    }
     auto* first = new KuvaIkkuna();
     first->show();
     // The first document opens now; each further one on a later turn of the event loop, so that

@@ -1,5 +1,6 @@
 // The pikselora program: start-up, then the event loop.
 #include "app/App.h"
+#include "canvas/KuvaMittaKangas.h"
 #include "platform/base/TerminationSignals.h"
 #include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/GraphicsMagick.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     }
     const int status = application.exec();
     platform::DecodeAhead::discard();
+    KuvaMittaKangas::discardDisplayCopiesAhead();
     if (early.joinable()) early.join();
     return status;
 }

@@ -32,6 +32,8 @@
 #include <cmath>
 #include <exception>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -144,6 +146,13 @@ struct KuvaMittaKangas::Private {
     };
     std::unique_ptr<Prepared> prepared;
     static void prepareDisplayCopies(KuvaMittaKangas& c);
+    // Starts making the copies of source for a fit at a pixel ratio; null when there is nothing to
+    // draw or no thread to spare.
+    static std::unique_ptr<Prepared> startDisplayCopies(const QImage& source, const PictureFit& fit, qreal ratio);
+    // The copies made ahead of an import (see prepareDisplayCopiesAhead), taken by the first
+    // import that prepares its own.
+    static std::mutex& aheadMutex();
+    static std::unique_ptr<Prepared>& preparedAhead();
 
     // Pictures for which the "cannot read" box has already been shown.
     QSet<qint64> reportedPictures;
@@ -208,16 +217,14 @@ void KuvaMittaKangas::TuoKuva(const QString& file)
     }
 }
 
-void KuvaMittaKangas::Private::prepareDisplayCopies(KuvaMittaKangas& c)
+std::unique_ptr<KuvaMittaKangas::Private::Prepared> KuvaMittaKangas::Private::startDisplayCopies(const QImage& source,
+                                                                                                 const PictureFit& fit,
+                                                                                                 qreal ratio)
 {
-    c.d->prepared.reset();
-    const PictureFit& fit = c.d->fit;
-    if (fit.drawW <= 0 || fit.drawH <= 0) return;
-    const qreal ratio = c.devicePixelRatioF();
+    if (fit.drawW <= 0 || fit.drawH <= 0) return nullptr;
     auto prepared = std::make_unique<Prepared>();
     prepared->size = QSize(static_cast<int>(std::lround(fit.drawW * ratio)), static_cast<int>(std::lround(fit.drawH * ratio)));
     prepared->ratio = ratio;
-    const QImage source = c.document()->displayPicture();
     prepared->key = source.cacheKey();
     const QSize size = prepared->size;
     try {
@@ -234,9 +241,62 @@ void KuvaMittaKangas::Private::prepareDisplayCopies(KuvaMittaKangas& c)
             return std::make_pair(plain, sharpened);
         });
     } catch (const std::system_error&) {
-        return; // no thread to spare: the paint makes the copies itself
+        return nullptr; // no thread to spare: the paint makes the copies itself
     }
-    c.d->prepared = std::move(prepared);
+    return prepared;
+}
+
+std::mutex& KuvaMittaKangas::Private::aheadMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unique_ptr<KuvaMittaKangas::Private::Prepared>& KuvaMittaKangas::Private::preparedAhead()
+{
+    // Never destroyed: copies still being made when the program ends are not waited for.
+    static auto* ahead = new std::unique_ptr<Prepared>();
+    return *ahead;
+}
+
+void KuvaMittaKangas::prepareDisplayCopiesAhead(const QImage& displayPicture, const QSize& pictureSize,
+                                                const QSize& canvasSize, qreal ratio)
+{
+    if (displayPicture.isNull() || pictureSize.isEmpty()) return;
+    const PictureFit fit = PictureFit::compute(pictureSize.width(), pictureSize.height(), canvasSize.width(), canvasSize.height());
+    std::unique_ptr<Private::Prepared> prepared = Private::startDisplayCopies(displayPicture, fit, ratio);
+    if (!prepared) return;
+    const std::lock_guard<std::mutex> lock(Private::aheadMutex());
+    Private::preparedAhead() = std::move(prepared);
+}
+
+void KuvaMittaKangas::discardDisplayCopiesAhead()
+{
+    std::unique_ptr<Private::Prepared> ahead;
+    {
+        const std::lock_guard<std::mutex> lock(Private::aheadMutex());
+        ahead = std::move(Private::preparedAhead());
+    }
+}
+
+void KuvaMittaKangas::Private::prepareDisplayCopies(KuvaMittaKangas& c)
+{
+    c.d->prepared.reset();
+    const PictureFit& fit = c.d->fit;
+    if (fit.drawW <= 0 || fit.drawH <= 0) return;
+    const qreal ratio = c.devicePixelRatioF();
+    const QImage source = c.document()->displayPicture();
+    std::unique_ptr<Prepared> ahead;
+    {
+        const std::lock_guard<std::mutex> lock(aheadMutex());
+        ahead = std::move(preparedAhead());
+    }
+    const QSize size(static_cast<int>(std::lround(fit.drawW * ratio)), static_cast<int>(std::lround(fit.drawH * ratio)));
+    if (ahead && ahead->key == source.cacheKey() && ahead->size == size && ahead->ratio == ratio) {
+        c.d->prepared = std::move(ahead);
+        return;
+    }
+    c.d->prepared = startDisplayCopies(source, fit, ratio);
 }
 
 void KuvaMittaKangas::TyhjennaPropertyt()

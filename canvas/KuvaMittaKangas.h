@@ -110,6 +110,14 @@ public:
     void Event_Open();
 
     void TuoKuva(const QString& file);
+    // Starts making the display copies (scaled and sharpened) of a picture that a canvas of
+    // canvasSize points at pixel ratio ratio is about to import, on a worker thread: pictureSize is
+    // the whole picture's size, displayPicture what the document will show first. The first canvas
+    // whose first paint after an import draws that same picture at that same size takes them.
+    static void prepareDisplayCopiesAhead(const QImage& displayPicture, const QSize& pictureSize, const QSize& canvasSize,
+                                          qreal ratio);
+    // Drops copies made ahead that no import took, once they are done.
+    static void discardDisplayCopiesAhead();
     void PiirraKuva(QPainter& g);
     void PiirraRaahausSuorakaide(QPainter& g);
     void PiirraRajattuSuorakaide(QPainter& g);

@@ -199,14 +199,26 @@ void KuvaIkkuna::AddMenuHandlers()
 
 // ---- Opening, placement, drops, mouse, keys, moving and closing -------------------------------
 
-QSize KuvaIkkuna::openingDisplaySize()
+QSize KuvaIkkuna::openingCanvasSize()
 {
-    // The canvas is the content less the label strip; the content itself is a safe upper bound.
+    // As Event_Open sizes the content; the canvas fills it above the label strip.
     const std::int64_t width = std::max<std::int64_t>(Settings::wholeNumber(Settings::Key::Kvi_lev), kOpeningMinimumSide);
     const std::int64_t height = std::max<std::int64_t>(Settings::wholeNumber(Settings::Key::Kvi_kor), kOpeningMinimumSide);
+    return QSize(toSide(width), std::max(0, toSide(height) - kStripHeight));
+}
+
+qreal KuvaIkkuna::openingPixelRatio()
+{
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    return QSize(static_cast<int>(std::ceil(toSide(width) * ratio)), static_cast<int>(std::ceil(toSide(height) * ratio)));
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+QSize KuvaIkkuna::openingDisplaySize()
+{
+    // As the canvas computes the area of an import.
+    const QSize canvas = openingCanvasSize();
+    const qreal ratio = openingPixelRatio();
+    return QSize(static_cast<int>(std::ceil(canvas.width() * ratio)), static_cast<int>(std::ceil(canvas.height() * ratio)));
 }
 
 void KuvaIkkuna::Event_Open()

@@ -98,8 +98,11 @@ public:
 
     // The zoom label's text for a display percentage: "#.0" followed by " %".
     static QString ZoomLabelText(double percentage);
-    // The device pixels a new window's canvas at most covers when it opens (its stored content
-    // size, at the primary screen's pixel ratio): what a decode for its first paint may aim at.
+    // What a new window's canvas will be when it opens, before any window exists: its size in
+    // points (the stored content size less the label strip), the pixel ratio of the primary
+    // screen, and the device pixels it covers (what a decode for its first paint aims at).
+    static QSize openingCanvasSize();
+    static qreal openingPixelRatio();
     static QSize openingDisplaySize();
 
 protected:

@@ -57,13 +57,21 @@ bool serves(const DecodedImage& decoded, const QSize& displaySize)
 
 } // namespace
 
-void DecodeAhead::start(const QString& path, const QSize& displaySize)
+void DecodeAhead::start(const QString& path, const QSize& displaySize, Then then)
 {
     discard();
     Pending pending{FileStamp::of(path), {}};
     try {
-        pending.result = std::async(std::launch::async, [path, displaySize] {
-            return ImageDecoder::decode(path, displaySize);
+        pending.result = std::async(std::launch::async, [path, displaySize, then = std::move(then)] {
+            DecodedImage decoded = ImageDecoder::decode(path, displaySize);
+            if (then) {
+                try {
+                    then(decoded);
+                } catch (...) {
+                    // what follows a decode is only a head start; the decode itself stands
+                }
+            }
+            return decoded;
         });
     } catch (const std::system_error&) {
         return; // no thread to spare: the import decodes as usual

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -14,9 +15,13 @@ namespace platform {
 // instead of decoding the file again.
 class DecodeAhead {
 public:
+    // Runs on the decoding thread once the decode is done, before anyone takes it.
+    using Then = std::function<void(const DecodedImage&)>;
+
     // Starts decoding path (as ImageDecoder::decode(path, displaySize) does) on a thread of its
-    // own. A decode ahead that nobody took is dropped.
-    static void start(const QString& path, const QSize& displaySize);
+    // own, then runs then (if given) with the result there. A decode ahead that nobody took is
+    // dropped.
+    static void start(const QString& path, const QSize& displaySize, Then then = {});
     // The decode ahead, when it serves ImageDecoder::decode(path, displaySize): the same file,
     // unchanged since the decode began, and either whole or reduced to a picture that still covers
     // the picture fitted into displaySize. Waits for it to finish and hands it over once; what the
