@@ -65,23 +65,26 @@ App* App::Startup(const QStringList& documents)
     QObject::connect(&platform::WindowList::instance(), &platform::WindowList::becameEmpty, app,
                      &App::lastWindowClosed, Qt::UniqueConnection);
     app->Event_Open();
-    // The first file is decoded while the first window is built; its own window then takes the
-    // finished decode, and the display copies of its first paint, made for the canvas it will have.
-    if (!documents.isEmpty()) {
-        const QSize canvas = KuvaIkkuna::openingCanvasSize();
-        const qreal ratio = KuvaIkkuna::openingPixelRatio();
-        platform::DecodeAhead::start(documents.first(), KuvaIkkuna::openingDisplaySize(),
-                                     [canvas, ratio](const platform::DecodedImage& decoded) {
-                                         KuvaMittaKangas::prepareDisplayCopiesAhead(decoded.picture, decoded.fullSize,
-                                                                                    canvas, ratio);
-                                     });
-    }
+    // The first file is decoded while the first window is built (a JPEG named on the command line
+    // may have started already); its window then takes the finished decode and its display copies.
+    if (!documents.isEmpty() && !platform::DecodeAhead::isPendingFor(documents.first()))
+        StartDocumentAhead(documents.first());
     auto* first = new KuvaIkkuna();
     first->show();
     // The first document opens now; each further one on a later turn of the event loop, so that
     // a window shows its picture as soon as its own decode is done, not after every decode.
     app->openDocumentsInTurn(documents);
     return app;
+}
+
+void App::StartDocumentAhead(const QString& file)
+{
+    if (file.isEmpty()) return;
+    const QSize canvas = KuvaIkkuna::openingCanvasSize();
+    const qreal ratio = KuvaIkkuna::openingPixelRatio();
+    platform::DecodeAhead::start(file, KuvaIkkuna::openingDisplaySize(), [canvas, ratio](const platform::DecodedImage& decoded) {
+        KuvaMittaKangas::prepareDisplayCopiesAhead(decoded.picture, decoded.fullSize, canvas, ratio);
+    });
 }
 
 void App::openDocumentsInTurn(QStringList documents)

@@ -24,6 +24,10 @@ public:
     // handlers, its Open event, the default image window, then each document handed over on the
     // command line. The caller then runs the event loop.
     static App* Startup(const QStringList& documents = QStringList());
+    // Starts decoding file, and making the display copies of its first paint, for the canvas its
+    // window will open with (see DecodeAhead). May run before the application object exists, where
+    // the primary screen is taken to draw one pixel a point.
+    static void StartDocumentAhead(const QString& file);
     // Runs the quit sequence: every window closes, then Event_Close writes the shared state.
     static void Quit();
     // Releases the application object (tests start afresh with it).

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <clocale>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -33,6 +34,25 @@ int main(int argc, char** argv)
     // the GL driver stack (Mesa, LLVM) into every start. The map, the one view that could use
     // OpenGL, then draws its scene in software too. A user who sets the variable keeps the choice.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+
+    // The first file named on the command line starts decoding before anything else, for the
+    // canvas its window will open with: decoding, scaling and sharpening run while the program
+    // connects to the display and builds its first window. Its window takes the result only when
+    // it is for that file and that canvas. Only a JPEG starts this early (its reader needs no
+    // plug-in of the framework, which is not set up yet); other files start once the application
+    // object exists. With an argument that may be one of Qt's own options the window decodes for
+    // itself.
+    std::setlocale(LC_ALL, ""); // file names in the user's encoding, as the application reads them
+    QString firstDocument;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument.startsWith(QLatin1Char('-'))) {
+            firstDocument.clear();
+            break;
+        }
+        if (firstDocument.isEmpty()) firstDocument = argument;
+    }
+    if (platform::DecodeAhead::decodesWithoutApplication(firstDocument)) App::StartDocumentAhead(firstDocument);
 
     // High-resolution drawing.
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);

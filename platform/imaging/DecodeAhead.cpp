@@ -1,6 +1,7 @@
 #include "platform/imaging/DecodeAhead.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 #include <chrono>
@@ -96,6 +97,23 @@ std::optional<DecodedImage> DecodeAhead::take(const QString& path, const QSize& 
     DecodedImage decoded = pending->result.get();
     if (!serves(decoded, displaySize)) return std::nullopt;
     return decoded;
+}
+
+bool DecodeAhead::isPendingFor(const QString& path)
+{
+    if (path.isEmpty()) return false;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const std::lock_guard<std::mutex> lock(slotMutex());
+    return slot() && slot()->stamp.path == absolute;
+}
+
+bool DecodeAhead::decodesWithoutApplication(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray start = file.read(3);
+    return start.size() == 3 && static_cast<unsigned char>(start[0]) == 0xFF && static_cast<unsigned char>(start[1]) == 0xD8
+           && static_cast<unsigned char>(start[2]) == 0xFF;
 }
 
 bool DecodeAhead::finished()

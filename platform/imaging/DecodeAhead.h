@@ -27,6 +27,11 @@ public:
     // the picture fitted into displaySize. Waits for it to finish and hands it over once; what the
     // decode threw is thrown here. Empty otherwise (the decode ahead is then dropped).
     static std::optional<DecodedImage> take(const QString& path, const QSize& displaySize);
+    // Whether a decode ahead of path was started and not yet taken or dropped.
+    static bool isPendingFor(const QString& path);
+    // Whether path is a file that can be decoded ahead before the application object exists: a
+    // JPEG, which this program's own reader decodes without any of the framework's plug-ins.
+    static bool decodesWithoutApplication(const QString& path);
     // Whether the decode ahead has finished (also when there is none).
     static bool finished();
     // Waits for a decode ahead that is still running and drops it; called before the program ends,
