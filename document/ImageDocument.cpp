@@ -2,6 +2,7 @@
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/SystemLog.h"
+#include "platform/base/ThreadPriority.h"
 #include "platform/imaging/ContentType.h"
 #include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/ImageDecoder.h"
@@ -256,6 +257,8 @@ bool ImageDocument::import(const QString& file, const QSize& displaySize)
             // object's thread, where the document is looked for (it may be gone or have moved on).
             QPointer<ImageDocument> self(this);
             std::thread([decode, file, orientation, self] {
+                // The first paint needs only the reduced picture: the whole one yields to it.
+                platform::ThreadPriority::lowerForBackgroundWork();
                 QImage whole = platform::ImageDecoder::decodeFullPicture(file, orientation);
                 {
                     std::lock_guard<std::mutex> lock(decode->mutex);

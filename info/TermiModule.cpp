@@ -2,6 +2,7 @@
 
 #include "platform/base/NumberFormat.h"
 #include "platform/base/Numbers.h"
+#include "platform/base/ThreadPriority.h"
 #include "platform/shell/Window.h"
 #include "platform/shell/WindowList.h"
 
@@ -174,7 +175,12 @@ void TermiModule::AlustaDesimaaliluvutTaustalla()
     OdotaDesimaaliluvut();
     BackgroundBuild& build = backgroundBuild();
     std::lock_guard<std::mutex> lock(build.mutex);
-    build.thread = std::thread(buildTable);
+    // Nobody reads the table before the information window opens: its build never competes with
+    // the first window for a processor.
+    build.thread = std::thread([] {
+        platform::ThreadPriority::lowerForBackgroundWork();
+        buildTable();
+    });
 }
 
 void TermiModule::OdotaDesimaaliluvut()
