@@ -1,9 +1,11 @@
 // Start-up and quit of the application object: what is read from the preferences, what is
 // written back, and that bad stored values never stop the start.
 #include "app/App.h"
+#include "canvas/KuvaMittaKangas.h"
 #include "info/TermiModule.h"
 #include "platform/base/Base64.h"
 #include "platform/base/PreferenceStore.h"
+#include "platform/imaging/DecodeAhead.h"
 #include "platform/shell/WindowList.h"
 #include "services/AsetusModuuli.h"
 #include "services/MainMenuBar.h"
@@ -16,6 +18,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +194,56 @@ TEST_F(StartupTest, BadStoredValuesNeverStopTheStart)
     app = App::Startup();
     EXPECT_NE(app, nullptr);
     EXPECT_EQ(platform::WindowList::instance().count(), 1);
+}
+
+// The image window, other than `other`, that was given file.
+KuvaIkkuna* windowShowing(const QString& file, const KuvaIkkuna* other)
+{
+    for (QWidget* w : platform::WindowList::instance().windows()) {
+        auto* window = qobject_cast<KuvaIkkuna*>(w);
+        if (window && window != other && window->KohdeTiedosto == file) return window;
+    }
+    return nullptr;
+}
+
+TEST_F(StartupTest, TheFirstFilesHeadStartIsForTheCanvasItsWindowOpensWith)
+{
+    // Stored content sizes: none (the design size), below the opening minimum, and a large one.
+    struct Case {
+        const char* width;
+        const char* height;
+    };
+    const Case cases[] = {{"", ""}, {"120", "90"}, {"1100", "820"}};
+    const QString file = testenv::fixture(QStringLiteral("jpeg_canon_eos_d60_300dpi.jpg"));
+    for (const Case& c : cases) {
+        QFile::remove(platform::PreferenceStore::filePath());
+        if (*c.width) AsetusModuuli::KirjoitaAsetus(QStringLiteral("Kvi_lev"), QString::fromLatin1(c.width));
+        if (*c.height) AsetusModuuli::KirjoitaAsetus(QStringLiteral("Kvi_kor"), QString::fromLatin1(c.height));
+        const QSize predicted = KuvaIkkuna::openingCanvasSize();
+
+        // As the program starts with a file: the head start, then the windows.
+        App::StartDocumentAhead(file);
+        App::Startup({file});
+        ASSERT_EQ(platform::WindowList::instance().count(), 2) << c.width;
+        KuvaIkkuna* ahead = windowShowing(file, nullptr);
+        ASSERT_NE(ahead, nullptr);
+        EXPECT_EQ(ahead->KuvaMittaKangas1->size(), predicted) << c.width;
+        EXPECT_FALSE(platform::DecodeAhead::isPendingFor(file)); // the window took it
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(ahead));
+        // Sharpened, as on the first paint after opening (a paint since may have drawn it plain).
+        ahead->KuvaMittaKangas1->teravoitetaanKuva = true;
+        const QImage withHeadStart = ahead->KuvaMittaKangas1->grab().toImage();
+
+        // The same window opened without a head start draws the same pixels.
+        App::instance()->Event_OpenDocument(file);
+        KuvaIkkuna* plain = windowShowing(file, ahead);
+        ASSERT_NE(plain, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(plain));
+        plain->KuvaMittaKangas1->teravoitetaanKuva = true;
+        const QImage without = plain->KuvaMittaKangas1->grab().toImage();
+        EXPECT_EQ(without, withHeadStart) << c.width;
+        App::Shutdown();
+    }
 }
 
 TEST_F(StartupTest, ClosingTheLastWindowQuitsAndWritesTheState)
