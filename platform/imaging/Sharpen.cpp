@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -27,25 +28,46 @@ constexpr qint64 kOneThreadPixels = qint64(3840) * 2160;
 // Beyond this many bands the margins each band carries cost more than another thread saves.
 constexpr int kMostBands = 8;
 
-// GraphicsMagick's thread limit held at one for a scope, then given back.
+// GraphicsMagick's thread limit held at one while any scope of this kind lives, on any thread;
+// the last one to end gives back the limit the first one found. (Scopes that restored what each
+// found would leave the limit at one for good when two overlap.)
 class OneThread {
 public:
     explicit OneThread(bool engage) : engaged_(engage)
     {
         if (!engaged_) return;
-        previous_ = MagickLib::GetMagickResourceLimit(MagickLib::ThreadsResource);
-        MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
+        const std::lock_guard<std::mutex> lock(mutex());
+        if (depth()++ == 0) {
+            saved() = MagickLib::GetMagickResourceLimit(MagickLib::ThreadsResource);
+            MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
+        }
     }
     ~OneThread()
     {
-        if (engaged_) MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, previous_);
+        if (!engaged_) return;
+        const std::lock_guard<std::mutex> lock(mutex());
+        if (--depth() == 0) MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, saved());
     }
     OneThread(const OneThread&) = delete;
     OneThread& operator=(const OneThread&) = delete;
 
 private:
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static int& depth()
+    {
+        static int d = 0;
+        return d;
+    }
+    static MagickLib::magick_int64_t& saved()
+    {
+        static MagickLib::magick_int64_t limit = 0;
+        return limit;
+    }
     bool engaged_;
-    MagickLib::magick_int64_t previous_ = 0;
 };
 } // namespace
 

@@ -3,7 +3,12 @@
 
 #include <QImage>
 
+#include <Magick++.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using platform::Sharpen;
 
@@ -91,4 +96,25 @@ TEST(SharpenTest, OutOfRangeValuesAreAGraphicsMagickError)
     EXPECT_THROW(Sharpen::sharpen(source, 0, 0), platform::GMErrorException);
     EXPECT_THROW(Sharpen::sharpen(source, -1, 1), platform::GMErrorException);
     EXPECT_THROW(Sharpen::sharpen(source, 0, 1e9), platform::GMErrorException);
+}
+
+// Sharpens running at once on several threads each hold GraphicsMagick to one thread; when the last
+// one ends, the limit the first one found is back.
+TEST(SharpenTest, OverlappingSharpensGiveBackGraphicsMagicksThreadLimit)
+{
+    const QImage picture = noise(QImage::Format_ARGB32, 300, 200);
+    const QImage expected = Sharpen::sharpen(picture, 0.0, 1.0); // also initialises the library
+    const auto before = MagickLib::GetMagickResourceLimit(MagickLib::ThreadsResource);
+    std::vector<std::thread> threads;
+    std::atomic<int> same{0};
+    for (int i = 0; i < 6; ++i) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 3; ++round) {
+                if (Sharpen::sharpen(picture, 0.0, 1.0) == expected) ++same;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(same.load(), 18);
+    EXPECT_EQ(MagickLib::GetMagickResourceLimit(MagickLib::ThreadsResource), before);
 }
