@@ -7,6 +7,7 @@
 #include "platform/imaging/PictureSizeLimit.h"
 #include "platform/imaging/QuietImageWarnings.h"
 #include "platform/imaging/ReducedTiffReader.h"
+#include "platform/imaging/UnmappedFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -53,10 +54,16 @@ struct Decoded {
     bool orientationPending = false;   // the picture is as stored; the file's orientation is still to apply
 };
 
-Decoded decodeWithQt(const QString& path)
+Decoded decodeWithQt(const QString& path, bool tiff)
 {
     Decoded decoded;
-    QImageReader reader(path);
+    // A TIFF is read through plain reads: Qt's plug-in would map the whole file, and the mapping
+    // would count beside the picture in the process's memory.
+    UnmappedFile unmapped(path);
+    if (tiff && !unmapped.open(QIODevice::ReadOnly)) return decoded;
+    QImageReader reader;
+    if (tiff) reader.setDevice(&unmapped);
+    else reader.setFileName(path);
     reader.setAutoTransform(true);
     if (isPageDescription(reader.format())) return decoded;
     // The plug-in's own idea of the size, asked before it allocates: a size it cannot tell is left
@@ -209,7 +216,7 @@ Decoded decodeWhole(const QString& path, const ImageHeader& header)
     // picture for planes stored separately: those go to GraphicsMagick directly.
     const bool qtMisreads = tiff && header.separatePlanes && header.depth != 8;
     Decoded decoded;
-    if (!qtMisreads) decoded = decodeWithQt(path);
+    if (!qtMisreads) decoded = decodeWithQt(path, tiff);
     if (decoded.picture.isNull() && tiff) decoded = decodeTiffWithMagick(path);
     return decoded;
 }
