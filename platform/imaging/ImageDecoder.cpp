@@ -207,6 +207,16 @@ int tiffReductionFor(const QSize& stored, const QSize& displaySize)
     return factor;
 }
 
+// The file opens with the TIFF byte order mark and version (classic or BigTIFF).
+bool startsLikeTiff(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    const QByteArray magic = file.read(4);
+    return magic == QByteArray("II*\0", 4) || magic == QByteArray("MM\0*", 4) || magic == QByteArray("II+\0", 4)
+           || magic == QByteArray("MM\0+", 4);
+}
+
 // The whole picture of a file other than a JPEG as the decode reads it: Qt's plug-ins, then
 // GraphicsMagick for a TIFF they cannot read (or would misread).
 Decoded decodeWhole(const QString& path, const ImageHeader& header)
@@ -232,8 +242,7 @@ QImage ImageDecoder::decodeFullPicture(const QString& path, int orientation)
     const QFileInfo info(path);
     if (!info.isFile()) return QImage();
     const QString absolutePath = info.absoluteFilePath();
-    const ImageHeader header = ImageHeader::read(absolutePath);
-    if (header.container != ImageHeader::Container::Tiff) {
+    if (!startsLikeTiff(absolutePath)) {
         // libjpeg's messages go to the decoder's own error manager: no process-wide handler is
         // touched here, so the decode can run beside the user-interface thread.
         QImage picture;
@@ -245,6 +254,7 @@ QImage ImageDecoder::decodeFullPicture(const QString& path, int orientation)
     // A TIFF is read as decode reads it whole (its readers turn it by its own orientation tag).
     // The libraries' messages are kept off the console on this thread alone.
     QuietImageWarnings quiet;
+    const ImageHeader header = ImageHeader::read(absolutePath);
     Decoded decoded = decodeWhole(absolutePath, header);
     if (decoded.picture.isNull()) return QImage();
     // The image source's "HasAlpha" of a TIFF is the header's.

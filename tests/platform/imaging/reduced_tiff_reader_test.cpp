@@ -254,6 +254,48 @@ TEST_F(ReducedTiffTest, OnlyAPictureTwiceAsLargeAsItsFittedSizeIsReducedAndStill
     }
 }
 
+TEST_F(ReducedTiffTest, AMultiPageTiffIsReducedFromItsFirstImage)
+{
+    Layout first;
+    first.width = 97;
+    first.height = 61;
+    const QString path = write(first);
+    ASSERT_FALSE(path.isEmpty());
+    Layout second;
+    second.width = 300;
+    second.height = 20;
+    second.photometric = PHOTOMETRIC_MINISBLACK;
+    second.samples = 1;
+    const QString secondPath = write(second);
+    ASSERT_FALSE(secondPath.isEmpty());
+    // The second file's image appended as a second page.
+    {
+        TIFF* in = TIFFOpen(QFile::encodeName(secondPath).constData(), "r");
+        TIFF* out = TIFFOpen(QFile::encodeName(path).constData(), "a");
+        ASSERT_TRUE(in && out);
+        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, 300u);
+        TIFFSetField(out, TIFFTAG_IMAGELENGTH, 20u);
+        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+        TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, 20u);
+        std::vector<unsigned char> row(300);
+        for (uint32_t y = 0; y < 20; ++y) {
+            TIFFReadScanline(in, row.data(), y, 0);
+            TIFFWriteScanline(out, row.data(), y, 0);
+        }
+        TIFFClose(out);
+        TIFFClose(in);
+    }
+    const DecodedImage whole = ImageDecoder::decode(path);
+    const DecodedImage reduced = ImageDecoder::decode(path, QSize(32, 32));
+    ASSERT_EQ(whole.allImageProperties.size(), 2);
+    EXPECT_EQ(reduced.allImageProperties.size(), 2);
+    ASSERT_TRUE(reduced.reduced);
+    EXPECT_EQ(reduced.fullSize, QSize(97, 61));
+    EXPECT_LE(largestDifference(reduced.picture, boxAverage(whole.picture, 3)), 1);
+}
+
 TEST_F(ReducedTiffTest, OtherLayoutsDecodeWhole)
 {
     const struct {
