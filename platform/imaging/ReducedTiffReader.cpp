@@ -130,7 +130,13 @@ bool readLayout(TIFF* tif, Layout& layout)
         if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength)
             || tileWidth == 0 || tileLength == 0 || tileWidth % 16 || tileLength % 16)
             return false;
-        if (static_cast<uint64_t>(TIFFTileSize64(tif)) != uint64_t(tileWidth) * tileLength * layout.pixelBytes) return false;
+        const uint64_t tileBytes = uint64_t(tileWidth) * tileLength * layout.pixelBytes;
+        if (static_cast<uint64_t>(TIFFTileSize64(tif)) != tileBytes) return false;
+        // Qt's reader takes a tile larger than its whole picture for a damaged file and refuses it.
+        const uint64_t qtPixelBytes = layout.kind == Kind::Rgb ? (bits == 16 ? 8 : 4)
+                                      : layout.kind == Kind::Grey || layout.kind == Kind::GreyInverted ? bits / 8
+                                                                                                       : 4;
+        if (tileBytes > ((uint64_t(width) * qtPixelBytes + 3) & ~uint64_t(3)) * height) return false;
         layout.tileWidth = tileWidth;
         layout.bandRows = std::min(tileLength, height);
     } else {

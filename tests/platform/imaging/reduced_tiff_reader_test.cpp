@@ -322,6 +322,12 @@ TEST_F(ReducedTiffTest, OtherLayoutsDecodeWhole)
         layout.planar = c.planar;
         files.emplace_back(QString::fromLatin1(c.name), write(layout));
     }
+    // Qt's reader takes tiles larger than the whole picture for damage.
+    Layout bigTiles;
+    bigTiles.width = 40;
+    bigTiles.height = 20;
+    bigTiles.tileSide = 64;
+    files.emplace_back(QStringLiteral("tiles larger than the picture"), write(bigTiles));
     const QString palette = dir.filePath(QStringLiteral("palette.tif"));
     ASSERT_TRUE(palettetiff::writePaletteTiff(
         palette, 8, 64, 48, [](int i) { return qRgb(i, 255 - i, (i * 7) & 0xff); }, [](int x, int y) { return (x * y) & 0xff; }));
