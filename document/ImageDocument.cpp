@@ -237,8 +237,8 @@ bool ImageDocument::import(const QString& file, const QSize& displaySize)
     facts_ = SourceFacts::none();
     try {
         // One decode gives the picture (upright), the image source's dictionaries and the colour
-        // facts; nothing is read twice. For a display size a large JPEG comes out reduced; its whole
-        // picture follows from a worker.
+        // facts; nothing is read twice. For a display size a large JPEG or TIFF comes out reduced;
+        // its whole picture follows from a worker.
         const platform::DecodedImage decoded = platform::ImageDecoder::decode(file, displaySize);
         if (decoded.reduced) {
             dropWholeDecode();
