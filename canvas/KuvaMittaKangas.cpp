@@ -207,8 +207,8 @@ void KuvaMittaKangas::TuoKuva(const QString& file)
     TyhjennaPropertyt();
     if (file.isEmpty()) return;
     // The document decodes the file once and keeps the source's facts; a failure is logged there.
-    // The first paint needs only a picture that covers the canvas: a large JPEG arrives reduced
-    // to that, and its whole picture follows while the window shows it.
+    // The first paint needs only a picture that covers the canvas: a large JPEG or TIFF arrives
+    // reduced to that, and its whole picture follows while the window shows it.
     const qreal ratio = devicePixelRatioF();
     const QSize display(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
     if (document_->import(file, display)) {

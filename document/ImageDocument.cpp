@@ -240,9 +240,9 @@ bool ImageDocument::import(const QString& file, const QSize& displaySize)
     facts_ = SourceFacts::none();
     try {
         // One decode gives the picture (upright), the image source's dictionaries and the colour
-        // facts; nothing is read twice. For a display size a large JPEG comes out reduced; its whole
-        // picture follows from a worker.
-        // The file the program was started with may already be decoded (see App::Startup).
+        // facts; nothing is read twice. For a display size a large JPEG or TIFF comes out reduced;
+        // its whole picture follows from a worker. The file the program was started with may
+        // already be decoded (see App::Startup).
         std::optional<platform::DecodedImage> ahead = platform::DecodeAhead::take(file, displaySize);
         const platform::DecodedImage decoded = ahead ? std::move(*ahead) : platform::ImageDecoder::decode(file, displaySize);
         if (decoded.reduced) {

@@ -59,9 +59,10 @@ public:
     // arose, keeping what was set before; other exceptions (the GraphicsMagick error among them)
     // reach the caller.
     bool import(const QString& file);
-    // The same import for a first look in an area of displaySize device pixels: a large JPEG is
-    // decoded reduced to what covers that area, and its whole picture is decoded on a worker thread
-    // and handed over on this object's thread (wholePictureArrived). Until then picture() waits.
+    // The same import for a first look in an area of displaySize device pixels: a large JPEG or
+    // TIFF is decoded reduced to what covers that area, and its whole picture is decoded on a
+    // worker thread and handed over on this object's thread (wholePictureArrived). Until then
+    // picture() waits.
     bool import(const QString& file, const QSize& displaySize);
 
     // Turns or mirrors the picture exactly, pixel by pixel, and forgets the crop, whose picture

@@ -6,6 +6,8 @@
 #include "platform/imaging/MetadataReader.h"
 #include "platform/imaging/PictureSizeLimit.h"
 #include "platform/imaging/QuietImageWarnings.h"
+#include "platform/imaging/ReducedTiffReader.h"
+#include "platform/imaging/UnmappedFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,10 +54,16 @@ struct Decoded {
     bool orientationPending = false;   // the picture is as stored; the file's orientation is still to apply
 };
 
-Decoded decodeWithQt(const QString& path)
+Decoded decodeWithQt(const QString& path, bool tiff)
 {
     Decoded decoded;
-    QImageReader reader(path);
+    // A TIFF is read through plain reads: Qt's plug-in would map the whole file, and the mapping
+    // would count beside the picture in the process's memory.
+    UnmappedFile unmapped(path);
+    if (tiff && !unmapped.open(QIODevice::ReadOnly)) return decoded;
+    QImageReader reader;
+    if (tiff) reader.setDevice(&unmapped);
+    else reader.setFileName(path);
     reader.setAutoTransform(true);
     if (isPageDescription(reader.format())) return decoded;
     // The plug-in's own idea of the size, asked before it allocates: a size it cannot tell is left
@@ -164,19 +172,63 @@ void normalise(QImage& picture, bool sourceHasAlpha)
 } // namespace
 
 namespace {
-// The largest libjpeg reduction (1, 2, 4 or 8) whose picture still covers the stored picture
-// fitted into displaySize, whichever way the orientation turns it.
-int reductionFor(const QSize& stored, const QSize& displaySize)
+// The fraction of the stored size that a picture must keep to cover the stored picture fitted into
+// displaySize (device pixels), whichever way the orientation turns it; 0 when there is nothing to
+// fit.
+double neededFraction(const QSize& stored, const QSize& displaySize)
 {
-    if (!displaySize.isValid() || displaySize.isEmpty() || stored.isEmpty()) return 1;
+    if (!displaySize.isValid() || displaySize.isEmpty() || stored.isEmpty()) return 0.0;
     const double asStored = std::min(double(displaySize.width()) / stored.width(), double(displaySize.height()) / stored.height());
     const double turned = std::min(double(displaySize.width()) / stored.height(), double(displaySize.height()) / stored.width());
-    const double needed = std::max(asStored, turned); // the fraction of the stored size that must remain
+    return std::max(asStored, turned);
+}
+
+// The largest libjpeg reduction (1, 2, 4 or 8) whose picture still covers the stored picture
+// fitted into displaySize.
+int reductionFor(const QSize& stored, const QSize& displaySize)
+{
+    const double needed = neededFraction(stored, displaySize);
+    if (needed <= 0.0) return 1;
     int denominator = 1;
     for (const int d : {2, 4, 8}) {
         if (1.0 / d >= needed) denominator = d;
     }
     return denominator;
+}
+
+// The largest whole factor by which a TIFF's picture can be reduced and still cover the stored
+// picture fitted into displaySize: 1 (no reduction) unless the picture is at least twice as large.
+int tiffReductionFor(const QSize& stored, const QSize& displaySize)
+{
+    const double needed = neededFraction(stored, displaySize);
+    if (needed <= 0.0 || needed > 0.5) return 1;
+    int factor = static_cast<int>(std::min(1.0 / needed, double(std::max(stored.width(), stored.height()))));
+    while (factor > 1 && 1.0 / factor < needed) --factor;
+    return factor;
+}
+
+// The file opens with the TIFF byte order mark and version (classic or BigTIFF).
+bool startsLikeTiff(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    const QByteArray magic = file.read(4);
+    return magic == QByteArray("II*\0", 4) || magic == QByteArray("MM\0*", 4) || magic == QByteArray("II+\0", 4)
+           || magic == QByteArray("MM\0+", 4);
+}
+
+// The whole picture of a file other than a JPEG as the decode reads it: Qt's plug-ins, then
+// GraphicsMagick for a TIFF they cannot read (or would misread).
+Decoded decodeWhole(const QString& path, const ImageHeader& header)
+{
+    const bool tiff = header.container == ImageHeader::Container::Tiff;
+    // Qt's plug-in reads samples beyond 8 bits as if they were interleaved, which gives a wrong
+    // picture for planes stored separately: those go to GraphicsMagick directly.
+    const bool qtMisreads = tiff && header.separatePlanes && header.depth != 8;
+    Decoded decoded;
+    if (!qtMisreads) decoded = decodeWithQt(path, tiff);
+    if (decoded.picture.isNull() && tiff) decoded = decodeTiffWithMagick(path);
+    return decoded;
 }
 } // namespace
 
@@ -187,13 +239,27 @@ DecodedImage ImageDecoder::decode(const QString& path)
 
 QImage ImageDecoder::decodeFullPicture(const QString& path, int orientation)
 {
-    // libjpeg's messages go to the decoder's own error manager: no process-wide handler is touched
-    // here, so the decode can run beside the user-interface thread.
-    QImage picture;
-    if (JpegDecoder::decode(path, &picture) != JpegDecoder::Outcome::Decoded) return QImage();
-    if (orientation > 1 && orientation <= 8) picture = upright(picture, orientation);
-    normalise(picture, false);
-    return picture;
+    const QFileInfo info(path);
+    if (!info.isFile()) return QImage();
+    const QString absolutePath = info.absoluteFilePath();
+    if (!startsLikeTiff(absolutePath)) {
+        // libjpeg's messages go to the decoder's own error manager: no process-wide handler is
+        // touched here, so the decode can run beside the user-interface thread.
+        QImage picture;
+        if (JpegDecoder::decode(absolutePath, &picture) != JpegDecoder::Outcome::Decoded) return QImage();
+        if (orientation > 1 && orientation <= 8) picture = upright(picture, orientation);
+        normalise(picture, false);
+        return picture;
+    }
+    // A TIFF is read as decode reads it whole (its readers turn it by its own orientation tag).
+    // The libraries' messages are kept off the console on this thread alone.
+    QuietImageWarnings quiet;
+    const ImageHeader header = ImageHeader::read(absolutePath);
+    Decoded decoded = decodeWhole(absolutePath, header);
+    if (decoded.picture.isNull()) return QImage();
+    // The image source's "HasAlpha" of a TIFF is the header's.
+    normalise(decoded.picture, header.alphaKnown ? header.hasAlpha : decoded.picture.hasAlphaChannel());
+    return decoded.picture;
 }
 
 DecodedImage ImageDecoder::decode(const QString& path, const QSize& displaySize)
@@ -222,20 +288,31 @@ DecodedImage ImageDecoder::decode(const QString& path, const QSize& displaySize)
         if (outcome == JpegDecoder::Outcome::Failed) return result;
         decoded.orientationPending = outcome == JpegDecoder::Outcome::Decoded;
     }
-    // Qt's plug-in reads samples beyond 8 bits as if they were interleaved, which gives a wrong
-    // picture for planes stored separately: those go to GraphicsMagick directly.
-    const bool qtMisreads = tiff && header.separatePlanes && header.depth != 8;
+    bool reducedTiff = false;
+    if (tiff) {
+        // The layouts the reduced reader reads come out of Qt's plug-in in formats whose facts
+        // the header tells: grey for grey samples, 16 bits for 16-bit samples.
+        reduction = tiffReductionFor(QSize(header.width, header.height), displaySize);
+        if (reduction > 1) decoded.picture = ReducedTiffReader::read(absolutePath, reduction);
+        if (!decoded.picture.isNull()) {
+            reducedTiff = true;
+            if (header.orientation > 1 && header.orientation <= 8) {
+                decoded.picture = upright(decoded.picture, header.orientation);
+                decoded.quarterTurned = header.orientation >= 5;
+                result.orientation = header.orientation;
+            }
+        }
+    }
     if (decoded.picture.isNull()) reduction = 1;
-    if (decoded.picture.isNull() && !qtMisreads) decoded = decodeWithQt(absolutePath);
-    if (decoded.picture.isNull() && tiff) decoded = decodeTiffWithMagick(absolutePath);
+    if (decoded.picture.isNull()) decoded = decodeWhole(absolutePath, header);
     if (decoded.picture.isNull()) return result;
 
     PictureFacts facts;
     facts.storedSize = decoded.quarterTurned ? decoded.picture.size().transposed() : decoded.picture.size();
     if (reduction > 1) facts.storedSize = QSize(header.width, header.height);
-    facts.grey = isGrey(decoded.picture);
+    facts.grey = reducedTiff ? header.colorModel == QLatin1String("Gray") : isGrey(decoded.picture);
     facts.hasAlpha = decoded.picture.hasAlphaChannel();
-    facts.bitsPerSample = bitsPerSample(decoded.picture);
+    facts.bitsPerSample = reducedTiff ? header.depth : bitsPerSample(decoded.picture);
 
     const ImageSourceProperties properties = MetadataReader::read(absolutePath, header, facts);
     result.containerProperties = properties.container;

@@ -35,7 +35,8 @@ struct DecodedImage {
     // The picture is the whole picture reduced while decoding (a decode for a given display size);
     // decodeFullPicture gives the whole one.
     bool reduced = false;
-    // The orientation value that was applied (1 when none).
+    // The orientation value that was applied to a JPEG or a reduced TIFF (1 when none; a TIFF
+    // decoded whole is turned by its reader and keeps 1).
     int orientation = 1;
 };
 
@@ -47,14 +48,19 @@ class ImageDecoder {
 public:
     static DecodedImage decode(const QString& path);
     // The same decode for a first look at the picture in an area of displaySize device pixels: a
-    // JPEG that is at least twice as large as the picture fitted into that area is decoded reduced
-    // (by 2, 4 or 8, the largest factor whose picture still covers the fitted size), with
-    // everything else as decode gives it (the dictionaries carry the whole picture's size).
-    // Other files, and an invalid displaySize, decode whole.
+    // file whose picture is at least twice as large as the picture fitted into that area (either
+    // way round) is decoded reduced, with everything else as decode gives it (the dictionaries
+    // carry the whole picture's size): a JPEG by 2, 4 or 8, the largest factor whose picture still
+    // covers the fitted size; a TIFF in one of ReducedTiffReader's layouts by the largest whole
+    // factor that does, each pixel the average of its block, in the format, resolution and
+    // colour space the whole decode gives. Other files, TIFFs in other layouts or with damaged
+    // data, and an invalid displaySize, decode whole.
     static DecodedImage decode(const QString& path, const QSize& displaySize);
-    // The whole picture of a file whose decode came out reduced: decoded whole, turned upright by
-    // orientation and brought to the same format as decode gives. Reads only the pixels, so it may
-    // run on any thread. Null when it fails.
+    // The whole picture of a file whose decode came out reduced, exactly as decode gives it
+    // whole: a JPEG decoded whole, turned upright by orientation (decode's) and brought to the
+    // same format; a TIFF read by the same readers, which turn it by its own orientation tag.
+    // Reads only the pixels (and a TIFF's header), so it may run on any thread. Null when it
+    // fails.
     static QImage decodeFullPicture(const QString& path, int orientation);
 };
 

@@ -4,8 +4,10 @@
 #include "platform/base/Exceptions.h"
 #include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/ImageDecoder.h"
+#include "support/SampleTiff.h"
 #include "support/TestEnvironment.h"
 
+#include <QColorSpace>
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
@@ -103,6 +105,44 @@ TEST_F(ImageDocumentTest, AnImportTakesTheDecodeAheadOfItsFile)
     ASSERT_TRUE(document.import(file, QSize(300, 200)));
     EXPECT_EQ(document.displayPicture(), before);
     ASSERT_TRUE(arrived.wait(60000));
+}
+
+TEST_F(ImageDocumentTest, ADisplaySizedImportOfALargeStripTiffShowsAReducedPictureFirstAndHandsOverTheWholeOne)
+{
+    sampletiff::Layout layout;
+    layout.width = 1200;
+    layout.height = 900;
+    layout.rowsPerStrip = 64;
+    layout.xResolution = 300;
+    layout.yResolution = 300;
+    layout.iccProfile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    const QString file = dir.filePath(QStringLiteral("scan.tif"));
+    ASSERT_TRUE(sampletiff::write(file, layout));
+    const platform::DecodedImage whole = platform::ImageDecoder::decode(file);
+    ASSERT_EQ(whole.picture.size(), QSize(1200, 900));
+
+    ImageDocument document;
+    QSignalSpy pictures(&document, &ImageDocument::pictureChanged);
+    QSignalSpy arrived(&document, &ImageDocument::wholePictureArrived);
+    // Fitted into 300 x 200 the picture is drawn 266 x 200: a quarter (300 x 225) still covers it.
+    ASSERT_TRUE(document.import(file, QSize(300, 200)));
+    EXPECT_EQ(pictures.count(), 1);
+    EXPECT_EQ(document.pictureSize(), QSize(1200, 900));
+    EXPECT_EQ(document.displayPicture().size(), QSize(300, 225));
+    EXPECT_EQ(document.displayPicture().colorSpace(), whole.picture.colorSpace());
+    EXPECT_EQ(document.displayPicture().dotsPerMeterX(), whole.picture.dotsPerMeterX());
+    EXPECT_EQ(document.facts().colorSpace, whole.colorSpace);
+    EXPECT_TRUE(document.facts().tiff);
+    EXPECT_EQ(document.facts().samplesPerPixel, 3);
+    ASSERT_TRUE(document.facts().imageProperties);
+    EXPECT_EQ(document.facts().imageProperties->values.value(QStringLiteral("PixelWidth")).toInt(), 1200);
+
+    ASSERT_TRUE(arrived.wait(60000 * testenv::timeScale()));
+    EXPECT_TRUE(document.wholePictureReady());
+    EXPECT_EQ(document.picture(), whole.picture);
+    EXPECT_EQ(document.displayPicture(), whole.picture);
+    EXPECT_EQ(document.picture().colorSpace(), whole.picture.colorSpace());
+    EXPECT_EQ(pictures.count(), 1);
 }
 
 TEST_F(ImageDocumentTest, WhatNeedsEveryPixelBeforeTheWholePictureArrivesWaitsForIt)

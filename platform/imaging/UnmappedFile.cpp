@@ -1,0 +1,50 @@
+#include "platform/imaging/UnmappedFile.h"
+
+namespace platform {
+
+UnmappedFile::UnmappedFile(const QString& path) : file_(path) {}
+
+UnmappedFile::~UnmappedFile() = default;
+
+bool UnmappedFile::open(OpenMode mode)
+{
+    if (mode & WriteOnly) return false;
+    // Unbuffered on both levels: libtiff asks for whole strips, which no buffer would shorten.
+    if (!file_.open(ReadOnly | Unbuffered)) return false;
+    if (QIODevice::open(ReadOnly | Unbuffered)) return true;
+    file_.close();
+    return false;
+}
+
+void UnmappedFile::close()
+{
+    QIODevice::close();
+    file_.close();
+}
+
+bool UnmappedFile::isSequential() const
+{
+    return false;
+}
+
+qint64 UnmappedFile::size() const
+{
+    return file_.size();
+}
+
+bool UnmappedFile::seek(qint64 pos)
+{
+    return QIODevice::seek(pos) && file_.seek(pos);
+}
+
+qint64 UnmappedFile::readData(char* data, qint64 maxSize)
+{
+    return file_.read(data, maxSize);
+}
+
+qint64 UnmappedFile::writeData(const char*, qint64)
+{
+    return -1;
+}
+
+} // namespace platform
