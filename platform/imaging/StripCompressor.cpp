@@ -22,7 +22,7 @@ namespace {
 // turn is long against the cost of taking it.
 const std::size_t kGroupBytes = 256 * 1024;
 // Groups a worker may finish ahead of the strips already taken, per thread.
-const std::uint32_t kGroupsAheadPerThread = 3;
+const std::uint32_t kGroupsAheadPerThread = 2;
 const int kMostThreads = 8;
 
 // One thread's compressors: libdeflate for strips of one row, zlib for longer strips (see the
@@ -257,6 +257,9 @@ bool StripCompressor::run(const Layout& layout, int threads, const FillRows& fil
                 ok = work.compressGroup(g, *deflater, raw, groups[g], &groupError);
             } catch (const std::bad_alloc&) {
                 groupError = kNoMemory;
+            } catch (...) {
+                // (An exception must not leave a worker thread.)
+                groupError = QStringLiteral("The strips could not be compressed");
             }
             std::lock_guard<std::mutex> lock(mutex);
             groups[g].done = true;
