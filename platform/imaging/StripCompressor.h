@@ -15,7 +15,7 @@ namespace platform {
 // The bytes are those libtiff's own deflate codec writes when it is given the image row by row:
 // the horizontal predictor (when asked for) on each row, then a strip of one row compressed with
 // libdeflate and a longer strip with zlib, both at the given level. A file so written is the file
-// libtiff would write, byte for byte.
+// that libtiff (built with libdeflate) writes from the same rows and tags, byte for byte.
 class StripCompressor {
 public:
     struct Layout {
