@@ -5,6 +5,9 @@
 // measured in a running process (import with the whole decode, crop build, write; no paint); the
 // tools' figures are whole processes, their start-up included (a few tens of milliseconds).
 //
+// The save's memory is the heap's peak while it runs: the most bytes malloc had handed out beyond
+// those already held when the save began (this program counts every malloc and free itself).
+//
 // Run: bench_crop_save [runs]   (QT_QPA_PLATFORM=offscreen is set when unset)
 #include "BenchTiming.h"
 
@@ -21,13 +24,94 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <vector>
+
+// Every allocation of the process is counted: the bytes in use and their peak since a reset.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* pointer, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* pointer);
+}
+
+namespace {
+
+std::atomic<long long> heapInUse{0};
+std::atomic<long long> heapPeak{0};
+
+void countHeap(long long delta)
+{
+    const long long now = heapInUse.fetch_add(delta) + delta;
+    long long peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    }
+}
+
+void* counted(void* pointer)
+{
+    if (pointer) countHeap(static_cast<long long>(malloc_usable_size(pointer)));
+    return pointer;
+}
+
+// The heap's peak starts again from what is in use now; returns that.
+long long resetHeapPeak()
+{
+    const long long now = heapInUse.load();
+    heapPeak.store(now);
+    return now;
+}
+
+} // namespace
+
+extern "C" {
+void* malloc(size_t size)
+{
+    return counted(__libc_malloc(size));
+}
+void* calloc(size_t count, size_t size)
+{
+    return counted(__libc_calloc(count, size));
+}
+void* realloc(void* pointer, size_t size)
+{
+    const long long before = pointer ? static_cast<long long>(malloc_usable_size(pointer)) : 0;
+    void* moved = __libc_realloc(pointer, size);
+    if (moved) countHeap(static_cast<long long>(malloc_usable_size(moved)) - before);
+    else if (size == 0) countHeap(-before);
+    return moved;
+}
+void free(void* pointer)
+{
+    if (pointer) countHeap(-static_cast<long long>(malloc_usable_size(pointer)));
+    __libc_free(pointer);
+}
+void* memalign(size_t alignment, size_t size)
+{
+    return counted(__libc_memalign(alignment, size));
+}
+void* aligned_alloc(size_t alignment, size_t size)
+{
+    return counted(__libc_memalign(alignment, size));
+}
+int posix_memalign(void** out, size_t alignment, size_t size)
+{
+    void* pointer = counted(__libc_memalign(alignment, size));
+    if (!pointer) return ENOMEM;
+    *out = pointer;
+    return 0;
+}
+}
 
 namespace {
 
@@ -79,6 +163,7 @@ bool writeSceneJpeg(const QString& path, int width, int height)
 struct Timing {
     double whole = 0;  // import + crop build + write
     double save = 0;   // crop build + write of an imported picture
+    double heapMb = 0; // the heap's peak during the save, beyond what was in use before it (MB)
 };
 
 // The canvas in a 760 x 480 host: 6000 x 4000 is drawn 720 x 480, so the canvas rectangle
@@ -96,6 +181,7 @@ Timing canvasCrop(const QString& source, const QString& target, const std::funct
     const Clock::time_point start = Clock::now();
     canvas->TuoKuva(source);
     canvas->document()->waitForWholePicture();
+    const long long heapBefore = resetHeapPeak();
     const Clock::time_point saveStart = Clock::now();
     canvas->Xalas = 180;
     canvas->Yalas = 120;
@@ -106,6 +192,7 @@ Timing canvasCrop(const QString& source, const QString& target, const std::funct
     Timing t;
     t.save = millisecondsSince(saveStart);
     t.whole = millisecondsSince(start);
+    t.heapMb = static_cast<double>(heapPeak.load() - heapBefore) / 1e6;
     platform::FileDialogs::setAnswerer(nullptr);
     if (canvas->RajattuKuva.size() != QSize(3000, 2000) || !QFileInfo(target).isFile()) t.whole = t.save = -1.0;
     return t;
@@ -137,14 +224,16 @@ int main(int argc, char** argv)
     const bool haveVips = !QStandardPaths::findExecutable(QStringLiteral("vips")).isEmpty();
     const QStringList vipsCrop = {QStringLiteral("1500"), QStringLiteral("1000"), QStringLiteral("3000"), QStringLiteral("2000")};
 
-    std::vector<double> tiffWhole, tiffSave, jpegWhole, jpegSave, gmT, gmJ, vT, vJ;
+    std::vector<double> tiffWhole, tiffSave, jpegWhole, jpegSave, tiffHeap, jpegHeap, gmT, gmJ, vT, vJ;
     for (int i = 0; i < runs; ++i) {
         const Timing t = canvasCrop(source, canvasTiff, [](KuvaMittaKangas* c) { c->TallennaTiffKuva(); });
         tiffWhole.push_back(t.whole);
         tiffSave.push_back(t.save);
+        tiffHeap.push_back(t.heapMb);
         const Timing j = canvasCrop(source, canvasJpeg, [](KuvaMittaKangas* c) { c->ExportRajattuKuva(); });
         jpegWhole.push_back(j.whole);
         jpegSave.push_back(j.save);
+        jpegHeap.push_back(j.heapMb);
         // GraphicsMagick takes the zlib level from -quality divided by ten.
         gmT.push_back(runProcess(QStringLiteral("gm"), {QStringLiteral("convert"), source, QStringLiteral("-crop"), crop,
                                                         QStringLiteral("-compress"), QStringLiteral("Zip"),
@@ -165,13 +254,16 @@ int main(int argc, char** argv)
         return v.empty() ? -1.0 : v[v.size() / 2];
     };
     std::printf("(min and median of %d runs; ours = import with the whole decode + crop build + write, in a running\n"
-                " process; save = crop build + write alone; gm and vips = whole processes doing decode, crop, encode)\n", runs);
+                " process; save = crop build + write alone (its heap peak: median); gm and vips = whole processes\n"
+                " doing decode, crop, encode)\n", runs);
     std::printf("deflate TIFF, zlib level 1:\n");
-    std::printf("  ours %7.1f / %7.1f ms (save %6.1f ms, %5.1f MB)\n", minimum(tiffWhole), med(tiffWhole), minimum(tiffSave), size(canvasTiff));
+    std::printf("  ours %7.1f / %7.1f ms (save %6.1f ms, %5.1f MB; heap peak of the save %5.1f MB)\n", minimum(tiffWhole),
+                med(tiffWhole), minimum(tiffSave), size(canvasTiff), med(tiffHeap));
     std::printf("  gm   %7.1f / %7.1f ms (%5.1f MB)\n", minimum(gmT), med(gmT), size(gmTiff));
     if (haveVips) std::printf("  vips %7.1f / %7.1f ms (%5.1f MB)\n", minimum(vT), med(vT), size(vipsTiff));
     std::printf("JPEG quality 100:\n");
-    std::printf("  ours %7.1f / %7.1f ms (save %6.1f ms, %5.1f MB)\n", minimum(jpegWhole), med(jpegWhole), minimum(jpegSave), size(canvasJpeg));
+    std::printf("  ours %7.1f / %7.1f ms (save %6.1f ms, %5.1f MB; heap peak of the save %5.1f MB)\n", minimum(jpegWhole),
+                med(jpegWhole), minimum(jpegSave), size(canvasJpeg), med(jpegHeap));
     std::printf("  gm   %7.1f / %7.1f ms (%5.1f MB)\n", minimum(gmJ), med(gmJ), size(gmJpeg));
     if (haveVips) std::printf("  vips %7.1f / %7.1f ms (%5.1f MB)\n", minimum(vJ), med(vJ), size(vipsJpeg));
     std::printf("ratios ours / tool, min and median:\n");

@@ -53,7 +53,9 @@ public:
     std::int64_t TiffinVariMuoto() const { return document_->facts().samplesPerPixel; }
     std::int64_t TiffinPikselisyvyys() const { return document_->facts().bitsPerSample; }
 
-    // The crop as built for saving.
+    // The crop as built for saving. A crop inside the picture shares the picture's pixels (see
+    // CropExport::cropPicture): it is read, never written, and keeps those pixels alive until the
+    // next crop is built or the canvas imports anew.
     QImage RajattuKuva;
     std::shared_ptr<platform::TiffPicture> TiffKuvaRajattu;
 

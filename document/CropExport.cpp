@@ -6,6 +6,7 @@
 #include "platform/imaging/ImageTransforms.h"
 #include "platform/imaging/JpegExporter.h"
 #include "platform/imaging/PictureSizeLimit.h"
+#include "platform/imaging/PictureView.h"
 #include "platform/imaging/PngWriter.h"
 #include "platform/imaging/TiffPicture.h"
 #include "services/Kielimoduli.h"
@@ -87,9 +88,14 @@ CropExport::Result writeTiff(const QImage& picture, const SourceFacts& facts, do
 CropExport::Result writeSourceType(const QImage& crop, const SourceFacts& facts, const QString& target)
 {
     QImage image = crop;
-    // Tagged with the source's colour space; the pixels stay as they are.
-    if (facts.colorModel == QLatin1String("RGB") && facts.colorSpace.isValid() && image.colorSpace() != facts.colorSpace)
-        image.setColorSpace(facts.colorSpace);
+    // Tagged with the source's colour space; the pixels stay as they are, shared with the crop.
+    if (facts.colorModel == QLatin1String("RGB") && facts.colorSpace.isValid() && image.colorSpace() != facts.colorSpace) {
+        image = platform::PictureView::withColorSpace(crop, facts.colorSpace);
+        if (image.isNull()) {
+            image = crop;
+            image.setColorSpace(facts.colorSpace);
+        }
+    }
     platform::ImageDestination destination(target, facts.typeIdentifier, 1);
     destination.setProperties(facts.containerProperties);
     destination.addImage(image, facts.imageProperties);
@@ -113,31 +119,40 @@ QImage CropExport::cropPicture(const QImage& picture, const QRectF& area)
     const int cropW = static_cast<int>(pixelWidth);
     const int cropH = static_cast<int>(pixelHeight);
 
-    // The crop picture is made whole, margin included, so it must fit where a decoded picture would.
-    if (!platform::PictureSizeLimit::allows(cropW, cropH)) return QImage();
-
-    // The crop is copied at scale 1; a fractional origin is taken to the nearest picture pixel.
+    // The crop is taken at scale 1; a fractional origin is taken to the nearest picture pixel.
     const double ox = std::floor(area.x() + 0.5);
     const double oy = std::floor(area.y() + 0.5);
     const QRectF wanted(ox, oy, cropW, cropH);
     const QRectF whole(0.0, 0.0, picture.width(), picture.height());
 
+    // A crop inside a picture of 32-bit pixels (every imported picture) shares the picture's
+    // pixels: nothing is copied, and the writers read the picture's own rows.
+    const bool inside = whole.contains(wanted);
+    if (inside && platform::ImageTransforms::is32Bit(picture)) {
+        const QRect rect(static_cast<int>(ox), static_cast<int>(oy), cropW, cropH);
+        return platform::PictureView::of(picture, rect);
+    }
+
+    // Any other crop picture is made whole, margin included, so it must fit where a decoded
+    // picture would.
+    if (!platform::PictureSizeLimit::allows(cropW, cropH)) return QImage();
+
     QImage crop;
-    if (whole.contains(wanted)) {
+    if (inside) {
         crop = platform::ImageTransforms::as32Bit(picture.copy(static_cast<int>(ox), static_cast<int>(oy), cropW, cropH));
     } else {
         // The part beyond the picture stays transparent (white in a JPEG). Only the part inside
         // is copied out of the picture, so that drawing never converts more of it than that.
-        const QRect inside = wanted.intersected(whole).toAlignedRect();
+        const QRect insidePart = wanted.intersected(whole).toAlignedRect();
         crop = QImage(cropW, cropH, QImage::Format_ARGB32);
         if (crop.isNull()) return QImage();
         crop.fill(0);
-        if (!inside.isEmpty()) {
-            const QImage part = platform::ImageTransforms::as32Bit(picture.copy(inside));
+        if (!insidePart.isEmpty()) {
+            const QImage part = platform::ImageTransforms::as32Bit(picture.copy(insidePart));
             if (part.isNull()) return QImage();
             QPainter p(&crop);
             p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(QPointF(inside.x() - ox, inside.y() - oy), part);
+            p.drawImage(QPointF(insidePart.x() - ox, insidePart.y() - oy), part);
         }
     }
     if (crop.isNull()) return QImage();
@@ -155,12 +170,8 @@ CropExport::Result CropExport::write(const ImageDocument& document, const QImage
     case Format::Png: return writePng(crop, target);
     case Format::Jpeg: return writeJpeg(crop, ppi, target);
     case Format::Tiff: return writeTiff(crop, facts, ppi, target, false);
-    case Format::GreyTiff: {
-        const bool alreadyGrey = crop.format() == QImage::Format_Grayscale8;
-        const QImage grey = alreadyGrey ? crop : platform::ImageTransforms::grayscale(crop);
-        if (grey.isNull()) return failed(Kielimoduli::kVirheEiHarmaaksi());
-        return writeTiff(grey, facts, ppi, target, true);
-    }
+    // (The TIFF writer makes the crop grey a few rows at a time.)
+    case Format::GreyTiff: return writeTiff(crop, facts, ppi, target, true);
     case Format::SourceType: return writeSourceType(crop, facts, target);
     }
     return failed(Kielimoduli::kVirheTuntematonMuoto());

@@ -30,15 +30,21 @@ public:
         QString error;  // what failed, in the writer's words
     };
 
-    // The part of picture under area (picture pixels, the origin and size as fractions), copied at
-    // scale 1 into a picture of trunc(width) x trunc(height) pixels with 32-bit pixels. The origin
-    // is taken to the nearest picture pixel; what lies beyond the picture stays transparent. Null
-    // when the area is not finite, holds no whole pixel or is larger than a picture may be decoded
-    // now (PictureSizeLimit). Nothing of the picture is copied but the part inside the area.
+    // The part of picture under area (picture pixels, the origin and size as fractions) at scale 1:
+    // a picture of trunc(width) x trunc(height) pixels with 32-bit pixels. The origin is taken to
+    // the nearest picture pixel. A crop inside a picture of 32-bit pixels (RGB32, ARGB32 or
+    // premultiplied ARGB32, as every imported picture is) shares the picture's pixels
+    // (PictureView): nothing is copied, and the crop is for reading only. Any other crop is a
+    // copy: what lies beyond the picture stays transparent, and nothing of the picture is copied
+    // but the part inside the area. Null when the area is not finite or holds no whole pixel, or
+    // when a crop that must be copied is larger than a picture may be decoded now
+    // (PictureSizeLimit).
     static QImage cropPicture(const QImage& picture, const QRectF& area);
 
     // Writes crop (a picture made by cropPicture) to target in format, with the source's facts of
-    // document and the print resolution ppi (pixels per inch) where the format carries one. An
+    // document and the print resolution ppi (pixels per inch) where the format carries one. The
+    // writers read the crop's rows a few at a time and make no whole copy of it (the image
+    // writer's road still flattens an ARGB crop for JPEG, and its GIF encoder takes one copy). An
     // existing target is left as it was when the write fails.
     static Result write(const ImageDocument& document, const QImage& crop, Format format, double ppi,
                         const QString& target);

@@ -37,8 +37,10 @@ Magick::Image GraphicsMagick::imageFromPicture(const QImage& picture)
 {
     initialize();
     const bool alpha = picture.hasAlphaChannel();
-    // A 32-bit QImage row has no padding, so the rows are one packed block for Magick.
-    const QImage source = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // Magick takes the rows as one packed block: a picture whose rows lie further apart (one that
+    // shares the pixels of a larger picture) is copied first.
+    QImage source = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (source.bytesPerLine() != source.width() * 4) source = source.copy();
     // In memory a 32-bit pixel is B, G, R, A on a little-endian machine and A, R, G, B on a
     // big-endian one.
     const char* map = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "BGRA" : "ARGB";

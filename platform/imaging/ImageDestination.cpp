@@ -4,6 +4,7 @@
 #include "platform/base/SystemLog.h"
 #include "platform/imaging/GraphicsMagick.h"
 #include "platform/imaging/ImageTransforms.h"
+#include "platform/imaging/PictureView.h"
 #include "platform/imaging/TiffPicture.h"
 
 #include <QFile>
@@ -46,7 +47,8 @@ double dpiValue(const QVariant& dpi)
 // The picture in the layout the encoders write, without the texts, colour space and other
 // attachments a decoded picture may carry (Qt's writers would put those into the file as well,
 // beside the metadata written afterwards), but with its resolution. Grey pictures stay grey, others
-// become 32-bit RGB(A).
+// become 32-bit RGB(A). A picture already in that layout is not copied: the result shares its
+// pixels.
 QImage bareCopy(const QImage& image, bool flattenAlpha)
 {
     QImage::Format format = QImage::Format_RGB32;
@@ -58,9 +60,8 @@ QImage bareCopy(const QImage& image, bool flattenAlpha)
                                  ? ImageTransforms::flattenedOnWhite(image)
                                  : image.convertToFormat(format);
     if (converted.isNull()) return QImage();
-    const QImage view(converted.constBits(), converted.width(), converted.height(),
-                      converted.bytesPerLine(), converted.format());
-    QImage bare = view.copy();
+    QImage bare = PictureView::bare(converted);
+    if (bare.isNull()) return QImage();
     bare.setDotsPerMeterX(image.dotsPerMeterX());
     bare.setDotsPerMeterY(image.dotsPerMeterY());
     return bare;

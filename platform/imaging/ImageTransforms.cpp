@@ -64,13 +64,17 @@ QImage ImageTransforms::grayscale(const QImage& picture)
 
 QImage ImageTransforms::as32Bit(const QImage& picture)
 {
+    if (is32Bit(picture)) return picture;
+    return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+bool ImageTransforms::is32Bit(const QImage& picture)
+{
     switch (picture.format()) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        return picture;
-    default:
-        return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    case QImage::Format_ARGB32_Premultiplied: return true;
+    default: return false;
     }
 }
 

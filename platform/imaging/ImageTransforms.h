@@ -21,6 +21,8 @@ public:
     // conversion: RGB32, ARGB32 and premultiplied ARGB32 are kept as they are; any other becomes
     // ARGB32 when it has alpha, else RGB32.
     static QImage as32Bit(const QImage& picture);
+    // Whether the picture is in one of the formats that as32Bit keeps as it is.
+    static bool is32Bit(const QImage& picture);
 };
 
 } // namespace platform

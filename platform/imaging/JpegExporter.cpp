@@ -2,6 +2,7 @@
 
 #include "platform/base/SafeFileWriter.h"
 #include "platform/imaging/ImageTransforms.h"
+#include "platform/imaging/PictureView.h"
 
 #include <QFile>
 
@@ -40,48 +41,112 @@ struct EncodeSettings {
     int quality;
 };
 
-// Encodes rgb (Format_RGB888) into out. Kept free of objects with destructors, since libjpeg's
-// errors leave it through longjmp. Returns false with the message in errorMessage.
-bool encode(std::FILE* out, const QImage& rgb, const EncodeSettings& settings, char* errorMessage)
-{
+// libjpeg's state for one file. The steps below are kept free of objects with destructors, since
+// libjpeg's errors leave them through longjmp; each returns false with the message in message.
+struct Compressor {
     jpeg_compress_struct cinfo;
     JumpingErrorManager errors;
-    cinfo.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = jumpOnError;
-    errors.base.output_message = stayQuiet;
-    errors.message[0] = '\0';
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        std::snprintf(errorMessage, JMSG_LENGTH_MAX, "%s", errors.message);
+    bool created = false;
+};
+
+// Rows go in as Format_RGB32 rows, 4 bytes a pixel with the fourth ignored: in memory B, G, R, X
+// on a little-endian machine and X, R, G, B on a big-endian one. libjpeg-turbo converts them to
+// YCbCr exactly as it converts 3-byte RGB rows.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+const J_COLOR_SPACE kRgb32Space = JCS_EXT_BGRX;
+#else
+const J_COLOR_SPACE kRgb32Space = JCS_EXT_XRGB;
+#endif
+
+void failedStep(Compressor& c, char* message)
+{
+    std::snprintf(message, JMSG_LENGTH_MAX, "%s", c.errors.message);
+    if (c.created) jpeg_destroy_compress(&c.cinfo);
+    c.created = false;
+}
+
+bool start(Compressor& c, std::FILE* out, int width, int height, const EncodeSettings& settings, char* message)
+{
+    c.cinfo.err = jpeg_std_error(&c.errors.base);
+    c.errors.base.error_exit = jumpOnError;
+    c.errors.base.output_message = stayQuiet;
+    c.errors.message[0] = '\0';
+    if (setjmp(c.errors.jump)) {
+        failedStep(c, message);
         return false;
     }
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, out);
-    cinfo.image_width = static_cast<JDIMENSION>(rgb.width());
-    cinfo.image_height = static_cast<JDIMENSION>(rgb.height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, settings.quality, TRUE);
+    jpeg_create_compress(&c.cinfo);
+    c.created = true;
+    jpeg_stdio_dest(&c.cinfo, out);
+    c.cinfo.image_width = static_cast<JDIMENSION>(width);
+    c.cinfo.image_height = static_cast<JDIMENSION>(height);
+    c.cinfo.input_components = 4;
+    c.cinfo.in_color_space = kRgb32Space;
+    jpeg_set_defaults(&c.cinfo);
+    jpeg_set_quality(&c.cinfo, settings.quality, TRUE);
     if (settings.quality >= 90) {
-        for (int c = 0; c < cinfo.num_components; ++c) {
-            cinfo.comp_info[c].h_samp_factor = 1;
-            cinfo.comp_info[c].v_samp_factor = 1;
+        for (int i = 0; i < c.cinfo.num_components; ++i) {
+            c.cinfo.comp_info[i].h_samp_factor = 1;
+            c.cinfo.comp_info[i].v_samp_factor = 1;
         }
     }
-    cinfo.optimize_coding = FALSE;
-    cinfo.write_JFIF_header = TRUE;
-    cinfo.density_unit = static_cast<UINT8>(settings.densityUnit);
-    cinfo.X_density = static_cast<UINT16>(settings.xDensity);
-    cinfo.Y_density = static_cast<UINT16>(settings.yDensity);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(cinfo.next_scanline)));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
+    c.cinfo.optimize_coding = FALSE;
+    c.cinfo.write_JFIF_header = TRUE;
+    c.cinfo.density_unit = static_cast<UINT8>(settings.densityUnit);
+    c.cinfo.X_density = static_cast<UINT16>(settings.xDensity);
+    c.cinfo.Y_density = static_cast<UINT16>(settings.yDensity);
+    jpeg_start_compress(&c.cinfo, TRUE);
     return true;
+}
+
+bool writeRows(Compressor& c, JSAMPROW* rows, int count, char* message)
+{
+    if (setjmp(c.errors.jump)) {
+        failedStep(c, message);
+        return false;
+    }
+    JDIMENSION done = 0;
+    while (done < static_cast<JDIMENSION>(count))
+        done += jpeg_write_scanlines(&c.cinfo, rows + done, static_cast<JDIMENSION>(count) - done);
+    return true;
+}
+
+bool finish(Compressor& c, char* message)
+{
+    if (setjmp(c.errors.jump)) {
+        failedStep(c, message);
+        return false;
+    }
+    jpeg_finish_compress(&c.cinfo);
+    jpeg_destroy_compress(&c.cinfo);
+    c.created = false;
+    return true;
+}
+
+// Rows of the picture taken through the encoder at once: the picture is converted (laid over
+// white, made 32-bit) one band of this many rows at a time, never as a whole.
+const int kBandRows = 32;
+
+// Encodes picture into out, one band of rows at a time. Returns false with the message in
+// message; errorText says what failed when it was no libjpeg error.
+bool encode(std::FILE* out, const QImage& picture, const EncodeSettings& settings, char* message, QString* errorText)
+{
+    Compressor c;
+    if (!start(c, out, picture.width(), picture.height(), settings, message)) return false;
+    JSAMPROW rows[kBandRows];
+    for (int top = 0; top < picture.height(); top += kBandRows) {
+        const int count = std::min(kBandRows, picture.height() - top);
+        // An opaque RGB32 band is taken as it is, without a copy.
+        const QImage band = ImageTransforms::flattenedOnWhite(PictureView::rows(picture, top, count));
+        if (band.isNull()) {
+            *errorText = QStringLiteral("Not enough memory for the picture");
+            jpeg_destroy_compress(&c.cinfo);
+            return false;
+        }
+        for (int i = 0; i < count; ++i) rows[i] = const_cast<JSAMPROW>(band.constScanLine(i));
+        if (!writeRows(c, rows, count, message)) return false;
+    }
+    return finish(c, message);
 }
 
 int clampDensity(int value)
@@ -98,12 +163,7 @@ bool JpegExporter::exportFile()
         error_ = QStringLiteral("No picture to write");
         return false;
     }
-    const QImage rgb = ImageTransforms::flattenedOnWhite(picture).convertToFormat(QImage::Format_RGB888);
-    if (rgb.isNull()) {
-        error_ = QStringLiteral("Not enough memory for the picture");
-        return false;
-    }
-    if (rgb.width() > JPEG_MAX_DIMENSION || rgb.height() > JPEG_MAX_DIMENSION) {
+    if (picture.width() > JPEG_MAX_DIMENSION || picture.height() > JPEG_MAX_DIMENSION) {
         error_ = QStringLiteral("The picture is too large for JPEG");
         return false;
     }
@@ -125,8 +185,9 @@ bool JpegExporter::exportFile()
     settings.yDensity = clampDensity(verticalResolution);
     settings.quality = quality;
     char message[JMSG_LENGTH_MAX] = {0};
-    bool ok = encode(out, rgb, settings, message);
-    if (!ok) error_ = QStringLiteral("libjpeg: ") + QString::fromLocal8Bit(message);
+    QString encodeError;
+    bool ok = encode(out, picture, settings, message, &encodeError);
+    if (!ok) error_ = !encodeError.isEmpty() ? encodeError : QStringLiteral("libjpeg: ") + QString::fromLocal8Bit(message);
     // Buffered bytes of a full disk fail here, not in the encoder.
     if (std::fflush(out) != 0 || std::ferror(out)) {
         if (ok) error_ = QStringLiteral("Cannot write the file");

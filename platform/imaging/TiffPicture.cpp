@@ -3,6 +3,8 @@
 #include "platform/base/SafeFileWriter.h"
 #include "platform/base/SystemLog.h"
 #include "platform/imaging/ImageTransforms.h"
+#include "platform/imaging/PictureView.h"
+#include "platform/imaging/StripCompressor.h"
 
 #include <QFile>
 #include <QHash>
@@ -10,6 +12,8 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -81,6 +85,112 @@ uint16_t paletteBits(int count)
 float usableResolution(float ppi)
 {
     return std::isfinite(ppi) && ppi > 0.0f ? ppi : 72.0f;
+}
+
+// zlib's fastest level: a crop of tens of megapixels saves in a fraction of the time of the
+// default level, for files only a little larger.
+const int kZipLevel = 1;
+
+// Rows of the picture converted at once while its colours are counted.
+const int kBandRows = 64;
+
+// The colours of picture laid over white (opaque), in the order they first appear row by row,
+// each with its index in that order; the counting stops at 257, one more than a palette holds.
+// False when a band of rows could not be converted (out of memory).
+bool paletteOf(const QImage& picture, QVector<QRgb>* colors, QHash<QRgb, int>* indexOf)
+{
+    for (int top = 0; top < picture.height() && colors->size() <= 256; top += kBandRows) {
+        const int count = std::min(kBandRows, picture.height() - top);
+        const QImage flat = ImageTransforms::flattenedOnWhite(PictureView::rows(picture, top, count));
+        if (flat.isNull()) return false;
+        for (int y = 0; y < count && colors->size() <= 256; ++y) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(flat.constScanLine(y));
+            for (int x = 0; x < flat.width() && colors->size() <= 256; ++x) {
+                const QRgb c = in[x] | 0xff000000u;
+                if (!indexOf->contains(c)) {
+                    indexOf->insert(c, colors->size());
+                    colors->append(c);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// How the pixels of a row are laid out in the file.
+enum class RowLayout {
+    Bilevel,  // 1 bit, most significant bit first; 1 is black (grey levels below 128)
+    Grey,     // 8-bit grey, BlackIsZero
+    Rgb,      // 8-bit R, G, B
+    Rgba,     // 8-bit R, G, B and unassociated alpha
+    Palette,  // indices of bits bits, most significant bits first
+};
+
+// count rows of picture from row first in the file's layout, rowBytes apart in out. Everything
+// but Rgba is laid over white first. Reads picture only, so several threads may fill rows of the
+// same picture at once. False when the rows could not be converted (out of memory).
+bool fillRows(const QImage& picture, RowLayout layout, const QHash<QRgb, int>& indexOf, int bits, int first, int count,
+              unsigned char* out, size_t rowBytes)
+{
+    const QImage band = PictureView::rows(picture, first, count);
+    if (band.isNull()) return false;
+    const int width = band.width();
+    switch (layout) {
+    case RowLayout::Bilevel:
+    case RowLayout::Grey: {
+        const QImage grey = ImageTransforms::grayscale(band);
+        if (grey.isNull()) return false;
+        for (int y = 0; y < count; ++y) {
+            const uchar* in = grey.constScanLine(y);
+            unsigned char* row = out + static_cast<size_t>(y) * rowBytes;
+            if (layout == RowLayout::Grey) {
+                std::memcpy(row, in, static_cast<size_t>(width));
+                continue;
+            }
+            std::memset(row, 0, rowBytes);
+            for (int x = 0; x < width; ++x)
+                if (in[x] < 128) row[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+        }
+        return true;
+    }
+    case RowLayout::Rgb: {
+        const QImage flat = ImageTransforms::flattenedOnWhite(band);
+        if (flat.isNull()) return false;
+        for (int y = 0; y < count; ++y) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(flat.constScanLine(y));
+            unsigned char* row = out + static_cast<size_t>(y) * rowBytes;
+            for (int x = 0; x < width; ++x) {
+                row[3 * x] = static_cast<unsigned char>(qRed(in[x]));
+                row[3 * x + 1] = static_cast<unsigned char>(qGreen(in[x]));
+                row[3 * x + 2] = static_cast<unsigned char>(qBlue(in[x]));
+            }
+        }
+        return true;
+    }
+    case RowLayout::Rgba: {
+        const QImage rgba = band.convertToFormat(QImage::Format_RGBA8888);
+        if (rgba.isNull()) return false;
+        for (int y = 0; y < count; ++y)
+            std::memcpy(out + static_cast<size_t>(y) * rowBytes, rgba.constScanLine(y), static_cast<size_t>(width) * 4);
+        return true;
+    }
+    case RowLayout::Palette: {
+        const QImage flat = ImageTransforms::flattenedOnWhite(band);
+        if (flat.isNull()) return false;
+        for (int y = 0; y < count; ++y) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(flat.constScanLine(y));
+            unsigned char* row = out + static_cast<size_t>(y) * rowBytes;
+            std::memset(row, 0, rowBytes);
+            for (int x = 0; x < width; ++x) {
+                const int index = indexOf.value(in[x] | 0xff000000u);
+                const int bit = x * bits;
+                row[bit >> 3] |= static_cast<unsigned char>(index << (8 - bits - (bit & 7)));
+            }
+        }
+        return true;
+    }
+    }
+    return false;
 }
 
 } // namespace
@@ -191,6 +301,11 @@ void TiffPicture::setSamplesPerPixel(int n)
     samplesPerPixel_ = n;
 }
 
+void TiffPicture::setCompressionThreads(int threads)
+{
+    compressionThreads_ = std::max(0, threads);
+}
+
 void TiffPicture::setVerticalResolution(float ppi)
 {
     yResolution_ = ppi;
@@ -248,49 +363,25 @@ bool TiffPicture::write(Kind kind)
         return false;
     }
 
-    // The pixel rows in the layout of the file, and the tags that describe exactly that layout.
-    QImage rows;
+    // The tags that describe the layout of the rows in the file. The rows themselves are made
+    // from pict a band at a time, when they are written (fillRows below).
     uint16_t samples = 1;
     uint16_t bits = 8;
     uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     bool alpha = false;
     std::vector<uint16_t> colorMap;  // red, then green, then blue entries, 1 << bits each
+    QHash<QRgb, int> indexOf;        // palette colour: the index of each opaque colour
     if (kind == Kind::Palette) {
-        const QImage flat = ImageTransforms::flattenedOnWhite(pict).convertToFormat(QImage::Format_RGB32);
         QVector<QRgb> colors;
-        QHash<QRgb, int> indexOf;
-        for (int y = 0; !flat.isNull() && y < flat.height() && colors.size() <= 256; ++y) {
-            const QRgb* in = reinterpret_cast<const QRgb*>(flat.constScanLine(y));
-            for (int x = 0; x < flat.width() && colors.size() <= 256; ++x) {
-                const QRgb c = in[x] | 0xff000000u;
-                if (!indexOf.contains(c)) {
-                    indexOf.insert(c, colors.size());
-                    colors.append(c);
-                }
-            }
+        if (!paletteOf(pict, &colors, &indexOf)) {
+            error_ = QStringLiteral("Not enough memory for the picture");
+            return false;
         }
-        if (flat.isNull()) {
-            kind = Kind::Rgb;  // reported below as a lack of memory
-        } else if (colors.size() > 256) {
+        if (colors.size() > 256) {
             kind = Kind::Rgb;
         } else {
             bits = paletteBits(colors.size());
             photometric = PHOTOMETRIC_PALETTE;
-            // The indices packed most significant bits first, in rows of whole bytes.
-            const int rowBytes = (flat.width() * bits + 7) / 8;
-            rows = QImage(rowBytes, flat.height(), QImage::Format_Grayscale8);
-            if (!rows.isNull()) {
-                rows.fill(0);
-                for (int y = 0; y < flat.height(); ++y) {
-                    const QRgb* in = reinterpret_cast<const QRgb*>(flat.constScanLine(y));
-                    uchar* out = rows.scanLine(y);
-                    for (int x = 0; x < flat.width(); ++x) {
-                        const int index = indexOf.value(in[x] | 0xff000000u);
-                        const int bit = x * bits;
-                        out[bit >> 3] |= static_cast<uchar>(index << (8 - bits - (bit & 7)));
-                    }
-                }
-            }
             const int entries = 1 << bits;
             colorMap.assign(static_cast<size_t>(3 * entries), 0);
             for (int i = 0; i < colors.size(); ++i) {
@@ -302,47 +393,20 @@ bool TiffPicture::write(Kind kind)
     }
     switch (kind) {
     case Kind::Palette:
-        break;
-    case Kind::Bilevel: {
-        const QImage gray = ImageTransforms::grayscale(pict);
-        if (gray.isNull()) break;
-        // One bit per pixel, most significant bit first; 1 is black.
-        rows = QImage(gray.size(), QImage::Format_Mono);
-        if (rows.isNull()) break;
-        rows.fill(0);
-        for (int y = 0; y < gray.height(); ++y) {
-            const uchar* in = gray.constScanLine(y);
-            uchar* out = rows.scanLine(y);
-            for (int x = 0; x < gray.width(); ++x)
-                if (in[x] < 128) out[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
-        }
+    case Kind::Gray: break;
+    case Kind::Bilevel:
         bits = 1;
         photometric = PHOTOMETRIC_MINISWHITE;
         break;
-    }
-    case Kind::Gray:
-        rows = ImageTransforms::grayscale(pict);
-        break;
     case Kind::Rgb:
-        if (samplesPerPixel_ == 4 && pict.hasAlphaChannel()) {
-            rows = pict.convertToFormat(QImage::Format_RGBA8888);
-            samples = 4;
-            alpha = true;
-        } else {
-            rows = ImageTransforms::flattenedOnWhite(pict).convertToFormat(QImage::Format_RGB888);
-            samples = 3;
-        }
+        alpha = samplesPerPixel_ == 4 && pict.hasAlphaChannel();
+        samples = alpha ? 4 : 3;
         photometric = PHOTOMETRIC_RGB;
         break;
     }
-    if (rows.isNull()) {
-        error_ = QStringLiteral("Not enough memory for the picture");
-        return false;
-    }
 
-    // (Palette rows are held as bytes: the picture gives the width in pixels.)
-    const uint32_t width = static_cast<uint32_t>(kind == Kind::Palette ? pict.width() : rows.width());
-    const uint32_t height = static_cast<uint32_t>(rows.height());
+    const uint32_t width = static_cast<uint32_t>(pict.width());
+    const uint32_t height = static_cast<uint32_t>(pict.height());
     const qint64 rowBytes = (static_cast<qint64>(width) * samples * bits + 7) / 8;
 
     // Classic TIFF offsets end at 4 GiB; a picture whose data come near that is written as BigTIFF.
@@ -372,7 +436,8 @@ bool TiffPicture::write(Kind kind)
               && TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<double>(usableResolution(yResolution_)))
               && TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     // (Differences of palette indices mean nothing, so palette rows are not predicted.)
-    if (ok && bits == 8 && kind != Kind::Palette) ok = TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    const bool predicted = bits == 8 && kind != Kind::Palette;
+    if (ok && predicted) ok = TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     if (ok && kind == Kind::Palette) {
         const size_t entries = colorMap.size() / 3;
         ok = TIFFSetField(tif, TIFFTAG_COLORMAP, colorMap.data(), colorMap.data() + entries,
@@ -380,7 +445,7 @@ bool TiffPicture::write(Kind kind)
     }
     // zlib's fastest level: a crop of tens of megapixels saves in a fraction of the time of the
     // default level, for files only a little larger.
-    if (ok && compression == COMPRESSION_ADOBE_DEFLATE) ok = TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
+    if (ok && compression == COMPRESSION_ADOBE_DEFLATE) ok = TIFFSetField(tif, TIFFTAG_ZIPQUALITY, kZipLevel);
     if (ok && alpha) {
         const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         ok = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -389,19 +454,56 @@ bool TiffPicture::write(Kind kind)
         kind == Kind::Rgb || kind == Kind::Palette ? QByteArray("RGB ") : QByteArray("GRAY");
     if (ok && !profile_.isEmpty() && profileColorSpace(profile_) == wantedSpace)
         ok = TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile_.size()), profile_.constData());
-    if (ok) ok = TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    const uint32_t rowsPerStrip = ok ? TIFFDefaultStripSize(tif, 0) : 1;
+    if (ok) ok = TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
 
-    // The encoder may change the row it is given, so each row is copied first.
-    std::vector<unsigned char> scratch(static_cast<size_t>(rowBytes));
-    for (uint32_t y = 0; ok && y < height; ++y) {
-        std::memcpy(scratch.data(), rows.constScanLine(static_cast<int>(y)), scratch.size());
-        ok = TIFFWriteScanline(tif, scratch.data(), y, 0) >= 0;
+    RowLayout layoutOfRows = RowLayout::Rgb;
+    switch (kind) {
+    case Kind::Bilevel: layoutOfRows = RowLayout::Bilevel; break;
+    case Kind::Gray: layoutOfRows = RowLayout::Grey; break;
+    case Kind::Rgb: layoutOfRows = alpha ? RowLayout::Rgba : RowLayout::Rgb; break;
+    case Kind::Palette: layoutOfRows = RowLayout::Palette; break;
+    }
+    const QImage& picture = pict;
+    std::atomic<bool> rowsFailed{false};  // a band of rows could not be made (out of memory)
+    const StripCompressor::FillRows fill = [&](uint32_t first, uint32_t count, unsigned char* out) {
+        const bool made = fillRows(picture, layoutOfRows, indexOf, bits, static_cast<int>(first),
+                                   static_cast<int>(count), out, static_cast<size_t>(rowBytes));
+        if (!made) rowsFailed = true;
+        return made;
+    };
+    QString compressError;
+    if (ok && compression == COMPRESSION_ADOBE_DEFLATE) {
+        // Strips are compressed on worker threads and written as they are, in order.
+        StripCompressor::Layout layout;
+        layout.height = height;
+        layout.rowsPerStrip = rowsPerStrip;
+        layout.rowBytes = static_cast<size_t>(rowBytes);
+        layout.predictorStride = predicted ? samples : 0;
+        layout.level = kZipLevel;
+        ok = StripCompressor::run(
+            layout, compressionThreads_, fill,
+            [tif](uint32_t strip, const unsigned char* bytes, size_t size) {
+                const auto count = static_cast<tmsize_t>(size);
+                return TIFFWriteRawStrip(tif, strip, const_cast<unsigned char*>(bytes), count) == count;
+            },
+            &compressError);
+    } else if (ok) {
+        // libtiff compresses (LZW), a strip at a time.
+        std::vector<unsigned char> strip(static_cast<size_t>(rowsPerStrip) * static_cast<size_t>(rowBytes));
+        for (uint32_t first = 0, index = 0; ok && first < height; first += rowsPerStrip, ++index) {
+            const uint32_t count = std::min(rowsPerStrip, height - first);
+            ok = fill(first, count, strip.data())
+                 && TIFFWriteEncodedStrip(tif, index, strip.data(), static_cast<tmsize_t>(count) * rowBytes) >= 0;
+        }
     }
     if (ok) ok = TIFFFlush(tif) != 0;
     TIFFClose(tif);
 
     if (!ok) {
-        error_ = errors.isEmpty() ? QStringLiteral("libtiff could not write the image") : errors;
+        if (rowsFailed) error_ = QStringLiteral("Not enough memory for the picture");
+        else if (!compressError.isEmpty()) error_ = compressError;
+        else error_ = errors.isEmpty() ? QStringLiteral("libtiff could not write the image") : errors;
         return false;
     }
     writeOk_ = true;

@@ -68,10 +68,17 @@ public:
     // (damaged bytes are also logged). Writing works either way.
     bool setColorProfile(const QByteArray& icc);
 
+    // Threads that compress the strips of a write: 0 (the default) as many as the machine runs at
+    // once (up to 8), 1 all on the calling thread. The file is the same either way.
+    void setCompressionThreads(int threads);
+
     // Write pict into the file started by create(): bilevel (1 bit, WhiteIsZero; grey levels below
     // 128 are black), 8-bit grey (BlackIsZero) or 8-bit RGB. Transparent parts are laid over white
-    // except in a 4-sample RGBA write. Lossless deflate compression. One write per create(); false
-    // when there is no started file, pict is null or libtiff fails.
+    // except in a 4-sample RGBA write. Lossless deflate compression (zlib level 1, the horizontal
+    // predictor for 8-bit grey and RGB), the strips compressed on worker threads. pict is read a
+    // band of rows at a time and never copied whole, so it may share the pixels of a larger
+    // picture (PictureView). One write per create(); false when there is no started file, pict is
+    // null or libtiff fails.
     bool writeBW();
     bool writeGray();
     bool writeRGB();
@@ -99,6 +106,7 @@ private:
     QByteArray profile_;
     float xResolution_ = 72.0f;
     float yResolution_ = 72.0f;
+    int compressionThreads_ = 0;
 
     std::unique_ptr<SafeFileWriter> file_;
     QString inPlacePath_;     // the file of createInPlace(), else ""
