@@ -15,6 +15,8 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -229,6 +231,45 @@ void ImageDocument::clearPicture()
 }
 
 
+std::shared_ptr<ImageDocument::WholeDecode> ImageDocument::startWholeDecode(const QString& file,
+                                                                         std::shared_future<int> orientation,
+                                                                         bool turnWhenKnown)
+{
+    auto decode = std::make_shared<WholeDecode>();
+    // The worker never touches the document: it posts the hand-over to the application object's
+    // thread, where the document is looked for (it may be gone or have moved on).
+    QPointer<ImageDocument> self(this);
+    std::thread([decode, file, orientation, turnWhenKnown, self] {
+        // The first paint needs only the reduced picture: the whole one yields to it.
+        platform::ThreadPriority::lowerForBackgroundWork();
+        QImage whole;
+        if (turnWhenKnown) {
+            whole = platform::ImageDecoder::decodeFullPicture(file, 1);
+            const int turn = orientation.get();
+            whole = turn < 0 ? QImage() : platform::ImageDecoder::turnUpright(whole, turn);
+        } else {
+            whole = platform::ImageDecoder::decodeFullPicture(file, orientation.get());
+        }
+        {
+            std::lock_guard<std::mutex> lock(decode->mutex);
+            decode->picture = std::move(whole);
+            decode->finished = true;
+        }
+        decode->done.notify_all();
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                application,
+                [decode, self] {
+                    if (!self || self->pending_ != decode) return;
+                    self->adoptWholePicture();
+                    Q_EMIT self->wholePictureArrived();
+                },
+                Qt::QueuedConnection);
+        }
+    }).detach();
+    return decode;
+}
+
 bool ImageDocument::import(const QString& file)
 {
     return import(file, QSize());
@@ -244,39 +285,37 @@ bool ImageDocument::import(const QString& file, const QSize& displaySize)
         // its whole picture follows from a worker. The file the program was started with may
         // already be decoded (see App::Startup).
         std::optional<platform::DecodedImage> ahead = platform::DecodeAhead::take(file, displaySize);
+        // A JPEG that comes out reduced has its whole picture decoded beside the reduced one; the
+        // worker learns the orientation to turn it by once the reduced decode has read it (or that
+        // the decode was not reduced after all, and drops its picture).
+        std::shared_ptr<WholeDecode> early;
+        std::promise<int> earlyOrientation;
+        if (!ahead && platform::ImageDecoder::decodesReducedJpeg(file, displaySize)) {
+            early = startWholeDecode(file, earlyOrientation.get_future().share(), true);
+        }
+        // A decode that throws tells the worker to drop its picture.
+        struct Unanswered {
+            std::promise<int>* promise;
+            ~Unanswered()
+            {
+                if (promise) promise->set_value(-1);
+            }
+        } unanswered{early ? &earlyOrientation : nullptr};
         const platform::DecodedImage decoded = ahead ? std::move(*ahead) : platform::ImageDecoder::decode(file, displaySize);
         if (decoded.reduced) {
             dropWholeDecode();
-            auto decode = std::make_shared<WholeDecode>();
-            pending_ = decode;
+            if (early) {
+                unanswered.promise = nullptr;
+                earlyOrientation.set_value(decoded.orientation);
+                pending_ = early;
+            } else {
+                std::promise<int> orientation;
+                orientation.set_value(decoded.orientation);
+                pending_ = startWholeDecode(file, orientation.get_future().share(), false);
+            }
             picture_ = QImage();
             displayPicture_ = decoded.picture;
             pictureSize_ = decoded.fullSize;
-            const int orientation = decoded.orientation;
-            // The worker never touches the document: it posts the hand-over to the application
-            // object's thread, where the document is looked for (it may be gone or have moved on).
-            QPointer<ImageDocument> self(this);
-            std::thread([decode, file, orientation, self] {
-                // The first paint needs only the reduced picture: the whole one yields to it.
-                platform::ThreadPriority::lowerForBackgroundWork();
-                QImage whole = platform::ImageDecoder::decodeFullPicture(file, orientation);
-                {
-                    std::lock_guard<std::mutex> lock(decode->mutex);
-                    decode->picture = std::move(whole);
-                    decode->finished = true;
-                }
-                decode->done.notify_all();
-                if (QCoreApplication* application = QCoreApplication::instance()) {
-                    QMetaObject::invokeMethod(
-                        application,
-                        [decode, self] {
-                            if (!self || self->pending_ != decode) return;
-                            self->adoptWholePicture();
-                            Q_EMIT self->wholePictureArrived();
-                        },
-                        Qt::QueuedConnection);
-                }
-            }).detach();
             Q_EMIT pictureChanged();
         } else {
             setPicture(decoded.picture);

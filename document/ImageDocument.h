@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+#include <future>
 #include <memory>
 
 // One image as the application knows it, without any widget: the picture (picture pixels), the
@@ -82,6 +83,11 @@ private:
     void adoptWholePicture() const;
     // Forgets a pending whole decode (its result is dropped).
     void dropWholeDecode();
+    // Starts decoding file's whole picture on a worker thread, turned upright by the orientation
+    // that orientation gives (as decodeFullPicture takes it, or for a JPEG decoded before its
+    // orientation was known, turnWhenKnown: turned afterwards; below 0: dropped).
+    std::shared_ptr<WholeDecode> startWholeDecode(const QString& file, std::shared_future<int> orientation,
+                                                  bool turnWhenKnown);
 
     mutable QImage picture_;
     mutable QImage displayPicture_;

@@ -262,6 +262,22 @@ QImage ImageDecoder::decodeFullPicture(const QString& path, int orientation)
     return decoded.picture;
 }
 
+bool ImageDecoder::decodesReducedJpeg(const QString& path, const QSize& displaySize)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) return false;
+    const ImageHeader header = ImageHeader::read(info.absoluteFilePath());
+    if (header.container != ImageHeader::Container::Jpeg || header.width <= 0 || header.height <= 0) return false;
+    if (!PictureSizeLimit::allows(header.width, header.height)) return false;
+    return reductionFor(QSize(header.width, header.height), displaySize) > 1;
+}
+
+QImage ImageDecoder::turnUpright(const QImage& picture, int orientation)
+{
+    if (picture.isNull() || orientation <= 1 || orientation > 8) return picture;
+    return upright(picture, orientation);
+}
+
 DecodedImage ImageDecoder::decode(const QString& path, const QSize& displaySize)
 {
     DecodedImage result;

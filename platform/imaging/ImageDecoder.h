@@ -62,6 +62,13 @@ public:
     // Reads only the pixels (and a TIFF's header), so it may run on any thread. Null when it
     // fails.
     static QImage decodeFullPicture(const QString& path, int orientation);
+    // Whether decode(path, displaySize) reads path as a reduced JPEG (a JPEG at least twice as
+    // large as the picture fitted into displaySize); reads the file's header only, so that the
+    // whole picture can be decoded beside the reduced one.
+    static bool decodesReducedJpeg(const QString& path, const QSize& displaySize);
+    // The whole picture of a JPEG decoded before its orientation was known:
+    // turnUpright(decodeFullPicture(path, 1), orientation) is decodeFullPicture(path, orientation).
+    static QImage turnUpright(const QImage& picture, int orientation);
 };
 
 } // namespace platform

@@ -302,7 +302,36 @@ TEST(ImageDecoderTest, EveryExifOrientationComesOutUpright)
         // The dictionary describes the file: its stored size and its orientation.
         EXPECT_EQ(decoded.imageProperties->values.value(QStringLiteral("PixelWidth")).toInt(), 64);
         EXPECT_EQ(decoded.imageProperties->values.value(QStringLiteral("Orientation")).toInt(), c.orientation);
+        // Decoded whole before the orientation is known and turned afterwards: the same picture.
+        EXPECT_EQ(ImageDecoder::turnUpright(ImageDecoder::decodeFullPicture(path, 1), c.orientation),
+                  ImageDecoder::decodeFullPicture(path, c.orientation));
     }
+}
+
+// The header-only prediction agrees with what the decode does.
+TEST(ImageDecoderTest, APredictedReducedJpegIsWhatTheDecodeGives)
+{
+    QTemporaryDir dir;
+    const QString jpeg = dir.filePath(QStringLiteral("big.jpg"));
+    ASSERT_TRUE(quarters(800, 400).save(jpeg, "JPEG", 90));
+    const QString png = dir.filePath(QStringLiteral("big.png"));
+    ASSERT_TRUE(quarters(800, 400).save(png, "PNG"));
+    struct Case {
+        QString path;
+        QSize display;
+    };
+    const Case cases[] = {
+        {jpeg, QSize(100, 100)}, {jpeg, QSize(390, 190)}, {jpeg, QSize(800, 400)}, {jpeg, QSize()},
+        {png, QSize(100, 100)},  {dir.filePath(QStringLiteral("missing.jpg")), QSize(100, 100)},
+        {fixture("tiff_gray8_125dpi.tif"), QSize(10, 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + " " + std::to_string(c.display.width()));
+        EXPECT_EQ(ImageDecoder::decodesReducedJpeg(c.path, c.display),
+                  ImageDecoder::decode(c.path, c.display).reduced && c.path.endsWith(QLatin1String(".jpg")));
+    }
+    EXPECT_TRUE(ImageDecoder::decodesReducedJpeg(jpeg, QSize(100, 100)));
+    EXPECT_FALSE(ImageDecoder::decodesReducedJpeg(jpeg, QSize(800, 400)));
 }
 
 // The truncated file is given as far as libjpeg decodes it, as Qt's reader (same library) does.
