@@ -214,7 +214,16 @@ TEST_F(StartupTest, TheFirstFilesHeadStartIsForTheCanvasItsWindowOpensWith)
         const char* height;
     };
     const Case cases[] = {{"", ""}, {"120", "90"}, {"1100", "820"}};
-    const QString file = testenv::fixture(QStringLiteral("jpeg_canon_eos_d60_300dpi.jpg"));
+    // Detail everywhere, so that sharpening shows; small enough to be decoded whole for every
+    // canvas here (the copies of a reduced first look and of the whole picture that follows it
+    // differ, and which one a grab meets depends on timing).
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("detail.jpg"));
+    QImage detail(320, 220, QImage::Format_RGB32);
+    for (int y = 0; y < detail.height(); ++y) {
+        for (int x = 0; x < detail.width(); ++x) detail.setPixel(x, y, qRgb((x * 7) & 0xff, (y * 11) & 0xff, ((x ^ y) * 5) & 0xff));
+    }
+    ASSERT_TRUE(detail.save(file, "JPEG", 90));
     for (const Case& c : cases) {
         QFile::remove(platform::PreferenceStore::filePath());
         if (*c.width) AsetusModuuli::KirjoitaAsetus(QStringLiteral("Kvi_lev"), QString::fromLatin1(c.width));
@@ -229,6 +238,8 @@ TEST_F(StartupTest, TheFirstFilesHeadStartIsForTheCanvasItsWindowOpensWith)
         ASSERT_NE(ahead, nullptr);
         EXPECT_EQ(ahead->KuvaMittaKangas1->size(), predicted) << c.width;
         EXPECT_FALSE(platform::DecodeAhead::isPendingFor(file)); // the window took it
+        ASSERT_FALSE(ahead->KuvaMittaKangas1->document()->displayPicture().isNull());
+        EXPECT_TRUE(ahead->KuvaMittaKangas1->document()->wholePictureReady());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(ahead));
         // Sharpened, as on the first paint after opening (a paint since may have drawn it plain).
         ahead->KuvaMittaKangas1->teravoitetaanKuva = true;
