@@ -82,7 +82,7 @@ void App::StartDocumentAhead(const QString& file)
     if (file.isEmpty()) return;
     const QSize canvas = KuvaIkkuna::openingCanvasSize();
     const qreal ratio = KuvaIkkuna::openingPixelRatio();
-    platform::DecodeAhead::start(file, KuvaIkkuna::openingDisplaySize(), [canvas, ratio](const platform::DecodedImage& decoded) {
+    platform::DecodeAhead::start(file, KuvaMittaKangas::displayArea(canvas, ratio), [canvas, ratio](const platform::DecodedImage& decoded) {
         KuvaMittaKangas::prepareDisplayCopiesAhead(decoded.picture, decoded.fullSize, canvas, ratio);
     });
 }

@@ -209,9 +209,7 @@ void KuvaMittaKangas::TuoKuva(const QString& file)
     // The document decodes the file once and keeps the source's facts; a failure is logged there.
     // The first paint needs only a picture that covers the canvas: a large JPEG or TIFF arrives
     // reduced to that, and its whole picture follows while the window shows it.
-    const qreal ratio = devicePixelRatioF();
-    const QSize display(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
-    if (document_->import(file, display)) {
+    if (document_->import(file, displayArea(size(), devicePixelRatioF()))) {
         Private::prepareDisplayCopies(*this);
         Invalidate();
     }
@@ -268,6 +266,11 @@ void KuvaMittaKangas::prepareDisplayCopiesAhead(const QImage& displayPicture, co
     if (!prepared) return;
     const std::lock_guard<std::mutex> lock(Private::aheadMutex());
     Private::preparedAhead() = std::move(prepared);
+}
+
+QSize KuvaMittaKangas::displayArea(const QSize& points, qreal ratio)
+{
+    return QSize(static_cast<int>(std::ceil(points.width() * ratio)), static_cast<int>(std::ceil(points.height() * ratio)));
 }
 
 void KuvaMittaKangas::discardDisplayCopiesAhead()

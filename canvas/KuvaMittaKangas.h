@@ -118,6 +118,8 @@ public:
     // whose first paint after an import draws that same picture at that same size takes them.
     static void prepareDisplayCopiesAhead(const QImage& displayPicture, const QSize& pictureSize, const QSize& canvasSize,
                                           qreal ratio);
+    // The device pixels that a canvas of points at pixel ratio covers: the area an import decodes for.
+    static QSize displayArea(const QSize& points, qreal ratio);
     // Drops copies made ahead that no import took, once they are done.
     static void discardDisplayCopiesAhead();
     void PiirraKuva(QPainter& g);

@@ -213,14 +213,6 @@ qreal KuvaIkkuna::openingPixelRatio()
     return screen ? screen->devicePixelRatio() : 1.0;
 }
 
-QSize KuvaIkkuna::openingDisplaySize()
-{
-    // As the canvas computes the area of an import.
-    const QSize canvas = openingCanvasSize();
-    const qreal ratio = openingPixelRatio();
-    return QSize(static_cast<int>(std::ceil(canvas.width() * ratio)), static_cast<int>(std::ceil(canvas.height() * ratio)));
-}
-
 void KuvaIkkuna::Event_Open()
 {
     setAcceptDrops(true);

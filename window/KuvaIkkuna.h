@@ -99,11 +99,10 @@ public:
     // The zoom label's text for a display percentage: "#.0" followed by " %".
     static QString ZoomLabelText(double percentage);
     // What a new window's canvas will be when it opens, before any window exists: its size in
-    // points (the stored content size less the label strip), the pixel ratio of the primary
-    // screen, and the device pixels it covers (what a decode for its first paint aims at).
+    // points (the stored content size less the label strip) and the pixel ratio of the primary
+    // screen.
     static QSize openingCanvasSize();
     static qreal openingPixelRatio();
-    static QSize openingDisplaySize();
 
 protected:
     void resizing() override;

@@ -90,10 +90,10 @@ std::optional<DecodedImage> DecodeAhead::take(const QString& path, const QSize& 
         pending = std::move(slot());
         slot().reset();
     }
-    // Waiting here also when the decode is not wanted: its thread then ends before we go on.
-    const FileStamp now = FileStamp::of(path);
+    // Waiting here also when the decode is not wanted: its thread then ends before we go on. The
+    // file is looked at once the decode is done, so a change while it ran is seen too.
     pending->result.wait();
-    if (!(pending->stamp == now) || !(FileStamp::of(path) == now)) return std::nullopt;
+    if (!(pending->stamp == FileStamp::of(path))) return std::nullopt;
     DecodedImage decoded = pending->result.get();
     if (!serves(decoded, displaySize)) return std::nullopt;
     return decoded;
