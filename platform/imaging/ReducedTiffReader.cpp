@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -312,6 +314,16 @@ bool reduceRows(TIFF* tif, const Layout& layout, uint32_t factor, uint32_t first
 }
 
 // The resolution and colour space as Qt's TIFF reader sets them on its picture.
+// Dots per metre from a resolution in dots per unit (units per metre given); a damaged file may
+// state a resolution no picture can carry (not finite, or beyond an int), which is left unset.
+void setDotsPerMeter(QImage& picture, double perUnit, double unitsPerMeter, bool horizontal)
+{
+    const double value = std::round(perUnit * unitsPerMeter);
+    if (!std::isfinite(value) || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return;
+    if (horizontal) picture.setDotsPerMeterX(static_cast<int>(value));
+    else picture.setDotsPerMeterY(static_cast<int>(value));
+}
+
 void carryOver(TIFF* tif, QImage& picture)
 {
     float resX = 0;
@@ -319,12 +331,10 @@ void carryOver(TIFF* tif, QImage& picture)
     uint16_t unit = 0;
     if (!TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit)) unit = RESUNIT_INCH;
     if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &resX) && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &resY)) {
-        if (unit == RESUNIT_CENTIMETER) {
-            picture.setDotsPerMeterX(qRound(resX * 100));
-            picture.setDotsPerMeterY(qRound(resY * 100));
-        } else if (unit == RESUNIT_INCH) {
-            picture.setDotsPerMeterX(qRound(resX * (100 / 2.54)));
-            picture.setDotsPerMeterY(qRound(resY * (100 / 2.54)));
+        if (unit == RESUNIT_CENTIMETER || unit == RESUNIT_INCH) {
+            const double unitsPerMeter = unit == RESUNIT_CENTIMETER ? 100.0 : 100 / 2.54;
+            setDotsPerMeter(picture, resX, unitsPerMeter, true);
+            setDotsPerMeter(picture, resY, unitsPerMeter, false);
         }
     }
     uint32_t count = 0;

@@ -406,3 +406,19 @@ TEST_F(ReducedTiffTest, ATruncatedFileDecodesAsTheWholeDecodeDoes)
 }
 
 } // namespace
+
+// A damaged file may state a resolution no picture can carry: it reads, without that resolution.
+TEST_F(ReducedTiffTest, AResolutionBeyondAnyWholeNumberIsLeftUnset)
+{
+    Layout layout;
+    layout.width = 64;
+    layout.height = 40;
+    layout.xResolution = 7e8f; // dots per inch: about 2.8e10 dots per metre
+    layout.yResolution = 300;
+    const QString path = write(layout);
+    ASSERT_FALSE(path.isEmpty());
+    const QImage reduced = platform::ReducedTiffReader::read(path, 2);
+    ASSERT_EQ(reduced.size(), QSize(32, 20));
+    EXPECT_EQ(reduced.dotsPerMeterX(), QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX());
+    EXPECT_EQ(reduced.dotsPerMeterY(), qRound(300 * (100 / 2.54)));
+}
