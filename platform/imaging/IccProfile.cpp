@@ -82,6 +82,14 @@ QString IccProfile::description(const QByteArray& profile)
     return QString();
 }
 
+bool IccProfile::isProfileFor(const QByteArray& profile, Data data)
+{
+    if (profile.size() < kHeaderSize || profile.mid(36, 4) != "acsp") return false;
+    const quint32 declared = be32(profile, 0);
+    if (declared < static_cast<quint32>(kHeaderSize) || declared > static_cast<quint32>(profile.size())) return false;
+    return profile.mid(16, 4) == (data == Data::Rgb ? QByteArray("RGB ") : QByteArray("GRAY"));
+}
+
 QString IccProfile::colorSpaceSignature(const QByteArray& profile)
 {
     if (profile.size() < kHeaderSize) return QString();

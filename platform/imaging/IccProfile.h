@@ -14,6 +14,14 @@ public:
 
     // The profile's colour space signature without trailing blanks ("RGB", "GRAY", "CMYK", "Lab").
     static QString colorSpaceSignature(const QByteArray& profile);
+
+    // The kind of pixel data a profile is to describe.
+    enum class Data { Rgb, Grey };
+    // Whether profile is an ICC profile (whole header with the 'acsp' signature, a declared size
+    // of at least the header and at most the bytes there are) for data: an 'RGB ' profile for RGB
+    // data, a 'GRAY' one for grey data. A profile of another colour space would tell readers the
+    // wrong colours.
+    static bool isProfileFor(const QByteArray& profile, Data data);
 };
 
 } // namespace platform

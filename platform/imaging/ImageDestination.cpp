@@ -1,5 +1,6 @@
 #include "platform/imaging/ImageDestination.h"
 
+#include "platform/base/SafeFileDevice.h"
 #include "platform/base/SafeFileWriter.h"
 #include "platform/base/SystemLog.h"
 #include "platform/imaging/GraphicsMagick.h"
@@ -13,9 +14,11 @@
 #include <Magick++.h>
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -72,46 +75,63 @@ bool isGrey(const QImage& image)
     return image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16;
 }
 
-bool writeWithQt(const QImage& image, const QString& path, const QByteArray& format, int quality)
+bool writeWithQt(const QImage& image, SafeFileWriter& file, const QByteArray& format, int quality, QString* error)
 {
-    // Unbuffered, so that every failed write reaches the encoder at once.
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
+    SafeFileDevice out(file);
     QImageWriter writer(&out, format);
     if (quality >= 0) writer.setQuality(quality);
-    if (!writer.write(image)) return false;
-    if (out.error() != QFileDevice::NoError) return false;
-    out.close();
-    return out.error() == QFileDevice::NoError;
+    const bool written = writer.write(image);
+    // A failed write of the file is the reason, whatever the encoder made of it.
+    if (file.failed()) {
+        *error = file.errorText();
+        return false;
+    }
+    if (!written) {
+        *error = writer.errorString();
+        return false;
+    }
+    return true;
 }
 
 // Qt's TIFF writer reports success even when its last strip cannot be written (a full disk), so
 // TIFF goes through our libtiff writer, which checks every step. dpi values not above 0 fall back
 // to the picture's own resolution.
-bool writeTiff(const QImage& picture, const QString& path, double dpiX, double dpiY)
+bool writeTiff(const QImage& picture, SafeFileWriter& file, double dpiX, double dpiY, QString* error)
 {
     TiffPicture tiff;
     tiff.pict = picture;
-    // path is already the temporary file of this destination's own safe write.
-    if (!tiff.createInPlace(path)) return false;
+    // file is this destination's own safe write, which finalize() commits.
+    tiff.createInPlace(file);
     tiff.setSamplesPerPixel(picture.hasAlphaChannel() ? 4 : 3);
     tiff.setHorizontalResolution(static_cast<float>(dpiX > 0 ? dpiX : std::round(picture.dotsPerMeterX() * 0.0254)));
     tiff.setVerticalResolution(static_cast<float>(dpiY > 0 ? dpiY : std::round(picture.dotsPerMeterY() * 0.0254)));
     const bool written = isGrey(picture) ? tiff.writeGray() : tiff.writeRGB();
-    return tiff.close() && written;
+    const bool closed = tiff.close();
+    if (written && closed) return true;
+    *error = tiff.errorText();
+    return false;
 }
 
-bool writeGif(const QImage& image, const QString& path, QString* error)
+bool writeGif(const QImage& image, SafeFileWriter& file, QString* error)
 {
+    Magick::Blob encoded;
     try {
         Magick::Image picture = GraphicsMagick::imageFromPicture(image);
         picture.quiet(true);
         picture.magick("GIF");
-        picture.write(std::string("GIF:") + QFile::encodeName(path).toStdString());
+        picture.write(&encoded);
     } catch (const Magick::Warning&) {
-        // A warning still leaves a written file.
+        // A warning still leaves an encoded picture.
     } catch (const std::exception& e) {
         *error = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+    if (encoded.length() == 0) {
+        *error = QStringLiteral("The picture could not be encoded");
+        return false;
+    }
+    if (!file.write(encoded.data(), static_cast<qint64>(encoded.length()))) {
+        *error = file.errorText();
         return false;
     }
     return true;
@@ -179,16 +199,76 @@ bool decodeExif(const QByteArray& block, Exiv2::ExifData* exif, Exiv2::ByteOrder
     return true;
 }
 
-// The original's Exif made to fit the written picture.
+// Whether exiv2 can write datum as a whole field: a TIFF field type (1 to 12; 13, a directory
+// offset, only for the pointers that exiv2 itself lays out), at least one value, and exactly the
+// bytes its type and count call for. A field of type 0 written first in a directory makes readers
+// give up on the whole directory.
+bool isWholeField(const Exiv2::Exifdatum& datum)
+{
+    const Exiv2::TypeId type = datum.typeId();
+    const uint16_t tag = datum.tag();
+    const std::string group = datum.groupName();
+    const bool pointer = (group == "Image" && (tag == 0x8769 || tag == 0x8825)) || (group == "Photo" && tag == 0xa005);
+    const bool fieldType = (type >= Exiv2::unsignedByte && type <= Exiv2::tiffDouble) || (pointer && type == Exiv2::tiffIfd);
+    if (!fieldType || datum.count() <= 0) return false;
+    return static_cast<long>(datum.size()) == datum.count() * Exiv2::TypeInfo::typeSize(type);
+}
+
+// A maker note's own groups, as exiv2 read them ("Canon", "Nikon3", "Sony1"...); "MakerNote"
+// only holds exiv2's notes of where the maker note was.
+bool isMakerNoteGroup(const std::string& group)
+{
+    return group != "MakerNote" && Exiv2::ExifTags::isMakerGroup(group);
+}
+
+// A single 32-bit number: in a maker note, often an offset to data elsewhere in the file.
+bool isSingleLong(const Exiv2::Exifdatum& datum)
+{
+    const Exiv2::TypeId type = datum.typeId();
+    return datum.count() == 1 && (type == Exiv2::unsignedLong || type == Exiv2::signedLong || type == Exiv2::tiffIfd);
+}
+
+// A field of a maker note that points at a directory exiv2 does not read: exiv2 moves the maker
+// note's fields, but such a number keeps pointing where the directory was in the original
+// (Nikon's NikonScanIFD, for one). These are the fields of the directory-offset type, and single
+// 32-bit numbers that exiv2 has no name for or names as a directory ("...IFD"). (The pointers to
+// directories exiv2 does read are made again by exiv2 when it writes their fields.)
+bool isUnfollowedOffset(const Exiv2::Exifdatum& datum)
+{
+    if (!isSingleLong(datum)) return false;
+    if (datum.typeId() == Exiv2::tiffIfd) return true;
+    const std::string name = datum.tagName();
+    const bool unnamed = name.compare(0, 2, "0x") == 0;
+    const bool directory = name.size() >= 3 && name.compare(name.size() - 3, 3, "IFD") == 0;
+    return unnamed || directory;
+}
+
+void eraseMakerNote(Exiv2::ExifData& exif)
+{
+    for (auto it = exif.begin(); it != exif.end();) {
+        const std::string group = it->groupName();
+        const bool makerNote = Exiv2::ExifTags::isMakerGroup(group) || (group == "Photo" && it->tag() == 0x927c);
+        it = makerNote ? exif.erase(it) : std::next(it);
+    }
+}
+
+// The original's Exif made to fit the written picture. A field that cannot be written whole is
+// left out. The maker note stays only when exiv2 read it into its fields, which exiv2 lays out
+// again where they are written; one it kept as a block of bytes holds offsets into the original
+// that no longer lead anywhere, and is left out, as are the fields of a read one that may be such
+// offsets.
 Exiv2::ExifData fittedExif(Exiv2::ExifData exif, const QImage& written)
 {
     Exiv2::ExifThumb(exif).erase();
+    bool makerNoteRead = false;
+    for (const Exiv2::Exifdatum& datum : exif) makerNoteRead = makerNoteRead || isMakerNoteGroup(datum.groupName());
+    if (!makerNoteRead) eraseMakerNote(exif);
     for (auto it = exif.begin(); it != exif.end();) {
-        const bool imageGroup = it->groupName() == "Image";
-        // A field without a value is no field a TIFF reader accepts: written into a TIFF's own
-        // directory it would make the whole file unreadable.
+        const std::string group = it->groupName();
+        const bool imageGroup = group == "Image";
         const bool drop = (imageGroup && (structureTags().count(it->tagName()) || structureTagNumbers().count(it->tag())))
-                          || isOtherImageGroup(it->groupName()) || it->count() == 0;
+                          || isOtherImageGroup(group) || (group != "MakerNote" && !isWholeField(*it))
+                          || (isMakerNoteGroup(group) && isUnfollowedOffset(*it));
         it = drop ? exif.erase(it) : std::next(it);
     }
     if (exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) != exif.end())
@@ -198,6 +278,34 @@ Exiv2::ExifData fittedExif(Exiv2::ExifData exif, const QImage& written)
     if (exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end())
         exif["Exif.Image.Orientation"] = static_cast<uint16_t>(1);
     return exif;
+}
+
+// Whether exiv2 wrote every field of the maker note that it was given: each is in written, with
+// its type and count, and with its bytes unless it is a single 32-bit number (exiv2 writes a new
+// offset into those that point at data it lays out again).
+bool makerNoteCameBack(const Exiv2::ExifData& given, const Exiv2::ExifData& written)
+{
+    for (const Exiv2::Exifdatum& datum : given) {
+        if (!isMakerNoteGroup(datum.groupName())) continue;
+        const auto back = written.findKey(Exiv2::ExifKey(datum.key()));
+        if (back == written.end() || back->typeId() != datum.typeId() || back->count() != datum.count()
+            || back->size() != datum.size())
+            return false;
+        if (isSingleLong(datum)) continue;
+        std::string a(datum.size(), '\0');
+        std::string b(back->size(), '\0');
+        if (!a.empty()) datum.copy(reinterpret_cast<Exiv2::byte*>(&a[0]), Exiv2::littleEndian);
+        if (!b.empty()) back->copy(reinterpret_cast<Exiv2::byte*>(&b[0]), Exiv2::littleEndian);
+        if (a != b) return false;
+    }
+    return true;
+}
+
+bool hasMakerNote(const Exiv2::ExifData& exif)
+{
+    for (const Exiv2::Exifdatum& datum : exif)
+        if (isMakerNoteGroup(datum.groupName())) return true;
+    return false;
 }
 
 void fitXmp(Exiv2::XmpData& xmp, const QImage& written)
@@ -270,27 +378,6 @@ QByteArray withPngExif(const QByteArray& png, const QByteArray& exif)
     return png.left(kPngIhdrEnd) + pngChunk("eXIf", exif) + png.mid(kPngIhdrEnd);
 }
 
-QByteArray readFile(const QString& path, bool* ok)
-{
-    QFile file(path);
-    *ok = file.open(QIODevice::ReadOnly);
-    if (!*ok) return QByteArray();
-    QByteArray bytes = file.readAll();
-    *ok = file.error() == QFileDevice::NoError;
-    return bytes;
-}
-
-// Replaces the content of path, checking every step: exiv2's own file output does not report a
-// write that fails at the end of the file.
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
-    if (file.write(bytes) != bytes.size()) return false;
-    file.close();
-    return file.error() == QFileDevice::NoError;
-}
-
 bool canWrite(const Exiv2::Image& image, Exiv2::MetadataId id)
 {
     return (image.checkMode(id) & Exiv2::amWrite) != 0;
@@ -313,10 +400,15 @@ void ImageDestination::addImage(const QImage& image, const PropertyDictionaryPtr
     images_.append(Entry{image, imageProperties});
 }
 
+bool ImageDestination::supportsType(const QString& typeIdentifier)
+{
+    return typeIdentifier == kJpeg || typeIdentifier == kPng || typeIdentifier == kTiff || typeIdentifier == kGif;
+}
+
 bool ImageDestination::finalize()
 {
     error_.clear();
-    if (type_ != kJpeg && type_ != kPng && type_ != kTiff && type_ != kGif) {
+    if (!supportsType(type_)) {
         error_ = QStringLiteral("Unsupported type \"%1\"").arg(type_);
         return false;
     }
@@ -337,7 +429,9 @@ bool ImageDestination::finalize()
         error_ = target.errorText();
         return false;
     }
-    if (!encode(entry.image, entry.properties, target.temporaryPath())) {
+    if (!encode(entry.image, entry.properties, target)) {
+        // A failed write of the file is the reason, whatever step met it.
+        if (target.failed()) error_ = target.errorText();
         if (error_.isEmpty()) error_ = QStringLiteral("The picture could not be encoded");
         return false;
     }
@@ -348,9 +442,9 @@ bool ImageDestination::finalize()
     return true;
 }
 
-bool ImageDestination::encode(const QImage& image, const PropertyDictionaryPtr& properties, const QString& path)
+bool ImageDestination::encode(const QImage& image, const PropertyDictionaryPtr& properties, SafeFileWriter& file)
 {
-    if (type_ == kGif) return writeGif(image, path, &error_);
+    if (type_ == kGif) return writeGif(image, file, &error_);
 
     QImage picture = bareCopy(image, type_ == kJpeg);
     if (picture.isNull()) {
@@ -367,18 +461,14 @@ bool ImageDestination::encode(const QImage& image, const PropertyDictionaryPtr& 
     }
 
     bool ok = false;
-    if (type_ == kJpeg) ok = writeWithQt(picture, path, QByteArrayLiteral("jpeg"), 95);
-    else if (type_ == kPng) ok = writeWithQt(picture, path, QByteArrayLiteral("png"), -1);
-    else ok = writeTiff(picture, path, dpiX, dpiY);
-    if (!ok) {
-        error_ = QStringLiteral("The picture could not be encoded");
-        return false;
-    }
-    return writeMetadata(path, picture, properties);
+    if (type_ == kJpeg) ok = writeWithQt(picture, file, QByteArrayLiteral("jpeg"), 95, &error_);
+    else if (type_ == kPng) ok = writeWithQt(picture, file, QByteArrayLiteral("png"), -1, &error_);
+    else ok = writeTiff(picture, file, dpiX, dpiY, &error_);
+    if (!ok) return false;
+    return writeMetadata(file, picture, properties);
 }
 
-bool ImageDestination::writeMetadata(const QString& path, const QImage& written,
-                                     const PropertyDictionaryPtr& properties)
+bool ImageDestination::writeMetadata(SafeFileWriter& file, const QImage& written, const PropertyDictionaryPtr& properties)
 {
     if (!properties) return true;
     const PropertyDictionary& dict = *properties;
@@ -386,6 +476,50 @@ bool ImageDestination::writeMetadata(const QString& path, const QImage& written,
         && dict.iccProfile.isEmpty())
         return true;
 
+    // A damaged Exif block is no reason to lose the picture: it is left out and logged.
+    Exiv2::ExifData exif;
+    Exiv2::ByteOrder exifOrder = Exiv2::littleEndian;
+    if (!dict.exifBlock.isEmpty()) {
+        Exiv2::ExifData source;
+        if (decodeExif(dict.exifBlock, &source, &exifOrder)) {
+            exif = fittedExif(source, written);
+        } else {
+            SystemLog::write(SystemLog::kWarning,
+                             QStringLiteral("The Exif metadata of the original is damaged; it is left out of %1")
+                                 .arg(path_));
+        }
+    }
+
+    // exiv2 works on the encoded file in memory; the result replaces the file's content.
+    const qint64 size = file.size();
+    QByteArray encoded;
+    if (size >= 0 && size < std::numeric_limits<int>::max()) encoded.resize(static_cast<int>(size));
+    if (size < 0 || encoded.size() != size || file.readAt(0, encoded.data(), size) != size) {
+        error_ = file.failed() ? file.errorText() : QStringLiteral("Cannot read the encoded file back");
+        return false;
+    }
+    QByteArray result;
+    const bool makerNote = hasMakerNote(exif);
+    Exiv2::ExifData writtenExif;
+    if (!withMetadata(encoded, dict, exif, exifOrder, written, &result, makerNote ? &writtenExif : nullptr))
+        return false;
+    // A maker note that did not come back as it went in is left out rather than written broken.
+    if (makerNote && !makerNoteCameBack(exif, writtenExif)) {
+        eraseMakerNote(exif);
+        if (!withMetadata(encoded, dict, exif, exifOrder, written, &result, nullptr)) return false;
+    }
+    encoded.clear();
+    if (!file.resize(0) || !file.write(result.constData(), result.size())) {
+        error_ = file.errorText();
+        return false;
+    }
+    return true;
+}
+
+bool ImageDestination::withMetadata(const QByteArray& encoded, const PropertyDictionary& dict,
+                                    const Exiv2::ExifData& exif, int exifOrder, const QImage& written,
+                                    QByteArray* result, Exiv2::ExifData* writtenExif)
+{
     // A profile only describes pixels of its own colour space, and must be one: the declared size
     // in its header is the size of the bytes.
     std::unique_ptr<Exiv2::DataBuf> profile;
@@ -395,27 +529,7 @@ bool ImageDestination::writeMetadata(const QString& path, const QImage& written,
         profile = std::make_unique<Exiv2::DataBuf>(reinterpret_cast<const Exiv2::byte*>(icc.constData()),
                                                    static_cast<long>(icc.size()));
 
-    // A damaged Exif block is no reason to lose the picture: it is left out and logged.
-    Exiv2::ExifData sourceExif;
-    Exiv2::ByteOrder exifOrder = Exiv2::littleEndian;
-    bool haveExif = false;
-    if (!dict.exifBlock.isEmpty()) {
-        haveExif = decodeExif(dict.exifBlock, &sourceExif, &exifOrder);
-        if (!haveExif)
-            SystemLog::write(SystemLog::kWarning,
-                             QStringLiteral("The Exif metadata of the original is damaged; it is left out of %1")
-                                 .arg(path_));
-    }
     QByteArray pngExif;  // the Exif block of a PNG, written by us
-
-    // exiv2 works on the encoded file in memory; the result is written back by us.
-    bool readOk = false;
-    const QByteArray encoded = readFile(path, &readOk);
-    if (!readOk) {
-        error_ = QStringLiteral("Cannot read the encoded file back");
-        return false;
-    }
-    QByteArray result;
     muteExiv2Once();
     try {
         auto image = Exiv2::ImageFactory::open(
@@ -427,18 +541,21 @@ bool ImageDestination::writeMetadata(const QString& path, const QImage& written,
         // What the encoder wrote stays; for TIFF that is the file's own structure.
         image->readMetadata();
 
-        if (haveExif && type_ == kPng) {
+        if (!exif.empty() && type_ == kPng) {
             Exiv2::Blob blob;
-            Exiv2::ExifParser::encode(blob, exifOrder, fittedExif(sourceExif, written));
+            Exiv2::ExifParser::encode(blob, static_cast<Exiv2::ByteOrder>(exifOrder), exif);
             pngExif = QByteArray(reinterpret_cast<const char*>(blob.data()), static_cast<int>(blob.size()));
-        } else if (haveExif && canWrite(*image, Exiv2::mdExif)) {
-            const Exiv2::ExifData source = fittedExif(sourceExif, written);
-            Exiv2::ExifData& exif = image->exifData();
-            for (const Exiv2::Exifdatum& datum : source) {
-                auto existing = exif.findKey(Exiv2::ExifKey(datum.key()));
-                if (existing != exif.end()) exif.erase(existing);
+            if (writtenExif) {
+                Exiv2::ByteOrder order;
+                decodeExif(pngExif, writtenExif, &order);
             }
-            for (const Exiv2::Exifdatum& datum : source) exif.add(datum);
+        } else if (!exif.empty() && canWrite(*image, Exiv2::mdExif)) {
+            Exiv2::ExifData& own = image->exifData();
+            for (const Exiv2::Exifdatum& datum : exif) {
+                auto existing = own.findKey(Exiv2::ExifKey(datum.key()));
+                if (existing != own.end()) own.erase(existing);
+            }
+            for (const Exiv2::Exifdatum& datum : exif) own.add(datum);
         }
 
         if (!dict.iptcBlock.isEmpty() && canWrite(*image, Exiv2::mdIptc)) {
@@ -476,28 +593,33 @@ bool ImageDestination::writeMetadata(const QString& path, const QImage& written,
         const Exiv2::DataBuf bytes = io.read(size);
         io.close();
         if (bytes.size_ != size) throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
-        result = QByteArray(reinterpret_cast<const char*>(bytes.pData_), static_cast<int>(bytes.size_));
+        *result = QByteArray(reinterpret_cast<const char*>(bytes.pData_), static_cast<int>(bytes.size_));
+
+        if (writtenExif && type_ != kPng) {
+            auto back = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(result->constData()),
+                                                  static_cast<long>(result->size()));
+            if (back.get()) {
+                back->readMetadata();
+                *writtenExif = back->exifData();
+            }
+        }
     } catch (const std::exception& e) {
         error_ = QStringLiteral("exiv2: ") + QString::fromLocal8Bit(e.what());
         return false;
     }
     if (profile && type_ == kPng) {
-        result = withPngProfile(result, dict.iccProfile);
-        if (result.isEmpty()) {
+        *result = withPngProfile(*result, dict.iccProfile);
+        if (result->isEmpty()) {
             error_ = QStringLiteral("The colour profile could not be written");
             return false;
         }
     }
     if (!pngExif.isEmpty()) {
-        result = withPngExif(result, pngExif);
-        if (result.isEmpty()) {
+        *result = withPngExif(*result, pngExif);
+        if (result->isEmpty()) {
             error_ = QStringLiteral("The Exif metadata could not be written");
             return false;
         }
-    }
-    if (!writeFile(path, result)) {
-        error_ = QStringLiteral("Cannot write ") + path;
-        return false;
     }
     return true;
 }

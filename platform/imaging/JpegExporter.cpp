@@ -1,16 +1,16 @@
 #include "platform/imaging/JpegExporter.h"
 
 #include "platform/base/SafeFileWriter.h"
+#include "platform/imaging/IccProfile.h"
 #include "platform/imaging/ImageTransforms.h"
 #include "platform/imaging/PictureView.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace platform {
 
@@ -39,13 +39,46 @@ struct EncodeSettings {
     int xDensity;
     int yDensity;
     int quality;
+    const QByteArray* iccProfile;  // embedded when not empty
 };
+
+// libjpeg's output goes to the temporary file of a SafeFileWriter, a buffer at a time. A write
+// that fails ends the encoder at once through its error handler; the writer keeps the reason.
+struct FileDestination {
+    jpeg_destination_mgr base;
+    SafeFileWriter* file;
+    JOCTET buffer[16 * 1024];
+};
+
+void startDestination(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<FileDestination*>(cinfo->dest);
+    dest->base.next_output_byte = dest->buffer;
+    dest->base.free_in_buffer = sizeof dest->buffer;
+}
+
+boolean emptyDestination(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<FileDestination*>(cinfo->dest);
+    if (!dest->file->write(dest->buffer, static_cast<qint64>(sizeof dest->buffer))) ERREXIT(cinfo, JERR_FILE_WRITE);
+    dest->base.next_output_byte = dest->buffer;
+    dest->base.free_in_buffer = sizeof dest->buffer;
+    return TRUE;
+}
+
+void finishDestination(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<FileDestination*>(cinfo->dest);
+    const qint64 used = static_cast<qint64>(sizeof dest->buffer - dest->base.free_in_buffer);
+    if (!dest->file->write(dest->buffer, used)) ERREXIT(cinfo, JERR_FILE_WRITE);
+}
 
 // libjpeg's state for one file. The steps below are kept free of objects with destructors, since
 // libjpeg's errors leave them through longjmp; each returns false with the message in message.
 struct Compressor {
     jpeg_compress_struct cinfo;
     JumpingErrorManager errors;
+    FileDestination destination;
     bool created = false;
 };
 
@@ -65,7 +98,7 @@ void failedStep(Compressor& c, char* message)
     c.created = false;
 }
 
-bool start(Compressor& c, std::FILE* out, int width, int height, const EncodeSettings& settings, char* message)
+bool start(Compressor& c, SafeFileWriter* out, int width, int height, const EncodeSettings& settings, char* message)
 {
     c.cinfo.err = jpeg_std_error(&c.errors.base);
     c.errors.base.error_exit = jumpOnError;
@@ -77,7 +110,11 @@ bool start(Compressor& c, std::FILE* out, int width, int height, const EncodeSet
     }
     jpeg_create_compress(&c.cinfo);
     c.created = true;
-    jpeg_stdio_dest(&c.cinfo, out);
+    c.destination.base.init_destination = startDestination;
+    c.destination.base.empty_output_buffer = emptyDestination;
+    c.destination.base.term_destination = finishDestination;
+    c.destination.file = out;
+    c.cinfo.dest = &c.destination.base;
     c.cinfo.image_width = static_cast<JDIMENSION>(width);
     c.cinfo.image_height = static_cast<JDIMENSION>(height);
     c.cinfo.input_components = 4;
@@ -96,6 +133,10 @@ bool start(Compressor& c, std::FILE* out, int width, int height, const EncodeSet
     c.cinfo.X_density = static_cast<UINT16>(settings.xDensity);
     c.cinfo.Y_density = static_cast<UINT16>(settings.yDensity);
     jpeg_start_compress(&c.cinfo, TRUE);
+    // (libjpeg splits a profile too large for one marker over several APP2 markers.)
+    if (!settings.iccProfile->isEmpty())
+        jpeg_write_icc_profile(&c.cinfo, reinterpret_cast<const JOCTET*>(settings.iccProfile->constData()),
+                               static_cast<unsigned int>(settings.iccProfile->size()));
     return true;
 }
 
@@ -129,7 +170,7 @@ const int kBandRows = 32;
 
 // Encodes picture into out, one band of rows at a time. Returns false with the message in
 // message; errorText says what failed when it was no libjpeg error.
-bool encode(std::FILE* out, const QImage& picture, const EncodeSettings& settings, char* message, QString* errorText)
+bool encode(SafeFileWriter* out, const QImage& picture, const EncodeSettings& settings, char* message, QString* errorText)
 {
     Compressor c;
     if (!start(c, out, picture.width(), picture.height(), settings, message)) return false;
@@ -173,31 +214,24 @@ bool JpegExporter::exportFile()
         error_ = target.errorText();
         return false;
     }
-    std::FILE* out = std::fopen(QFile::encodeName(target.temporaryPath()).constData(), "wb");
-    if (!out) {
-        error_ = QStringLiteral("Cannot open the temporary file");
-        return false;
-    }
 
     EncodeSettings settings;
     settings.densityUnit = resolutionUnit >= 0 && resolutionUnit <= 2 ? resolutionUnit : 1;
     settings.xDensity = clampDensity(horizontalResolution);
     settings.yDensity = clampDensity(verticalResolution);
     settings.quality = quality;
+    // Only a profile of RGB pixels describes the picture: libjpeg is given RGB.
+    const QByteArray noProfile;
+    settings.iccProfile = IccProfile::isProfileFor(iccProfile, IccProfile::Data::Rgb) ? &iccProfile : &noProfile;
     char message[JMSG_LENGTH_MAX] = {0};
     QString encodeError;
-    bool ok = encode(out, picture, settings, message, &encodeError);
-    if (!ok) error_ = !encodeError.isEmpty() ? encodeError : QStringLiteral("libjpeg: ") + QString::fromLocal8Bit(message);
-    // Buffered bytes of a full disk fail here, not in the encoder.
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        if (ok) error_ = QStringLiteral("Cannot write the file");
-        ok = false;
+    const bool ok = encode(&target, picture, settings, message, &encodeError);
+    if (!ok) {
+        // A failed write of the file is the reason, whatever libjpeg made of it.
+        if (target.failed()) error_ = target.errorText();
+        else error_ = !encodeError.isEmpty() ? encodeError : QStringLiteral("libjpeg: ") + QString::fromLocal8Bit(message);
+        return false;  // the temporary file goes with target
     }
-    if (std::fclose(out) != 0) {
-        if (ok) error_ = QStringLiteral("Cannot write the file");
-        ok = false;
-    }
-    if (!ok) return false;  // the temporary file goes with target
     if (!target.commit()) {
         error_ = target.errorText();
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -16,9 +17,13 @@ public:
     QImage picture;                 // transparent parts are laid over white; read a band of rows at a
                                     // time (32-bit opaque rows go to libjpeg as they are), never copied
                                     // whole, so it may share a larger picture's pixels (PictureView)
+    QByteArray iccProfile;          // the colour profile of the picture's pixels, embedded in APP2
+                                    // markers (split over several when large) when it is an RGB ICC
+                                    // profile; none is embedded otherwise
 
-    // Writes picture to file through a temporary file beside it. False, with an existing file left
-    // as it was, when there is no picture, the folder cannot be written or libjpeg fails.
+    // Writes picture to file through a temporary file beside it, the encoded bytes going to the file
+    // as they are made. False, with an existing file left as it was, when there is no picture, the
+    // folder cannot be written, a write fails (the encoder stops at once) or libjpeg fails.
     bool exportFile();
 
     // What failed in the last exportFile().

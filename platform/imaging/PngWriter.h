@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -15,10 +16,13 @@ public:
     };
 
     // Writes picture to path through a temporary file beside it, losslessly with zlib's default
-    // compression. False, with an existing file left as it was, on any failure; then error (when
-    // given) says what failed.
+    // compression, the encoded bytes going to the file as they are made. iccProfile, when it is an
+    // RGB or (for a grey picture) grey ICC profile, describes the pixels in an iCCP chunk; else the
+    // file has no colour profile (the picture's own colour space is not written either). False,
+    // with an existing file left as it was, on any failure; then error (when given) says what
+    // failed. A write that fails stops the encoder at once.
     static bool write(const QImage& picture, const QString& path, Resolution resolution = Resolution::Picture,
-                      QString* error = nullptr);
+                      QString* error = nullptr, const QByteArray& iccProfile = QByteArray());
 };
 
 } // namespace platform

@@ -51,6 +51,78 @@ TIFF* openTiff(const QString& path, const char* mode, QString* errors)
     return tif;
 }
 
+// libtiff's output goes to the temporary file of a SafeFileWriter; position is libtiff's file
+// position. A failed write reaches libtiff as a short write, and the writer keeps the reason.
+struct ClientFile {
+    SafeFileWriter* file;
+    toff_t position;
+};
+
+tmsize_t clientRead(thandle_t handle, void* data, tmsize_t size)
+{
+    auto* client = static_cast<ClientFile*>(handle);
+    const qint64 n = client->file->readAt(static_cast<qint64>(client->position), data, static_cast<qint64>(size));
+    if (n < 0) return -1;
+    client->position += static_cast<toff_t>(n);
+    return static_cast<tmsize_t>(n);
+}
+
+tmsize_t clientWrite(thandle_t handle, void* data, tmsize_t size)
+{
+    auto* client = static_cast<ClientFile*>(handle);
+    if (!client->file->writeAt(static_cast<qint64>(client->position), data, static_cast<qint64>(size))) return -1;
+    client->position += static_cast<toff_t>(size);
+    return size;
+}
+
+toff_t clientSeek(thandle_t handle, toff_t offset, int whence)
+{
+    auto* client = static_cast<ClientFile*>(handle);
+    switch (whence) {
+    case SEEK_SET: client->position = offset; break;
+    case SEEK_CUR: client->position += offset; break;
+    case SEEK_END: {
+        const qint64 size = client->file->size();
+        if (size < 0) return static_cast<toff_t>(-1);
+        client->position = static_cast<toff_t>(size) + offset;
+        break;
+    }
+    default: return static_cast<toff_t>(-1);
+    }
+    return client->position;
+}
+
+int clientClose(thandle_t)
+{
+    return 0;  // the SafeFileWriter closes the file
+}
+
+toff_t clientSize(thandle_t handle)
+{
+    const qint64 size = static_cast<ClientFile*>(handle)->file->size();
+    return size < 0 ? 0 : static_cast<toff_t>(size);
+}
+
+int clientMap(thandle_t, void**, toff_t*)
+{
+    return 0;  // not mapped: libtiff reads through clientRead
+}
+
+void clientUnmap(thandle_t, void*, toff_t)
+{
+}
+
+TIFF* openTiffOn(ClientFile* client, const char* mode, QString* errors)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, collectError, errors);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
+    TIFF* tif = TIFFClientOpenExt("crop", mode, client, clientRead, clientWrite, clientSeek, clientClose, clientSize,
+                                  clientMap, clientUnmap, options);
+    TIFFOpenOptionsFree(options);
+    return tif;
+}
+
 // The colour space signature of an ICC profile (header bytes 16..19), e.g. "RGB ", "GRAY", "CMYK".
 QByteArray profileColorSpace(const QByteArray& icc)
 {
@@ -264,25 +336,21 @@ bool TiffPicture::hasColorMap() const
     return hasColorMap_;
 }
 
-bool TiffPicture::createInPlace(const QString& path, int endian)
+bool TiffPicture::createInPlace(SafeFileWriter& file, int endian)
 {
     file_.reset();
     written_ = false;
     writeOk_ = false;
     error_.clear();
-    inPlacePath_ = path;
+    inPlace_ = &file;
     endian_ = endian;
-    if (path.isEmpty()) {
-        error_ = QStringLiteral("No file name");
-        return false;
-    }
     return true;
 }
 
 bool TiffPicture::create(const QString& path, int endian)
 {
     file_.reset();
-    inPlacePath_.clear();
+    inPlace_ = nullptr;
     written_ = false;
     writeOk_ = false;
     error_.clear();
@@ -349,7 +417,8 @@ bool TiffPicture::writePalette()
 
 bool TiffPicture::write(Kind kind)
 {
-    if (!file_ && inPlacePath_.isEmpty()) {
+    SafeFileWriter* const file = inPlace_ ? inPlace_ : file_.get();
+    if (!file) {
         error_ = QStringLiteral("No file was created");
         return false;
     }
@@ -416,9 +485,11 @@ bool TiffPicture::write(Kind kind)
     if (rowBytes * height > 2000000000LL) mode += '8';
 
     QString errors;
-    TIFF* tif = openTiff(file_ ? file_->temporaryPath() : inPlacePath_, mode.constData(), &errors);
+    ClientFile client{file, 0};
+    TIFF* tif = openTiffOn(&client, mode.constData(), &errors);
     if (!tif) {
-        error_ = errors.isEmpty() ? QStringLiteral("Cannot open the temporary file") : errors;
+        if (file->failed()) error_ = file->errorText();
+        else error_ = errors.isEmpty() ? QStringLiteral("Cannot open the temporary file") : errors;
         return false;
     }
 
@@ -500,8 +571,11 @@ bool TiffPicture::write(Kind kind)
     if (ok) ok = TIFFFlush(tif) != 0;
     TIFFClose(tif);
 
+    if (file->failed()) ok = false;
     if (!ok) {
-        if (rowsFailed) error_ = QStringLiteral("Not enough memory for the picture");
+        // A failed write of the file is the reason, whatever libtiff made of it.
+        if (file->failed()) error_ = file->errorText();
+        else if (rowsFailed) error_ = QStringLiteral("Not enough memory for the picture");
         else if (!compressError.isEmpty()) error_ = compressError;
         else error_ = errors.isEmpty() ? QStringLiteral("libtiff could not write the image") : errors;
         return false;
@@ -512,10 +586,10 @@ bool TiffPicture::write(Kind kind)
 
 bool TiffPicture::close()
 {
-    if (!inPlacePath_.isEmpty()) {
+    if (inPlace_) {
         const bool ok = writeOk_;
         if (!ok && error_.isEmpty()) error_ = QStringLiteral("No image was written");
-        inPlacePath_.clear();
+        inPlace_ = nullptr;
         written_ = false;
         writeOk_ = false;
         return ok;

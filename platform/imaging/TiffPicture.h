@@ -51,9 +51,10 @@ public:
     // folder cannot be written. endian: 0 the machine's byte order, 1 big-endian, 2 little-endian.
     // A file that was started but not closed is dropped.
     bool create(const QString& path, int endian = 0);
-    // Starts a new file written straight into path, for a caller that already holds path as the
-    // temporary file of its own safe write: close() then only reports whether the write succeeded.
-    bool createInPlace(const QString& path, int endian = 0);
+    // Starts a new file written into the open temporary file of the caller's own safe write (file
+    // must outlive the write): close() then only reports whether the write succeeded, and the
+    // caller commits or discards file.
+    bool createInPlace(SafeFileWriter& file, int endian = 0);
 
     // Samples per pixel asked for writeRGB: 4 writes RGBA (unassociated alpha) when pict has an
     // alpha channel; any other value writes RGB. writeBW and writeGray always write one sample.
@@ -78,7 +79,8 @@ public:
     // predictor for 8-bit grey and RGB), the strips compressed on worker threads. pict is read a
     // band of rows at a time and never copied whole, so it may share the pixels of a larger
     // picture (PictureView). One write per create(); false when there is no started file, pict is
-    // null or libtiff fails.
+    // null, a write of the file fails (the compression stops at once; errorText() gives the
+    // system's reason) or libtiff fails.
     bool writeBW();
     bool writeGray();
     bool writeRGB();
@@ -109,7 +111,7 @@ private:
     int compressionThreads_ = 0;
 
     std::unique_ptr<SafeFileWriter> file_;
-    QString inPlacePath_;     // the file of createInPlace(), else ""
+    SafeFileWriter* inPlace_ = nullptr;  // the caller's file of createInPlace(), else null
     int endian_ = 0;
     bool written_ = false;    // a write was attempted for the started file
     bool writeOk_ = false;    // and it succeeded

@@ -4,6 +4,7 @@
 // disk, and checks that a failed write left the folder as it was.
 
 #include <QByteArray>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -79,6 +80,20 @@ inline QImage translucentPicture(int width = 24, int height = 16)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgba((x * 10) % 256, (y * 15) % 256, 200, (x * 255) / (width - 1)));
     return image;
+}
+
+// An ICC profile of `bytes` bytes (at least that of Qt's sRGB profile) for the colour space space
+// ("RGB ", "GRAY", "CMYK"): Qt's sRGB profile with that signature, its declared size made bytes, and
+// the room after its tags filled with a pattern, as large profiles carry tables a reader may skip.
+inline QByteArray iccProfile(int bytes, const char* space = "RGB ")
+{
+    QByteArray profile = QColorSpace(QColorSpace::SRgb).iccProfile();
+    for (int i = profile.size(); i < bytes; ++i) profile.append(static_cast<char>(i * 7 + 3));
+    for (int i = 0; i < 4; ++i) {
+        profile[i] = static_cast<char>((static_cast<quint32>(profile.size()) >> (24 - 8 * i)) & 0xff);
+        profile[16 + i] = space[i];
+    }
+    return profile;
 }
 
 inline QByteArray readAll(const QString& path)

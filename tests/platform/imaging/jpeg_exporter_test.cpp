@@ -243,4 +243,76 @@ TEST_F(JpegExporterFailure, ASuccessfulWriteReplacesTheTarget)
     EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("existing.jpg")});
 }
 
+// The profile of the picture's pixels, read back by libjpeg's own reader, with the number of APP2
+// markers it came in.
+QByteArray readProfile(const QString& path, int* markers)
+{
+    *markers = 0;
+    QByteArray profile;
+    std::FILE* in = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!in) return profile;
+    jpeg_decompress_struct cinfo;
+    ReadErrors errors;
+    cinfo.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = jumpBack;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(in);
+        return QByteArray();
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, in);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xffff);
+    if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK) {
+        for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+            if (m->marker == JPEG_APP0 + 2) ++*markers;
+        JOCTET* data = nullptr;
+        unsigned int size = 0;
+        if (jpeg_read_icc_profile(&cinfo, &data, &size)) {
+            profile = QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size));
+            std::free(data);
+        }
+    }
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(in);
+    return profile;
+}
+
+// An RGB profile is embedded whole, in as many APP2 markers as it needs (one holds 65519 bytes of
+// it); a profile of another colour space, or bytes that are no profile, are not embedded at all.
+TEST(JpegExporter, EmbedsAnRgbProfileSplitOverAsManyMarkersAsItNeeds)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QByteArray profile;
+        int markers;  // APP2 markers in the file; 0 when nothing is embedded
+    };
+    const Case cases[] = {
+        {"small RGB", iccProfile(3000), 1},
+        {"one marker full", iccProfile(65519), 1},
+        {"one byte more", iccProfile(65520), 2},
+        {"large RGB", iccProfile(150000), 3},
+        {"grey", iccProfile(3000, "GRAY"), 0},
+        {"CMYK", iccProfile(3000, "CMYK"), 0},
+        {"no profile", QByteArray("not an ICC profile at all, but long enough to look like one").repeated(4), 0},
+        {"none", QByteArray(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("out.jpg"));
+        JpegExporter exporter;
+        exporter.file = path;
+        exporter.quality = 90;
+        exporter.picture = gradientPicture(40, 30);
+        exporter.iccProfile = c.profile;
+        ASSERT_TRUE(exporter.exportFile()) << exporter.errorText().toStdString();
+        int markers = -1;
+        const QByteArray back = readProfile(path, &markers);
+        EXPECT_EQ(markers, c.markers);
+        EXPECT_EQ(back, c.markers > 0 ? c.profile : QByteArray());
+        EXPECT_EQ(QImage(path).size(), QSize(40, 30));
+    }
+}
+
 } // namespace

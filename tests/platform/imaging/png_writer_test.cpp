@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 
@@ -109,5 +110,77 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolutionCase{"NoneFromAScreenPicture", 0, PngWriter::Resolution::None, 0},
                       ResolutionCase{"NoneFromA25ppiPicture", 1000, PngWriter::Resolution::None, 0}),
     [](const ::testing::TestParamInfo<ResolutionCase>& info) { return std::string(info.param.name); });
+
+// The chunk types of a PNG file in order, and the profile of its iCCP chunk inflated with zlib.
+QStringList chunkTypes(const QByteArray& png, QByteArray* profile)
+{
+    QStringList types;
+    int at = 8;
+    while (at + 12 <= png.size()) {
+        const auto* b = reinterpret_cast<const uchar*>(png.constData() + at);
+        const int length = static_cast<int>((quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3]);
+        if (length < 0 || at + 12 + length > png.size()) break;
+        const QByteArray type = png.mid(at + 4, 4);
+        types << QString::fromLatin1(type);
+        if (type == "iCCP") {
+            const QByteArray body = png.mid(at + 8, length);
+            const int nameEnd = body.indexOf('\0');
+            const QByteArray stream = body.mid(nameEnd + 2);  // after the name, its zero and the method
+            QByteArray out(4 * 1024 * 1024, '\0');
+            uLongf size = static_cast<uLongf>(out.size());
+            if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(stream.constData()),
+                           static_cast<uLong>(stream.size()))
+                == Z_OK)
+                *profile = out.left(static_cast<int>(size));
+        }
+        at += 12 + length;
+    }
+    return types;
+}
+
+// The profile goes into one iCCP chunk right after IHDR when it fits the data (RGB for colour,
+// grey for grey pictures); the picture's own colour space is never written besides it.
+TEST(PngWriter, EmbedsAProfileThatFitsTheDataInAnIccpChunk)
+{
+    QTemporaryDir dir;
+    QImage grey = gradientPicture(40, 30).convertToFormat(QImage::Format_Grayscale8);
+    QImage tagged = gradientPicture(40, 30);
+    tagged.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    struct Case {
+        const char* name;
+        QImage picture;
+        QByteArray profile;
+        bool embedded;
+    };
+    const Case cases[] = {
+        {"RGB", gradientPicture(40, 30), iccProfile(200000), true},
+        {"RGB with a colour space of its own", tagged, iccProfile(3000), true},
+        {"grey picture, grey profile", grey, iccProfile(3000, "GRAY"), true},
+        {"grey picture, RGB profile", grey, iccProfile(3000), false},
+        {"RGB picture, CMYK profile", gradientPicture(40, 30), iccProfile(3000, "CMYK"), false},
+        {"RGB picture with a colour space, no profile", tagged, QByteArray(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("out.png"));
+        QString error;
+        ASSERT_TRUE(PngWriter::write(c.picture, path, PngWriter::Resolution::None, &error, c.profile)) << error.toStdString();
+        QByteArray profile;
+        const QStringList types = chunkTypes(readAll(path), &profile);
+        ASSERT_GE(types.size(), 3);
+        EXPECT_EQ(types.first(), QStringLiteral("IHDR"));
+        EXPECT_EQ(types.count(QStringLiteral("iCCP")), c.embedded ? 1 : 0);
+        EXPECT_FALSE(types.contains(QStringLiteral("sRGB")) || types.contains(QStringLiteral("gAMA"))
+                     || types.contains(QStringLiteral("cHRM")));
+        EXPECT_FALSE(types.contains(QStringLiteral("pHYs")));
+        if (c.embedded) {
+            EXPECT_EQ(types.at(1), QStringLiteral("iCCP"));
+            EXPECT_EQ(profile, c.profile);
+        }
+        EXPECT_EQ(maxChannelError(QImage(path).convertToFormat(QImage::Format_ARGB32),
+                                  c.picture.convertToFormat(QImage::Format_ARGB32)),
+                  0);
+    }
+}
 
 } // namespace
