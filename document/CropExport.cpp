@@ -2,6 +2,7 @@
 
 #include "document/ImageDocument.h"
 #include "platform/base/Numbers.h"
+#include "platform/imaging/ContentType.h"
 #include "platform/imaging/ImageDestination.h"
 #include "platform/imaging/ImageTransforms.h"
 #include "platform/imaging/JpegExporter.h"
@@ -26,14 +27,24 @@ CropExport::Result failed(const QString& error)
     return r;
 }
 
-CropExport::Result writePng(const QImage& crop, const QString& target)
+// The source's colour profile, which describes the crop's pixels as well (they are the source's
+// own values): the image's profile as the metadata reader found it, else a TIFF source's. The
+// writers embed it only where it fits the data they write.
+QByteArray sourceProfile(const SourceFacts& facts)
+{
+    if (facts.imageProperties && !facts.imageProperties->iccProfile.isEmpty()) return facts.imageProperties->iccProfile;
+    return facts.colorProfile;
+}
+
+CropExport::Result writePng(const QImage& crop, const SourceFacts& facts, const QString& target)
 {
     QString error;
-    if (!platform::PngWriter::write(crop, target, platform::PngWriter::Resolution::None, &error)) return failed(error);
+    if (!platform::PngWriter::write(crop, target, platform::PngWriter::Resolution::None, &error, sourceProfile(facts)))
+        return failed(error);
     return {true, target, QString()};
 }
 
-CropExport::Result writeJpeg(const QImage& crop, double ppi, const QString& target)
+CropExport::Result writeJpeg(const QImage& crop, const SourceFacts& facts, double ppi, const QString& target)
 {
     // JFIF density in dots per inch: the ppi truncated, within the field's 1..65535.
     const int density = static_cast<int>(std::clamp<std::int64_t>(platform::Numbers::truncate(ppi), 1, 65535));
@@ -44,6 +55,7 @@ CropExport::Result writeJpeg(const QImage& crop, double ppi, const QString& targ
     exporter.horizontalResolution = density;
     exporter.quality = 100;
     exporter.picture = crop;
+    exporter.iccProfile = sourceProfile(facts);
     if (!exporter.exportFile()) return failed(exporter.errorText());
     return {true, target, QString()};
 }
@@ -85,8 +97,38 @@ CropExport::Result writeTiff(const QImage& picture, const SourceFacts& facts, do
     return {true, target, QString()};
 }
 
+// The menu command's name as the user reads it in the menu: without its ellipsis and mnemonic.
+QString commandName(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    if (text.endsWith(QLatin1String("..."))) text.chop(3);
+    else if (text.endsWith(QChar(0x2026))) text.chop(1);
+    return text.trimmed();
+}
+
+QString formatName(CropExport::Format format)
+{
+    switch (format) {
+    case CropExport::Format::Png: return QStringLiteral("PNG");
+    case CropExport::Format::Jpeg: return QStringLiteral("JPEG");
+    case CropExport::Format::Tiff:
+    case CropExport::Format::GreyTiff: return QStringLiteral("TIFF");
+    case CropExport::Format::SourceType: break;
+    }
+    return QString();
+}
+
 CropExport::Result writeSourceType(const QImage& crop, const SourceFacts& facts, const QString& target)
 {
+    // A type the image writer has no encoder for: the user learns which format it is and which
+    // command saves the crop after all.
+    if (!platform::ImageDestination::supportsType(facts.typeIdentifier)) {
+        QString name = platform::ContentType::formatNameOf(facts.sourcePath);
+        if (name.isEmpty()) name = QStringLiteral("?");
+        return failed(Kielimoduli::kVirheMuotoEiKirjoitettavissa().arg(
+            name, commandName(Kielimoduli::kMenuTallennaNimella()), formatName(CropExport::selectionFormat(facts))));
+    }
+
     QImage image = crop;
     // Tagged with the source's colour space; the pixels stay as they are, shared with the crop.
     if (facts.colorModel == QLatin1String("RGB") && facts.colorSpace.isValid() && image.colorSpace() != facts.colorSpace) {
@@ -167,8 +209,8 @@ CropExport::Result CropExport::write(const ImageDocument& document, const QImage
     if (crop.isNull()) return failed(Kielimoduli::kVirheEiRajausta());
     const SourceFacts& facts = document.facts();
     switch (format) {
-    case Format::Png: return writePng(crop, target);
-    case Format::Jpeg: return writeJpeg(crop, ppi, target);
+    case Format::Png: return writePng(crop, facts, target);
+    case Format::Jpeg: return writeJpeg(crop, facts, ppi, target);
     case Format::Tiff: return writeTiff(crop, facts, ppi, target, false);
     // (The TIFF writer makes the crop grey a few rows at a time.)
     case Format::GreyTiff: return writeTiff(crop, facts, ppi, target, true);

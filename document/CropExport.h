@@ -14,14 +14,17 @@ struct SourceFacts;
 class CropExport {
 public:
     enum class Format {
-        Png,        // Qt's PNG writer; no resolution is set
-        Jpeg,       // libjpeg at quality 100, the JFIF density the ppi truncated (1..65535 dots per inch)
+        Png,        // Qt's PNG writer with the source's RGB colour profile; no resolution is set
+        Jpeg,       // libjpeg at quality 100, the JFIF density the ppi truncated (1..65535 dots per
+                    // inch), with the source's RGB colour profile
         Tiff,       // libtiff with the source's samples per pixel and ICC profile at the ppi; palette
                     // colour for a source with a colour map, else bilevel, grey or RGB by its layout
         GreyTiff,   // the grey version of the crop at the ppi, with the source's ICC profile when
                     // it has one; bilevel when the source has 1 bit per sample
         SourceType, // the platform's image writer in the source's type with the source's property
-                    // dictionaries; an RGB source's colour space is tagged on the pixels unchanged
+                    // dictionaries; an RGB source's colour space is tagged on the pixels unchanged.
+                    // A type it cannot write fails with words that name the format and the command
+                    // that can save the crop
     };
 
     struct Result {
@@ -45,7 +48,8 @@ public:
     // document and the print resolution ppi (pixels per inch) where the format carries one. The
     // writers read the crop's rows a few at a time and make no whole copy of it (the image
     // writer's road still flattens an ARGB crop for JPEG, and its GIF encoder takes one copy). An
-    // existing target is left as it was when the write fails.
+    // existing target is left as it was when the write fails. A write of the file that fails (a
+    // full disk) stops the writer at once, and the error names the system's reason.
     static Result write(const ImageDocument& document, const QImage& crop, Format format, double ppi,
                         const QString& target);
 

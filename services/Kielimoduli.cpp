@@ -64,6 +64,7 @@ QString Kielimoduli::kVirheEiHarmaaksi(const QString& language) { return text("k
 QString Kielimoduli::kVirheTuntematonMuoto(const QString& language) { return text("kVirheTuntematonMuoto", "Unknown file format.", language); }
 QString Kielimoduli::kVirheEiPikselia(const QString& language) { return text("kVirheEiPikselia", "The selection holds no whole picture pixel.", language); }
 QString Kielimoduli::kVirheLiianSuuri(const QString& language) { return text("kVirheLiianSuuri", "The selection is too large to be made.", language); }
+QString Kielimoduli::kVirheMuotoEiKirjoitettavissa(const QString& language) { return text("kVirheMuotoEiKirjoitettavissa", "%1 files cannot be written here. Save the crop with \"%2\" instead, as a %3 file.", language); }
 
 const std::vector<std::pair<QString, QString>>& Kielimoduli::all()
 {
@@ -122,6 +123,7 @@ const std::vector<std::pair<QString, QString>>& Kielimoduli::all()
         {QStringLiteral("kVirheTuntematonMuoto"), QStringLiteral("Unknown file format.")},
         {QStringLiteral("kVirheEiPikselia"), QStringLiteral("The selection holds no whole picture pixel.")},
         {QStringLiteral("kVirheLiianSuuri"), QStringLiteral("The selection is too large to be made.")},
+        {QStringLiteral("kVirheMuotoEiKirjoitettavissa"), QStringLiteral("%1 files cannot be written here. Save the crop with \"%2\" instead, as a %3 file.")},
     };
     return table;
 }

@@ -67,6 +67,9 @@ public:
     static QString kVirheTuntematonMuoto(const QString& language = QString());
     static QString kVirheEiPikselia(const QString& language = QString());
     static QString kVirheLiianSuuri(const QString& language = QString());
+    // The source's format cannot be written: "%1" its name ("PSD"), "%2" the Save Selection As
+    // command, "%3" the format that command writes for this source ("JPEG").
+    static QString kVirheMuotoEiKirjoitettavissa(const QString& language = QString());
 
     // Every constant as (name, English default), in the module's order.
     static const std::vector<std::pair<QString, QString>>& all();

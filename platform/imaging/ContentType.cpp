@@ -52,4 +52,12 @@ QString ContentType::uniformTypeOf(const QString& path)
     return uniformTypeForMimeType(db.mimeTypeForFile(info, QMimeDatabase::MatchDefault).name());
 }
 
+QString ContentType::formatNameOf(const QString& path)
+{
+    const QFileInfo info(path);
+    QString suffix = info.suffix();
+    if (suffix.isEmpty() && info.isFile()) suffix = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent).preferredSuffix();
+    return suffix.toUpper();
+}
+
 } // namespace platform

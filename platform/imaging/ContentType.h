@@ -14,6 +14,10 @@ public:
 
     // The identifier for a MIME type name ("image/jpeg" gives "public.jpeg"); "" when none.
     static QString uniformTypeForMimeType(const QString& mimeTypeName);
+
+    // The short name a user knows the file's format by: its extension in capitals ("PSD"), or,
+    // for a name without one, the usual extension of its content type; "" when neither is known.
+    static QString formatNameOf(const QString& path);
 };
 
 } // namespace platform

@@ -273,5 +273,10 @@
         <extracomment>Detail of a failed crop save: the crop picture would not fit in memory</extracomment>
         <translation>Valinta on liian suuri tehtäväksi.</translation>
     </message>
+    <message id="Kielimoduli.kVirheMuotoEiKirjoitettavissa">
+        <source>%1 files cannot be written here. Save the crop with &quot;%2&quot; instead, as a %3 file.</source>
+        <extracomment>Detail of a failed save in the source&apos;s format: %1 is the format (&quot;PSD&quot;), %2 the Save Selection As command, %3 the format that command writes (&quot;JPEG&quot;)</extracomment>
+        <translation>%1-tiedostoja ei voi kirjoittaa. Tallenna rajaus sen sijaan komennolla ”%2”, jolloin siitä tulee %3-tiedosto.</translation>
+    </message>
 </context>
 </TS>

@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include <fcntl.h>
@@ -742,16 +744,23 @@ TEST_F(CropSaveTest, AFailingDiskOrFolderLeavesTheOldFileAndTellsTheUser)
                 }
             }
 
+            QString details;
             if (road.save) {
                 QString message = QString::fromLatin1(road.message);
                 if (road.format == CropExport::Format::Tiff) message += QFileInfo(path).fileName();
                 EXPECT_EQ(testenv::recorded().messageBoxes, QStringList{message});
                 ASSERT_EQ(testenv::recorded().messageDetails.size(), 1);
-                EXPECT_FALSE(testenv::recorded().messageDetails.first().isEmpty());
+                details = testenv::recorded().messageDetails.first();
+                EXPECT_FALSE(details.isEmpty());
             } else {
                 EXPECT_FALSE(result.written);
+                details = result.error;
                 EXPECT_FALSE(result.error.isEmpty());
                 EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
+            }
+            // A disk that takes no more says so in the system's words, whatever the format.
+            if (f.fault == Fault::FullDisk) {
+                EXPECT_TRUE(details.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << details.toStdString();
             }
             if (f.fault == Fault::VanishedFolder) {
                 EXPECT_FALSE(QFileInfo::exists(folder)) << "the folder is not made again";

@@ -85,6 +85,8 @@ const TextCase kTexts[] = {
     {"kVirheTuntematonMuoto", &Kielimoduli::kVirheTuntematonMuoto, "Unknown file format."},
     {"kVirheEiPikselia", &Kielimoduli::kVirheEiPikselia, "The selection holds no whole picture pixel."},
     {"kVirheLiianSuuri", &Kielimoduli::kVirheLiianSuuri, "The selection is too large to be made."},
+    {"kVirheMuotoEiKirjoitettavissa", &Kielimoduli::kVirheMuotoEiKirjoitettavissa,
+     "%1 files cannot be written here. Save the crop with \"%2\" instead, as a %3 file."},
 };
 
 // Words that Finnish writes as English does.
@@ -117,7 +119,7 @@ protected:
 
 TEST_F(KielimoduliTest, EnglishDefaultsAreExactAndMatchTheModuleTable)
 {
-    ASSERT_EQ(std::size(kTexts), 54u);
+    ASSERT_EQ(std::size(kTexts), 55u);
     const auto& table = Kielimoduli::all();
     ASSERT_EQ(table.size(), std::size(kTexts));
     for (size_t i = 0; i < std::size(kTexts); ++i) {
