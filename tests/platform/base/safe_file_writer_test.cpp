@@ -1,4 +1,5 @@
 #include "platform/base/SafeFileWriter.h"
+#include "platform/base/WorkerPool.h"
 #include "tests/platform/imaging/WriteTestSupport.h"
 
 #include <QDir>
@@ -20,9 +21,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 using platform::SafeFileWriter;
 using namespace writetest;
@@ -236,20 +235,16 @@ TEST_P(SafeFileWriterTest, SavesAtOnceIntoOneFolderLeaveEachOtherAlone)
     const int kThreads = 6;
     const int kRounds = 40;
     std::atomic<int> failures{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < kRounds; ++round) {
-                const QString target = dir.filePath(QStringLiteral("file%1.bin").arg(t));
-                const QByteArray content = QByteArray::number(t) + '/' + QByteArray::number(round);
-                SafeFileWriter writer(target);
-                if (!writer.open() || !writer.write(content.constData(), content.size()) || !writer.commit()
-                    || readAll(target) != content)
-                    ++failures;
-            }
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
+    platform::WorkerPool::forEach(kThreads, kThreads, [&](int t) {
+        for (int round = 0; round < kRounds; ++round) {
+            const QString target = dir.filePath(QStringLiteral("file%1.bin").arg(t));
+            const QByteArray content = QByteArray::number(t) + '/' + QByteArray::number(round);
+            SafeFileWriter writer(target);
+            if (!writer.open() || !writer.write(content.constData(), content.size()) || !writer.commit()
+                || readAll(target) != content)
+                ++failures;
+        }
+    });
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(folderEntries(dir.path()).size(), kThreads + 2) << folderEntries(dir.path()).join(QLatin1Char(' ')).toStdString();
 }
