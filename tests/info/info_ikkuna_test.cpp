@@ -411,6 +411,44 @@ TEST_F(InfoIkkunaTest, ImageDirectionIsTheNumberInEveryLocale)
     }
 }
 
+// A phone's file as the list and the strip show it: the APEX shutter speed and aperture as the time
+// and the f-number they stand for, a firmware version that begins with digits, lists of fractions
+// and the texts that Windows and DNG writers store as bytes, all in full.
+TEST_F(InfoIkkunaTest, ApexValuesVersionTextsFractionListsAndByteTextsAreShownInFull)
+{
+    InfoIkkuna* w = open(QStringLiteral("jpeg_apex_firmware_lists_byte_texts.jpg"));
+    const QList<Row> shown = rowsOf(w->Listbox1);
+    const Row expected[] = {
+        {"{Exif}", "Shutter Speed Value", "10.727 (1/1695 sec)"},
+        {"{Exif}", "Aperture Value", "F/16"},
+        {"{Exif}", "Exposure Time", ".000589970501475 (1/1695 sec)"},
+        {"{Exif}", "F Number", "16"},
+        {"{TIFF}", "Software", "32.1.A.1.185_0_f500"},
+        {"{TIFF}", "White Point", "0.313  |  0.329"},
+        {"{TIFF}", "Primary Chromaticities", "0.64  |  0.33  |  0.3  |  0.6  |  0.15  |  0.06"},
+        {"{TIFF}", "XPTitle", QString::fromUtf8("Järvi at dusk")},
+        {"{TIFF}", "XPComment", "Shot on a phone; 1/1695 s at f/16"},
+        {"{TIFF}", "XPAuthor", "Aino Example"},
+        {"{TIFF}", "XPKeywords", QString::fromUtf8("kesä;järvi")},
+        {"{TIFF}", "XPSubject", "Evening light"},
+        {"{TIFF}", "OriginalRawFileName", "DSC01695.ARW"},
+        {"{TIFF}", "Profile Name", "Camera Neutral"},
+    };
+    for (const Row& row : expected) EXPECT_TRUE(shown.contains(row)) << s(row.join(QStringLiteral(" / ")));
+
+    // The strip takes the same value texts: the whole version, the byte-stored profile name.
+    EfixTietoKangasLuokka* strip = w->Canvas1;
+    EXPECT_EQ(s(strip->Ohjelma), "32.1.A.1.185_0_f500");
+    EXPECT_EQ(s(strip->ICCprofiili), "Camera Neutral");
+    EXPECT_EQ(s(strip->FLuku), "16");
+    EXPECT_EQ(strip->SuljinNopeus, (QStringList{QString(), QStringLiteral("1"), QStringLiteral("1695")}));
+    QStringList texts;
+    for (const auto& t : strip->piirros().texts) texts << t.text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("32.1.A.1.185_0_f500"))) << s(texts.join(QStringLiteral(" / ")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Camera Neutral")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("ƒ 16")));
+}
+
 // Right-clicking the GPS text offers "Copy" with the coordinates, which puts them on the clipboard;
 // right-clicking elsewhere offers nothing.
 TEST_F(InfoIkkunaTest, CopyPutsTheCoordinatesOnTheClipboard)
