@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "app/AboutIkkuna.h"
+#include "canvas/DisplayCopies.h"
 #include "canvas/KuvaMittaKangas.h"
 #include "info/TermiModule.h"
 #include "platform/base/Exceptions.h"
@@ -37,10 +38,6 @@ void readWhole(Settings::Key key, std::int64_t& property)
     if (Settings::isStored(key)) property = Settings::wholeNumber(key);
 }
 
-void writeWhole(Settings::Key key, std::int64_t value)
-{
-    Settings::setWholeNumber(key, value);
-}
 } // namespace
 
 App* App::instance()
@@ -83,7 +80,7 @@ void App::StartDocumentAhead(const QString& file)
     const QSize canvas = KuvaIkkuna::openingCanvasSize();
     const qreal ratio = KuvaIkkuna::openingPixelRatio();
     platform::DecodeAhead::start(file, KuvaMittaKangas::displayArea(canvas, ratio), [canvas, ratio](const platform::DecodedImage& decoded) {
-        KuvaMittaKangas::prepareDisplayCopiesAhead(decoded.picture, decoded.fullSize, canvas, ratio);
+        DisplayCopies::prepareAhead(decoded.picture, decoded.fullSize, canvas, ratio);
     });
 }
 
@@ -111,15 +108,6 @@ void App::registerHandlers()
 
 void App::Event_Open()
 {
-    readWhole(Settings::Key::Sli_top, SuurennusIkkunanTop);
-    readWhole(Settings::Key::Sli_left, SuurennusIkkunanLeft);
-    readWhole(Settings::Key::Sli_kor, SuurennusIkkunanKorkeus);
-    readWhole(Settings::Key::Sli_lev, SuurennusIkkunanLeveys);
-    readWhole(Settings::Key::Ili_top, InfoIkkunanTop);
-    readWhole(Settings::Key::Ili_left, InfoIkkunanLeft);
-    readWhole(Settings::Key::Ili_kor, InfoIkkunanKorkeus);
-    readWhole(Settings::Key::Ili_lev, InfoIkkunanLeveys);
-
     const QString widths = Settings::text(Settings::Key::InfoListanPalstaleveydet);
     if (!widths.isEmpty()) InfoListanPalstaleveydet = widths;
 
@@ -144,14 +132,12 @@ void App::Event_Close()
 {
     if (closed_) return;
     closed_ = true;
-    writeWhole(Settings::Key::Sli_top, SuurennusIkkunanTop);
-    writeWhole(Settings::Key::Sli_left, SuurennusIkkunanLeft);
-    writeWhole(Settings::Key::Sli_kor, SuurennusIkkunanKorkeus);
-    writeWhole(Settings::Key::Sli_lev, SuurennusIkkunanLeveys);
-    writeWhole(Settings::Key::Ili_top, InfoIkkunanTop);
-    writeWhole(Settings::Key::Ili_left, InfoIkkunanLeft);
-    writeWhole(Settings::Key::Ili_kor, InfoIkkunanKorkeus);
-    writeWhole(Settings::Key::Ili_lev, InfoIkkunanLeveys);
+    // The companion windows keep their geometry in the preferences as they go; the quit writes it
+    // once more in its stored form, as it writes the rest of the shared state.
+    for (const Settings::Key key : {Settings::Key::Sli_top, Settings::Key::Sli_left, Settings::Key::Sli_kor,
+                                    Settings::Key::Sli_lev, Settings::Key::Ili_top, Settings::Key::Ili_left,
+                                    Settings::Key::Ili_kor, Settings::Key::Ili_lev})
+        Settings::setWholeNumber(key, Settings::wholeNumber(key));
     Settings::setText(Settings::Key::InfoListanPalstaleveydet, InfoListanPalstaleveydet);
     if (!ViimeksiAvattuKuvaKansio.isEmpty()) Settings::setFolder(Settings::Key::ViimeksiAvattuKuvaKansio, ViimeksiAvattuKuvaKansio);
 }
@@ -202,7 +188,7 @@ void App::AvaaTiedosto()
     ViimeksiAvattuKuvaKansio = QFileInfo(file).absolutePath();
     try {
         KuvaIkkuna* first = platform::WindowList::instance().first<KuvaIkkuna>();
-        if (first && first->KuvaMittaKangas1 && first->KuvaMittaKangas1->Kuva().isNull()) {
+        if (first && !first->document()->hasPicture()) {
             first->AvaaKuva(file);
         } else {
             auto* window = new KuvaIkkuna();
@@ -219,11 +205,7 @@ void App::Event_OpenDocument(const QString& item)
 {
     if (item.isEmpty()) return;
     auto* window = new KuvaIkkuna();
-    window->KohdeTiedosto = item;
-    window->KuvaMittaKangas1->NollaaRajauspisteet();
-    window->KuvaMittaKangas1->TuoKuva(item);
-    window->Prosenttimaara->setText(QString());
-    window->KuvaMittaKangas1->teravoitetaanKuva = true;
+    window->openDocument(item);
     window->show();
 }
 
@@ -241,7 +223,7 @@ bool App::_kMenuArkistokMenuAvaa_Action()
     platform::QuitHold hold;
     for (QWidget* w : platform::WindowList::instance().windows()) {
         auto* image = qobject_cast<KuvaIkkuna*>(w);
-        if (image && image->KuvaMittaKangas1 && image->KuvaMittaKangas1->Kuva().isNull()) {
+        if (image && !image->document()->hasPicture()) {
             image->close();
             break;
         }

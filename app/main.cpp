@@ -1,7 +1,8 @@
 // The pikselora program: start-up, then the event loop.
 #include "app/App.h"
-#include "canvas/KuvaMittaKangas.h"
+#include "canvas/DisplayCopies.h"
 #include "platform/base/TerminationSignals.h"
+#include "platform/base/WorkerPool.h"
 #include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/GraphicsMagick.h"
 #include "platform/shell/Application.h"
@@ -81,7 +82,9 @@ int main(int argc, char** argv)
     }
     const int status = application.exec();
     platform::DecodeAhead::discard();
-    KuvaMittaKangas::discardDisplayCopiesAhead();
+    DisplayCopies::discardAhead();
+    // Every background job ends before the application object and the libraries go.
+    platform::WorkerPool::shutdown();
     if (early.joinable()) early.join();
     return status;
 }

@@ -12,6 +12,8 @@
 #include "BenchTiming.h"
 
 #include "canvas/KuvaMittaKangas.h"
+#include "document/ImageDocument.h"
+#include "window/CropSaver.h"
 #include "platform/imaging/JpegExporter.h"
 #include "platform/shell/FileDialogs.h"
 
@@ -168,12 +170,14 @@ struct Timing {
 
 // The canvas in a 760 x 480 host: 6000 x 4000 is drawn 720 x 480, so the canvas rectangle
 // (180, 120)-(540, 360) is the picture's central quarter, 3000 x 2000 from (1500, 1000).
-Timing canvasCrop(const QString& source, const QString& target, const std::function<void(KuvaMittaKangas*)>& writer)
+Timing canvasCrop(const QString& source, const QString& target, const std::function<void(CropSaver*)>& writer)
 {
     QFile::remove(target);
+    ImageDocument document; // outlives the canvas
     QWidget host;
     host.resize(760, 480);
-    auto* canvas = new KuvaMittaKangas(&host);
+    CropSaver saver(&document);
+    auto* canvas = new KuvaMittaKangas(&document, &host);
     canvas->setGeometry(0, 0, 760, 480);
     canvas->Event_Open();
     platform::FileDialogs::setAnswerer([&target](const platform::FileDialogRequest&) { return target; });
@@ -183,18 +187,15 @@ Timing canvasCrop(const QString& source, const QString& target, const std::funct
     canvas->document()->waitForWholePicture();
     const long long heapBefore = resetHeapPeak();
     const Clock::time_point saveStart = Clock::now();
-    canvas->Xalas = 180;
-    canvas->Yalas = 120;
-    canvas->Xylos = 540;
-    canvas->Yylos = 360;
-    canvas->TeeRajattuKuva();
-    writer(canvas);
+    canvas->setCropCorners(180, 120, 540, 360);
+    saver.TeeRajattuKuva();
+    writer(&saver);
     Timing t;
     t.save = millisecondsSince(saveStart);
     t.whole = millisecondsSince(start);
     t.heapMb = static_cast<double>(heapPeak.load() - heapBefore) / 1e6;
     platform::FileDialogs::setAnswerer(nullptr);
-    if (canvas->RajattuKuva.size() != QSize(3000, 2000) || !QFileInfo(target).isFile()) t.whole = t.save = -1.0;
+    if (saver.RajattuKuva().size() != QSize(3000, 2000) || !QFileInfo(target).isFile()) t.whole = t.save = -1.0;
     return t;
 }
 
@@ -226,11 +227,11 @@ int main(int argc, char** argv)
 
     std::vector<double> tiffWhole, tiffSave, jpegWhole, jpegSave, tiffHeap, jpegHeap, gmT, gmJ, vT, vJ;
     for (int i = 0; i < runs; ++i) {
-        const Timing t = canvasCrop(source, canvasTiff, [](KuvaMittaKangas* c) { c->TallennaTiffKuva(); });
+        const Timing t = canvasCrop(source, canvasTiff, [](CropSaver* s) { s->TallennaTiffKuva(); });
         tiffWhole.push_back(t.whole);
         tiffSave.push_back(t.save);
         tiffHeap.push_back(t.heapMb);
-        const Timing j = canvasCrop(source, canvasJpeg, [](KuvaMittaKangas* c) { c->ExportRajattuKuva(); });
+        const Timing j = canvasCrop(source, canvasJpeg, [](CropSaver* s) { s->ExportRajattuKuva(); });
         jpegWhole.push_back(j.whole);
         jpegSave.push_back(j.save);
         jpegHeap.push_back(j.heapMb);

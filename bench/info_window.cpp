@@ -4,6 +4,7 @@
 // times the same window when it has to read the file itself (no document at hand).
 #include "bench/BenchTiming.h"
 #include "canvas/KuvaMittaKangas.h"
+#include "document/ImageDocument.h"
 #include "info/InfoIkkuna.h"
 #include "info/TermiModule.h"
 #include "platform/location/Geocoder.h"
@@ -20,11 +21,12 @@
 namespace {
 
 // Opens the information window as the Info command does and returns its row count once shown.
-int openInfo(platform::Window* imageWindow, const QString& file)
+int openInfo(platform::Window* imageWindow, ImageDocument* document, const QString& file)
 {
     auto* info = new InfoIkkuna();
     info->setContentSize(600, 600);
     info->KohdeIkkuna = imageWindow;
+    info->setDocument(document);
     info->TuoTiedot(file);
     info->show();
     QCoreApplication::processEvents();
@@ -50,10 +52,11 @@ int main(int argc, char** argv)
     platform::Geocoder::prepareIndex();
 
     platform::Window imageWindow;
-    auto* canvas = new KuvaMittaKangas(&imageWindow);
+    auto* document = new ImageDocument(&imageWindow);
+    auto* canvas = new KuvaMittaKangas(document, &imageWindow);
     imageWindow.setCentralWidget(canvas);
     canvas->TuoKuva(file);
-    openInfo(&imageWindow, file);  // warm-up: fonts, styles
+    openInfo(&imageWindow, document, file);  // warm-up: fonts, styles
 
     const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
     constexpr int kRuns = 15;
@@ -61,10 +64,10 @@ int main(int argc, char** argv)
     int rows = 0;
     for (int run = 0; run < kRuns; ++run) {
         bench::Clock::time_point start = bench::Clock::now();
-        rows = openInfo(&imageWindow, file);
+        rows = openInfo(&imageWindow, document, file);
         fromDocument.push_back(bench::millisecondsSince(start));
         start = bench::Clock::now();
-        openInfo(nullptr, file);
+        openInfo(nullptr, nullptr, file);
         fromFile.push_back(bench::millisecondsSince(start));
         if (!exiftool.isEmpty()) theirs.push_back(bench::runProcess(exiftool, {QStringLiteral("-j"), file}));
     }

@@ -11,6 +11,7 @@
 #include "StripTiff.h"
 
 #include "canvas/KuvaMittaKangas.h"
+#include "document/ImageDocument.h"
 #include "platform/imaging/ImageDecoder.h"
 #include "platform/imaging/JpegExporter.h"
 
@@ -110,14 +111,15 @@ bool writeSceneTiff(const QString& path, int width, int height)
 // Import and first paint in a 760 x 480 host, as a new image window does it.
 double openAndPaint(const QString& path, bool sharpen, double* whole = nullptr)
 {
+    ImageDocument document; // outlives the canvas
     QWidget host;
     host.resize(760, 480);
-    auto* canvas = new KuvaMittaKangas(&host);
+    auto* canvas = new KuvaMittaKangas(&document, &host);
     canvas->setGeometry(0, 0, 760, 480);
     canvas->Event_Open();
     const Clock::time_point start = Clock::now();
     canvas->TuoKuva(path);
-    canvas->teravoitetaanKuva = sharpen;
+    canvas->setTeravoitetaanKuva(sharpen);
     const QPixmap shot = host.grab();
     const double ms = millisecondsSince(start);
     if (whole) {
@@ -150,16 +152,17 @@ int decodeChild(const QString& path)
 // Child mode: import and paint one file (or nothing), then report the peak resident size.
 int memoryChild(const QString& path)
 {
+    ImageDocument document; // outlives the canvas
     QWidget host;
     host.resize(760, 480);
-    auto* canvas = new KuvaMittaKangas(&host);
+    auto* canvas = new KuvaMittaKangas(&document, &host);
     canvas->setGeometry(0, 0, 760, 480);
     canvas->Event_Open();
     host.grab();
     long decoded = 0;
     if (!path.isEmpty()) {
         canvas->TuoKuva(path);
-        canvas->teravoitetaanKuva = true;
+        canvas->setTeravoitetaanKuva(true);
         host.grab();
         if (canvas->Kuva().isNull()) return 2;
         decoded = static_cast<long>(canvas->Kuva().sizeInBytes() / 1024);

@@ -1,39 +1,28 @@
 #include "canvas/KuvaMittaKangas.h"
 
 #include "canvas/CropGeometry.h"
+#include "canvas/DisplayCopies.h"
 #include "canvas/PictureFit.h"
 #include "canvas/SizeLabel.h"
-#include "document/CropExport.h"
-#include "platform/base/Exceptions.h"
 #include "platform/base/Numbers.h"
-#include "platform/imaging/ImageTransforms.h"
-#include "platform/imaging/Sharpen.h"
-#include "platform/shell/FileDialogs.h"
 #include "platform/shell/MessageBox.h"
 #include "platform/shell/RotatedText.h"
 #include "platform/shell/Window.h"
 #include "platform/shell/WindowList.h"
 #include "services/BundlePictures.h"
-#include "services/FileTypes1.h"
 #include "services/Kielimoduli.h"
-#include "services/SharedState.h"
 
-#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRectF>
 #include <QSet>
-#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 namespace {
@@ -70,30 +59,11 @@ QFont hintFont(double size)
     return font;
 }
 
-// The save dialog of every crop writer. Returns the chosen file, or "" when cancelled; a confirmed
-// choice becomes the application's last folder before anything is written. The file's name ends
-// in one of suffixes, the extensions of the format that will be written.
-QString chooseCropFile(const QString& suggestedName, const platform::FileType& filter, const QStringList& suffixes)
-{
-    SharedState* app = SharedState::current();
-    QString startFolder = app ? app->ViimeksiAvattuKuvaKansio : QString();
-    if (startFolder.isEmpty()) startFolder = platform::FileDialogs::picturesFolder();
-    const QString title = Kielimoduli::kMenuTallenna();
-    const QString chosen = platform::FileDialogs::chooseFileToSave(title, title, startFolder, suggestedName, filter, suffixes);
-    if (chosen.isEmpty()) return QString();
-    if (app) app->ViimeksiAvattuKuvaKansio = QFileInfo(chosen).absolutePath();
-    return chosen;
-}
-
 // The backing scale factor of the frontmost image window; 0 when there is none.
 double frontImageWindowScaleFactor()
 {
-    // The image window is the window that holds a canvas.
-    for (QWidget* w : platform::WindowList::instance().windows()) {
-        auto* window = qobject_cast<platform::Window*>(w);
-        if (window && window->findChild<KuvaMittaKangas*>()) return window->backingScaleFactor();
-    }
-    return 0.0;
+    const platform::Window* window = platform::WindowList::instance().frontDocumentWindow();
+    return window ? window->backingScaleFactor() : 0.0;
 }
 
 // Outline of a rectangle given by a corner and a signed width and height (canvas points). After
@@ -128,31 +98,17 @@ struct KuvaMittaKangas::Private {
     // A left-button gesture started on this canvas and has not ended yet.
     bool pressed = false;
 
-    // The scaled display copy of Kuva and its sharpened version, kept between paints. Both are
-    // made again only when the picture or the drawn size changes.
+    // The scaled display copy of the drawn picture and its sharpened version, kept between paints.
+    // Both are made again only when the picture or the drawn size changes.
     qint64 displayKey = 0;
     QSize displaySize;
     QImage displayPlain;
     QImage displaySharpened;
 
-    // The display copies of a freshly imported picture, made on a worker thread while the window
-    // opens: the first paint after an import then takes them instead of scaling and sharpening
-    // itself. Used only when the paint draws the same picture at the same size.
-    struct Prepared {
-        qint64 key = 0;
-        QSize size;
-        qreal ratio = 1.0;
-        std::future<std::pair<QImage, QImage>> copies; // plain, sharpened (null when sharpening failed)
-    };
-    std::unique_ptr<Prepared> prepared;
+    // The copies of a freshly imported picture, made in the background while the window opens: the
+    // first paint after an import takes them instead of scaling and sharpening itself.
+    std::unique_ptr<DisplayCopies::Job> prepared;
     static void prepareDisplayCopies(KuvaMittaKangas& c);
-    // Starts making the copies of source for a fit at a pixel ratio; null when there is nothing to
-    // draw or no thread to spare.
-    static std::unique_ptr<Prepared> startDisplayCopies(const QImage& source, const PictureFit& fit, qreal ratio);
-    // The copies made ahead of an import (see prepareDisplayCopiesAhead), taken by the first
-    // import that prepares its own.
-    static std::mutex& aheadMutex();
-    static std::unique_ptr<Prepared>& preparedAhead();
 
     // Pictures for which the "cannot read" box has already been shown.
     QSet<qint64> reportedPictures;
@@ -165,15 +121,12 @@ struct KuvaMittaKangas::Private {
     static SizeLabel::Units labelUnits(const KuvaMittaKangas& c);
     static void drawFittedPicture(KuvaMittaKangas& c, QPainter& g, std::int64_t drawW, std::int64_t drawH);
     static void moveGrabbedEdges(KuvaMittaKangas& c, std::int64_t x, std::int64_t y);
-    // Shows a failed save: the fixed text, and the writer's own words under it.
-    static void reportFailedWrite(const QString& text, const CropExport::Result& result);
-    // "Failed to write tiff file " and the file's name, in the user's language.
-    static QString failedTiffText(const QString& file);
 };
 
-KuvaMittaKangas::KuvaMittaKangas(QWidget* parent)
-    : QWidget(parent), document_(new ImageDocument(this)), d(std::make_unique<Private>())
+KuvaMittaKangas::KuvaMittaKangas(ImageDocument* document, QWidget* parent)
+    : QWidget(parent), document_(document), d(std::make_unique<Private>())
 {
+    Q_ASSERT(document_);
     // Transparent: the window's background shows in the empty strips.
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(false);
@@ -182,6 +135,11 @@ KuvaMittaKangas::KuvaMittaKangas(QWidget* parent)
     connect(document_, &ImageDocument::pictureChanged, this, &KuvaMittaKangas::refit);
     // The screen shows what the document holds, also when an import leaves it without a picture.
     connect(document_, &ImageDocument::pictureChanged, this, &KuvaMittaKangas::Invalidate);
+    // The labels give sizes at the ppi: a picture is drawn again when it changes.
+    connect(document_, &ImageDocument::resolutionChanged, this, [this] {
+        if (hasPicture()) Invalidate();
+    });
+    connect(document_, &ImageDocument::cropChanged, this, &KuvaMittaKangas::cropChangedInDocument);
 }
 
 KuvaMittaKangas::~KuvaMittaKangas() = default;
@@ -189,11 +147,27 @@ KuvaMittaKangas::~KuvaMittaKangas() = default;
 void KuvaMittaKangas::Event_Open()
 {
     document_->setResolution(300.0);
-    Nayta_in = true;
-    Nayta_cm = true;
-    Nayta_px = true;
-    Nayta_ppi = true;
-    Nayta_pt = true;
+    units_.in = true;
+    units_.cm = true;
+    units_.px = true;
+    units_.ppi = true;
+    units_.pt = true;
+}
+
+void KuvaMittaKangas::setUnit(bool Units::*unit, bool on)
+{
+    units_.*unit = on;
+}
+
+void KuvaMittaKangas::setNayta_px(bool on) { setUnit(&Units::px, on); }
+void KuvaMittaKangas::setNayta_in(bool on) { setUnit(&Units::in, on); }
+void KuvaMittaKangas::setNayta_cm(bool on) { setUnit(&Units::cm, on); }
+void KuvaMittaKangas::setNayta_pt(bool on) { setUnit(&Units::pt, on); }
+void KuvaMittaKangas::setNayta_ppi(bool on) { setUnit(&Units::ppi, on); }
+
+void KuvaMittaKangas::setKaytaMaskia(bool on)
+{
+    mask_ = on;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -201,8 +175,8 @@ void KuvaMittaKangas::Event_Open()
 
 void KuvaMittaKangas::TuoKuva(const QString& file)
 {
-    OnCMYK = false;
-    EditoiRajausta = false;
+    onCmyk_ = false;
+    editing_ = false;
     NollaaRajauspisteet();
     TyhjennaPropertyt();
     if (file.isEmpty()) return;
@@ -215,71 +189,9 @@ void KuvaMittaKangas::TuoKuva(const QString& file)
     }
 }
 
-std::unique_ptr<KuvaMittaKangas::Private::Prepared> KuvaMittaKangas::Private::startDisplayCopies(const QImage& source,
-                                                                                                 const PictureFit& fit,
-                                                                                                 qreal ratio)
-{
-    if (fit.drawW <= 0 || fit.drawH <= 0) return nullptr;
-    auto prepared = std::make_unique<Prepared>();
-    prepared->size = QSize(static_cast<int>(std::lround(fit.drawW * ratio)), static_cast<int>(std::lround(fit.drawH * ratio)));
-    prepared->ratio = ratio;
-    prepared->key = source.cacheKey();
-    const QSize size = prepared->size;
-    try {
-        prepared->copies = std::async(std::launch::async, [source, size, ratio] {
-            QImage plain = platform::ImageTransforms::as32Bit(source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            plain.setDevicePixelRatio(ratio);
-            QImage sharpened;
-            try {
-                sharpened = platform::Sharpen::sharpen(plain, 0.0, 1.0);
-                sharpened.setDevicePixelRatio(ratio);
-            } catch (const std::exception&) {
-                sharpened = QImage();
-            }
-            return std::make_pair(plain, sharpened);
-        });
-    } catch (const std::system_error&) {
-        return nullptr; // no thread to spare: the paint makes the copies itself
-    }
-    return prepared;
-}
-
-std::mutex& KuvaMittaKangas::Private::aheadMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::unique_ptr<KuvaMittaKangas::Private::Prepared>& KuvaMittaKangas::Private::preparedAhead()
-{
-    // Never destroyed: copies still being made when the program ends are not waited for.
-    static auto* ahead = new std::unique_ptr<Prepared>();
-    return *ahead;
-}
-
-void KuvaMittaKangas::prepareDisplayCopiesAhead(const QImage& displayPicture, const QSize& pictureSize,
-                                                const QSize& canvasSize, qreal ratio)
-{
-    if (displayPicture.isNull() || pictureSize.isEmpty()) return;
-    const PictureFit fit = PictureFit::compute(pictureSize.width(), pictureSize.height(), canvasSize.width(), canvasSize.height());
-    std::unique_ptr<Private::Prepared> prepared = Private::startDisplayCopies(displayPicture, fit, ratio);
-    if (!prepared) return;
-    const std::lock_guard<std::mutex> lock(Private::aheadMutex());
-    Private::preparedAhead() = std::move(prepared);
-}
-
 QSize KuvaMittaKangas::displayArea(const QSize& points, qreal ratio)
 {
     return QSize(static_cast<int>(std::ceil(points.width() * ratio)), static_cast<int>(std::ceil(points.height() * ratio)));
-}
-
-void KuvaMittaKangas::discardDisplayCopiesAhead()
-{
-    std::unique_ptr<Private::Prepared> ahead;
-    {
-        const std::lock_guard<std::mutex> lock(Private::aheadMutex());
-        ahead = std::move(Private::preparedAhead());
-    }
 }
 
 void KuvaMittaKangas::Private::prepareDisplayCopies(KuvaMittaKangas& c)
@@ -288,43 +200,88 @@ void KuvaMittaKangas::Private::prepareDisplayCopies(KuvaMittaKangas& c)
     const PictureFit& fit = c.d->fit;
     if (fit.drawW <= 0 || fit.drawH <= 0) return;
     const qreal ratio = c.devicePixelRatioF();
-    const QImage source = c.document()->displayPicture();
-    std::unique_ptr<Prepared> ahead;
-    {
-        const std::lock_guard<std::mutex> lock(aheadMutex());
-        ahead = std::move(preparedAhead());
-    }
-    const QSize size(static_cast<int>(std::lround(fit.drawW * ratio)), static_cast<int>(std::lround(fit.drawH * ratio)));
-    if (ahead && ahead->key == source.cacheKey() && ahead->size == size && ahead->ratio == ratio) {
-        c.d->prepared = std::move(ahead);
-        return;
-    }
-    c.d->prepared = startDisplayCopies(source, fit, ratio);
+    const QImage& source = c.document()->displayPicture();
+    c.d->prepared = DisplayCopies::takeAhead(source, DisplayCopies::devicePixels(fit, ratio), ratio);
+    if (!c.d->prepared) c.d->prepared = DisplayCopies::start(source, fit, ratio);
 }
 
 void KuvaMittaKangas::TyhjennaPropertyt()
 {
     document_->clearPicture();
-    RajattuKuva = QImage();
-    TiffKuvaRajattu.reset();
-    KelluvaX = 0;
-    KelluvaY = 0;
-    AlkuperaistaKuvaaOnMuutettu = false;
-    KuvanSuurennusMenossa = false;
-    raahausMenossa = false;
-    XalasSiirtyy = false;
-    XylosSiirtyy = false;
-    YalasSiirtyy = false;
-    YylosSiirtyy = false;
+    hoverX_ = 0;
+    hoverY_ = 0;
+    pictureModified_ = false;
+    resizing_ = false;
+    rubberBand_ = false;
+    moves_ = Edges();
 }
 
 void KuvaMittaKangas::NollaaRajauspisteet()
 {
-    Xalas = 0;
-    Xylos = 0;
-    Yalas = 0;
-    Yylos = 0;
-    document_->setCrop(PictureCrop());
+    xalas_ = 0;
+    xylos_ = 0;
+    yalas_ = 0;
+    yylos_ = 0;
+    writeCrop(PictureCrop());
+}
+
+void KuvaMittaKangas::endCrop()
+{
+    editing_ = false;
+    NollaaRajauspisteet();
+}
+
+void KuvaMittaKangas::setCropCorners(std::int64_t xalas, std::int64_t yalas, std::int64_t xylos, std::int64_t yylos)
+{
+    xalas_ = xalas;
+    yalas_ = yalas;
+    xylos_ = xylos;
+    yylos_ = yylos;
+    KorjaaRajauspisteetKoonMuutoksenJalkeen();
+    Invalidate();
+}
+
+void KuvaMittaKangas::writeCrop(const PictureCrop& crop)
+{
+    written_ = crop;
+    writingCrop_ = true;
+    document_->setCrop(crop);
+    writingCrop_ = false;
+}
+
+void KuvaMittaKangas::cropChangedInDocument()
+{
+    // This canvas's own write: its corners are where the crop came from.
+    if (writingCrop_ || document_->crop() == written_) return;
+    // A crop set elsewhere (a turn forgets the crop): the corners follow it at the current fit.
+    if (document_->crop().isEmpty()) {
+        xalas_ = 0;
+        xylos_ = 0;
+        yalas_ = 0;
+        yylos_ = 0;
+    } else {
+        mapCropToCanvas();
+    }
+    written_ = document_->crop();
+    update();
+}
+
+void KuvaMittaKangas::resizeStarted()
+{
+    sharpen_ = false;
+    resizing_ = true;
+}
+
+void KuvaMittaKangas::resizeFinished()
+{
+    mapCropToCanvas();
+    // A save cuts what the corners now cover, as they are drawn.
+    PictureCrop crop = document_->crop();
+    crop.area = cropInPicturePixels();
+    writeCrop(crop);
+    resizing_ = false;
+    sharpen_ = true;
+    Invalidate();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -343,9 +300,9 @@ void KuvaMittaKangas::refit()
     // Without pixels there is nothing to fit: the last fit stays.
     if (picture.width() <= 0 || picture.height() < 1) return;
     d->fit = PictureFit::compute(picture.width(), picture.height(), width(), height());
-    tyhjaLeveys = d->fit.tyhjaLeveys;
-    tyhjaKorkeus = d->fit.tyhjaKorkeus;
-    Prosentti = d->fit.prosentti;
+    tyhjaLeveys_ = d->fit.tyhjaLeveys;
+    tyhjaKorkeus_ = d->fit.tyhjaKorkeus;
+    prosentti_ = d->fit.prosentti;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -387,8 +344,8 @@ void KuvaMittaKangas::Private::reportUnreadablePicture(KuvaMittaKangas& c)
 {
     // Shown once per picture and outside the paint, so that the repaint after its dismissal
     // cannot raise it again.
-    if (c.d->reportedPictures.contains(c.Kuva().cacheKey())) return;
-    c.d->reportedPictures.insert(c.Kuva().cacheKey());
+    if (c.d->reportedPictures.contains(c.document()->displayPicture().cacheKey())) return;
+    c.d->reportedPictures.insert(c.document()->displayPicture().cacheKey());
     QTimer::singleShot(0, &c, [] {
         platform::MessageBox::show(QStringLiteral("For some unknown reason Pikselora cannot read this file."));
     });
@@ -397,11 +354,11 @@ void KuvaMittaKangas::Private::reportUnreadablePicture(KuvaMittaKangas& c)
 SizeLabel::Units KuvaMittaKangas::Private::labelUnits(const KuvaMittaKangas& c)
 {
     SizeLabel::Units units;
-    units.px = c.Nayta_px;
-    units.in = c.Nayta_in;
-    units.cm = c.Nayta_cm;
-    units.pt = c.Nayta_pt;
-    units.ppi = c.Nayta_ppi;
+    units.px = c.units_.px;
+    units.in = c.units_.in;
+    units.cm = c.units_.cm;
+    units.pt = c.units_.pt;
+    units.ppi = c.units_.ppi;
     return units;
 }
 
@@ -444,14 +401,14 @@ void KuvaMittaKangas::PiirraKuva(QPainter& g)
 
     g.setPen(kBlack);
 
-    if (raahausMenossa) {
+    if (rubberBand_) {
         PiirraRaahausSuorakaide(g);
-    } else if (Xalas < Xylos && Yalas < Yylos && !KuvanSuurennusMenossa) {
+    } else if (xalas_ < xylos_ && yalas_ < yylos_ && !resizing_) {
         PiirraRajattuSuorakaide(g);
     }
-    if (EditoiRajausta && !KuvanSuurennusMenossa) PiirraSiirtokulmat(g);
+    if (editing_ && !resizing_) PiirraSiirtokulmat(g);
 
-    teravoitetaanKuva = false;
+    sharpen_ = false;
 }
 
 void KuvaMittaKangas::Private::drawFittedPicture(KuvaMittaKangas& c, QPainter& g, std::int64_t drawW, std::int64_t drawH)
@@ -470,33 +427,24 @@ void KuvaMittaKangas::Private::drawFittedPicture(KuvaMittaKangas& c, QPainter& g
     }
     const QImage& source = document->displayPicture();
     if (c.d->prepared) {
-        std::unique_ptr<Prepared> prepared = std::move(c.d->prepared);
-        if (prepared->key == source.cacheKey() && prepared->size == pixels && prepared->ratio == ratio) {
-            std::pair<QImage, QImage> copies = prepared->copies.get();
-            c.d->displayPlain = copies.first;
-            c.d->displaySharpened = copies.second;
+        const std::unique_ptr<DisplayCopies::Job> prepared = std::move(c.d->prepared);
+        if (prepared->serves(source, pixels, ratio)) {
+            const DisplayCopies::Copies copies = prepared->take();
+            c.d->displayPlain = copies.plain;
+            c.d->displaySharpened = copies.sharpened;
             c.d->displayKey = source.cacheKey();
             c.d->displaySize = pixels;
         }
     }
     if (c.d->displayKey != source.cacheKey() || c.d->displaySize != pixels || c.d->displayPlain.isNull()) {
-        c.d->displayPlain = platform::ImageTransforms::as32Bit(source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        c.d->displayPlain.setDevicePixelRatio(ratio);
+        c.d->displayPlain = DisplayCopies::scaled(source, pixels, ratio);
         c.d->displaySharpened = QImage();
         c.d->displayKey = source.cacheKey();
         c.d->displaySize = pixels;
     }
 
-    if (c.teravoitetaanKuva && frontImageWindowScaleFactor() <= 1.0) {
-        if (c.d->displaySharpened.isNull()) {
-            try {
-                c.d->displaySharpened = platform::Sharpen::sharpen(c.d->displayPlain, 0.0, 1.0);
-                c.d->displaySharpened.setDevicePixelRatio(ratio);
-            } catch (const std::exception&) {
-                // Sharpening is an embellishment: without it the plain copy is drawn.
-                c.d->displaySharpened = QImage();
-            }
-        }
+    if (c.sharpen_ && frontImageWindowScaleFactor() <= 1.0) {
+        if (c.d->displaySharpened.isNull()) c.d->displaySharpened = DisplayCopies::sharpened(c.d->displayPlain, ratio);
         if (!c.d->displaySharpened.isNull()) {
             g.drawImage(QPointF(0.0, 0.0), c.d->displaySharpened);
             return;
@@ -510,19 +458,19 @@ void KuvaMittaKangas::Private::drawFittedPicture(KuvaMittaKangas& c, QPainter& g
 
 void KuvaMittaKangas::PiirraRaahausSuorakaide(QPainter& g)
 {
-    if (Kuva().isNull()) return;
-    drawOutline(g, Xalas, Yalas, Xylos - Xalas, Yylos - Yalas);
+    if (!hasPicture()) return;
+    drawOutline(g, xalas_, yalas_, xylos_ - xalas_, yylos_ - yalas_);
 }
 
 void KuvaMittaKangas::PiirraRajattuSuorakaide(QPainter& g)
 {
-    if (Kuva().isNull()) return;
+    if (!hasPicture()) return;
     const double w = width();
     const double h = height();
     const double s = kLabelTextSize;
 
-    const double cwx = CropGeometry::exactLength(Kuva().width(), width() - tyhjaLeveys, Xylos - Xalas);
-    const double chx = CropGeometry::exactLength(Kuva().height(), height() - tyhjaKorkeus, Yylos - Yalas);
+    const double cwx = CropGeometry::exactLength(pictureSize().width(), width() - tyhjaLeveys_, xylos_ - xalas_);
+    const double chx = CropGeometry::exactLength(pictureSize().height(), height() - tyhjaKorkeus_, yylos_ - yalas_);
     const QString widthLabel = SizeLabel::build(platform::Numbers::truncate(cwx), cwx, dpiarvo(), Private::labelUnits(*this));
     const QString heightLabel = SizeLabel::build(platform::Numbers::truncate(chx), chx, dpiarvo(), Private::labelUnits(*this));
 
@@ -530,18 +478,18 @@ void KuvaMittaKangas::PiirraRajattuSuorakaide(QPainter& g)
     const double wh = metrics.horizontalAdvance(heightLabel);
     const double ww = metrics.horizontalAdvance(widthLabel);
 
-    const double xa = static_cast<double>(Xalas);
-    const double ya = static_cast<double>(Yalas);
-    const double xy = static_cast<double>(Xylos);
-    const double yy = static_cast<double>(Yylos);
+    const double xa = static_cast<double>(xalas_);
+    const double ya = static_cast<double>(yalas_);
+    const double xy = static_cast<double>(xylos_);
+    const double yy = static_cast<double>(yylos_);
 
     g.setPen(kCropColour);
-    drawOutline(g, Xalas, Yalas, Xylos - Xalas, Yylos - Yalas);
+    drawOutline(g, xalas_, yalas_, xylos_ - xalas_, yylos_ - yalas_);
 
     double labelY = std::trunc(ya - s);
     if (labelY - s <= 0.0) labelY = std::trunc(s + ya + 5.0);
 
-    if (KaytaMaskia) {
+    if (mask_) {
         fillIfNotEmpty(g, QRectF(0.0, 0.0, w, ya), kLabelBoxColour);
         fillIfNotEmpty(g, QRectF(0.0, ya, xa, yy - ya), kLabelBoxColour);
         fillIfNotEmpty(g, QRectF(xy, ya, w - xy, yy - ya), kLabelBoxColour);
@@ -564,14 +512,14 @@ void KuvaMittaKangas::PiirraRajattuSuorakaide(QPainter& g)
 
 void KuvaMittaKangas::PiirraSiirtokulmat(QPainter& g)
 {
-    if (Kuva().isNull()) return;
+    if (!hasPicture()) return;
     g.setPen(kCropColour);
-    if (Xalas == Xylos || Yalas == Yylos) return;
+    if (xalas_ == xylos_ || yalas_ == yylos_) return;
 
-    const double xa = static_cast<double>(Xalas);
-    const double ya = static_cast<double>(Yalas);
-    const double xy = static_cast<double>(Xylos);
-    const double yy = static_cast<double>(Yylos);
+    const double xa = static_cast<double>(xalas_);
+    const double ya = static_cast<double>(yalas_);
+    const double xy = static_cast<double>(xylos_);
+    const double yy = static_cast<double>(yylos_);
     const double mx = xa + (xy - xa) / 2.0;
     const double my = ya + (yy - ya) / 2.0;
     const QPointF corners[] = {
@@ -607,46 +555,46 @@ void KuvaMittaKangas::mousePressEvent(QMouseEvent* event)
     const std::int64_t x = event->x();
     const std::int64_t y = event->y();
 
-    if (EditoiRajausta) {
-        eroXalas = std::fabs(static_cast<double>(Xalas - x));
-        eroXylos = std::fabs(static_cast<double>(Xylos - x));
-        eroYalas = std::fabs(static_cast<double>(Yalas - y));
-        eroYylos = std::fabs(static_cast<double>(Yylos - y));
+    if (editing_) {
+        distances_.xalas = std::fabs(static_cast<double>(xalas_ - x));
+        distances_.xylos = std::fabs(static_cast<double>(xylos_ - x));
+        distances_.yalas = std::fabs(static_cast<double>(yalas_ - y));
+        distances_.yylos = std::fabs(static_cast<double>(yylos_ - y));
 
-        if (eroXalas == eroXylos && eroXalas < kGrabDistance) {
-            XalasSiirtyy = true;
-            XylosSiirtyy = true;
-        } else if (eroXalas > eroXylos && eroXylos < kGrabDistance) {
-            XylosSiirtyy = true;
-        } else if (eroXalas < kGrabDistance) {
-            XalasSiirtyy = true;
+        if (distances_.xalas == distances_.xylos && distances_.xalas < kGrabDistance) {
+            moves_.xalas = true;
+            moves_.xylos = true;
+        } else if (distances_.xalas > distances_.xylos && distances_.xylos < kGrabDistance) {
+            moves_.xylos = true;
+        } else if (distances_.xalas < kGrabDistance) {
+            moves_.xalas = true;
         }
 
-        if (eroYalas == eroYylos && eroYalas < kGrabDistance) {
-            YalasSiirtyy = true;
-            YylosSiirtyy = true;
-        } else if (eroYalas > eroYylos && eroYylos < kGrabDistance) {
-            YylosSiirtyy = true;
-        } else if (eroYalas < kGrabDistance) {
-            YalasSiirtyy = true;
+        if (distances_.yalas == distances_.yylos && distances_.yalas < kGrabDistance) {
+            moves_.yalas = true;
+            moves_.yylos = true;
+        } else if (distances_.yalas > distances_.yylos && distances_.yylos < kGrabDistance) {
+            moves_.yylos = true;
+        } else if (distances_.yalas < kGrabDistance) {
+            moves_.yalas = true;
         }
     } else {
-        Xalas = x;
-        Yalas = y;
+        xalas_ = x;
+        yalas_ = y;
     }
-    teravoitetaanKuva = false;
+    sharpen_ = false;
 }
 
 void KuvaMittaKangas::Private::moveGrabbedEdges(KuvaMittaKangas& c, std::int64_t x, std::int64_t y)
 {
     // A moved edge stays on the drawn picture, as the corners of a new rectangle do: from the
     // canvas's left or top edge to the picture's right or bottom end.
-    x = std::clamp<std::int64_t>(x, 0, std::max<std::int64_t>(0, c.width() - c.tyhjaLeveys));
-    y = std::clamp<std::int64_t>(y, 0, std::max<std::int64_t>(0, c.height() - c.tyhjaKorkeus));
-    if (c.XalasSiirtyy) c.Xalas = x;
-    if (c.XylosSiirtyy) c.Xylos = x;
-    if (c.YalasSiirtyy) c.Yalas = y;
-    if (c.YylosSiirtyy) c.Yylos = y;
+    x = std::clamp<std::int64_t>(x, 0, std::max<std::int64_t>(0, c.width() - c.tyhjaLeveys_));
+    y = std::clamp<std::int64_t>(y, 0, std::max<std::int64_t>(0, c.height() - c.tyhjaKorkeus_));
+    if (c.moves_.xalas) c.xalas_ = x;
+    if (c.moves_.xylos) c.xylos_ = x;
+    if (c.moves_.yalas) c.yalas_ = y;
+    if (c.moves_.yylos) c.yylos_ = y;
 }
 
 void KuvaMittaKangas::mouseMoveEvent(QMouseEvent* event)
@@ -655,16 +603,16 @@ void KuvaMittaKangas::mouseMoveEvent(QMouseEvent* event)
     const std::int64_t y = event->y();
     if (!d->pressed) {
         // Hovering: remembered for the magnifier, nothing is redrawn.
-        KelluvaX = x;
-        KelluvaY = y;
+        hoverX_ = x;
+        hoverY_ = y;
         return;
     }
-    if (EditoiRajausta) {
+    if (editing_) {
         Private::moveGrabbedEdges(*this, x, y);
     } else {
-        raahausMenossa = true;
-        Xylos = x;
-        Yylos = y;
+        rubberBand_ = true;
+        xylos_ = x;
+        yylos_ = y;
     }
     Invalidate();
 }
@@ -679,40 +627,41 @@ void KuvaMittaKangas::mouseReleaseEvent(QMouseEvent* event)
     const std::int64_t x = event->x();
     const std::int64_t y = event->y();
 
-    if (EditoiRajausta) {
+    if (editing_) {
         Private::moveGrabbedEdges(*this, x, y);
     } else {
-        Xylos = x < 0 ? 0 : x;
-        Yylos = y < 0 ? 0 : y;
-        raahausMenossa = false;
-        if (Xylos < Xalas) std::swap(Xylos, Xalas);
-        if (Yylos < Yalas) std::swap(Yylos, Yalas);
+        xylos_ = x < 0 ? 0 : x;
+        yylos_ = y < 0 ? 0 : y;
+        rubberBand_ = false;
+        if (xylos_ < xalas_) std::swap(xylos_, xalas_);
+        if (yylos_ < yalas_) std::swap(yylos_, yalas_);
         // Only the second corner is limited, to the right and bottom ends of the drawn picture.
-        if (Xylos > width() - tyhjaLeveys) Xylos = width() - tyhjaLeveys;
-        if (Yylos > height() - tyhjaKorkeus) Yylos = height() - tyhjaKorkeus;
+        if (xylos_ > width() - tyhjaLeveys_) xylos_ = width() - tyhjaLeveys_;
+        if (yylos_ > height() - tyhjaKorkeus_) yylos_ = height() - tyhjaKorkeus_;
     }
 
-    XalasSiirtyy = false;
-    XylosSiirtyy = false;
-    YalasSiirtyy = false;
-    YylosSiirtyy = false;
-    teravoitetaanKuva = true;
+    moves_.xalas = false;
+    moves_.xylos = false;
+    moves_.yalas = false;
+    moves_.yylos = false;
+    sharpen_ = true;
     Invalidate();
     KorjaaRajauspisteetKoonMuutoksenJalkeen();
-    if (Xalas < Xylos && Yalas < Yylos) EditoiRajausta = true;
+    if (xalas_ < xylos_ && yalas_ < yylos_) editing_ = true;
 }
 
 void KuvaMittaKangas::KorjaaRajauspisteetKoonMuutoksenJalkeen()
 {
-    if (Kuva().isNull()) return;
-    const std::int64_t drawnW = width() - tyhjaLeveys;
-    const std::int64_t drawnH = height() - tyhjaKorkeus;
+    if (!hasPicture()) return;
+    const std::int64_t drawnW = width() - tyhjaLeveys_;
+    const std::int64_t drawnH = height() - tyhjaKorkeus_;
     PictureCrop crop;
-    crop.firstX = CropGeometry::toPicturePixels(Xalas, drawnW, Kuva().width());
-    crop.firstY = CropGeometry::toPicturePixels(Yalas, drawnH, Kuva().height());
-    crop.secondX = CropGeometry::toPicturePixels(Xylos, drawnW, Kuva().width());
-    crop.secondY = CropGeometry::toPicturePixels(Yylos, drawnH, Kuva().height());
-    document_->setCrop(crop);
+    crop.firstX = CropGeometry::toPicturePixels(xalas_, drawnW, pictureSize().width());
+    crop.firstY = CropGeometry::toPicturePixels(yalas_, drawnH, pictureSize().height());
+    crop.secondX = CropGeometry::toPicturePixels(xylos_, drawnW, pictureSize().width());
+    crop.secondY = CropGeometry::toPicturePixels(yylos_, drawnH, pictureSize().height());
+    crop.area = cropInPicturePixels();
+    writeCrop(crop);
 }
 
 // The drawn picture spans the canvas less its empty strips, from the canvas's top-left corner; the
@@ -722,127 +671,24 @@ void KuvaMittaKangas::mapCropToCanvas()
     const int pw = pictureSize().width();
     const int ph = pictureSize().height();
     if (pw <= 0 || ph <= 0) return;
-    const double spanX = static_cast<double>(width() - tyhjaLeveys) / pw;
-    const double spanY = static_cast<double>(height() - tyhjaKorkeus) / ph;
+    const double spanX = static_cast<double>(width() - tyhjaLeveys_) / pw;
+    const double spanY = static_cast<double>(height() - tyhjaKorkeus_) / ph;
     const PictureCrop& crop = document_->crop();
-    Xalas = platform::Numbers::truncate(spanX * static_cast<double>(crop.firstX));
-    Xylos = platform::Numbers::truncate(spanX * static_cast<double>(crop.secondX));
-    Yalas = platform::Numbers::truncate(spanY * static_cast<double>(crop.firstY));
-    Yylos = platform::Numbers::truncate(spanY * static_cast<double>(crop.secondY));
+    xalas_ = platform::Numbers::truncate(spanX * static_cast<double>(crop.firstX));
+    xylos_ = platform::Numbers::truncate(spanX * static_cast<double>(crop.secondX));
+    yalas_ = platform::Numbers::truncate(spanY * static_cast<double>(crop.firstY));
+    yylos_ = platform::Numbers::truncate(spanY * static_cast<double>(crop.secondY));
 }
 
 bool KuvaMittaKangas::hasSavableCrop() const
 {
-    return CropGeometry::isSavable(pictureSize().width(), pictureSize().height(), width() - tyhjaLeveys, height() - tyhjaKorkeus,
-                                   Xalas, Yalas, Xylos, Yylos);
+    return CropGeometry::isSavable(pictureSize().width(), pictureSize().height(), width() - tyhjaLeveys_, height() - tyhjaKorkeus_,
+                                   xalas_, yalas_, xylos_, yylos_);
 }
 
 QRectF KuvaMittaKangas::cropInPicturePixels() const
 {
-    const CropGeometry::Source src = CropGeometry::source(Kuva().width(), Kuva().height(), width() - tyhjaLeveys,
-                                                          height() - tyhjaKorkeus, Xalas, Yalas, Xylos, Yylos);
+    const CropGeometry::Source src = CropGeometry::source(pictureSize().width(), pictureSize().height(), width() - tyhjaLeveys_,
+                                                          height() - tyhjaKorkeus_, xalas_, yalas_, xylos_, yylos_);
     return QRectF(src.x, src.y, src.width, src.height);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Crop picture and saving
-
-void KuvaMittaKangas::TeeRajattuKuva()
-{
-    if (Kuva().isNull()) return;
-    // A build that fails leaves no crop behind, so no writer can save an earlier one instead.
-    RajattuKuva = QImage();
-    if (TiffKuvaRajattu) TiffKuvaRajattu->pict = QImage();
-
-    try {
-        const QImage crop = CropExport::cropPicture(Kuva(), cropInPicturePixels());
-        if (crop.isNull()) return;
-        RajattuKuva = crop;
-        if (!TiffKuvaRajattu) TiffKuvaRajattu = std::make_shared<platform::TiffPicture>();
-        TiffKuvaRajattu->pict = RajattuKuva;
-    } catch (const platform::NilObjectException&) {
-        platform::MessageBox::show(QStringLiteral("Error NoE TeRaKu"));
-    } catch (...) {
-        // Every other failure leaves no crop, without a word.
-    }
-}
-
-QString KuvaMittaKangas::PalautaKuvanExtensio() const
-{
-    if (OnTIFFkuva()) return QStringLiteral("tif");
-    if (OnJPEGkuva()) return QStringLiteral("jpg");
-    if (OnPNGkuva()) return QStringLiteral("png");
-    return QStringLiteral("jpg");
-}
-
-void KuvaMittaKangas::Private::reportFailedWrite(const QString& text, const CropExport::Result& result)
-{
-    platform::MessageBox::show(text, result.error);
-}
-
-QString KuvaMittaKangas::Private::failedTiffText(const QString& file)
-{
-    return Kielimoduli::kVirheTiffinKirjoitus().arg(QFileInfo(file).fileName());
-}
-
-void KuvaMittaKangas::ExportRajattuKuva()
-{
-    if (RajattuKuva.isNull()) return;
-    // PNG sources as PNG, every other source as JPEG; the file's name says which.
-    const CropExport::Format format = OnPNGkuva() ? CropExport::Format::Png : CropExport::Format::Jpeg;
-    const QStringList suffixes = CropExport::fileSuffixes(format, document_->facts());
-    const QString file = chooseCropFile(Kielimoduli::kTekstiNimeton() + QLatin1Char('.') + suffixes.first(),
-                                        FileTypes1::Kuvatiedosto(), suffixes);
-    if (file.isEmpty()) return;
-
-    const CropExport::Result result = CropExport::write(*document_, RajattuKuva, format, dpiarvo(), file);
-    if (!result.written) Private::reportFailedWrite(Kielimoduli::kVirheTiedostonKirjoitus(), result);
-}
-
-void KuvaMittaKangas::TallennaTiffKuva()
-{
-    if (!TiffKuvaRajattu || TiffKuvaRajattu->pict.isNull()) return;
-    const QStringList suffixes = CropExport::fileSuffixes(CropExport::Format::Tiff, document_->facts());
-    const QString file = chooseCropFile(Kielimoduli::kTekstiNimeton() + QLatin1Char('.') + suffixes.first(),
-                                        FileTypes1::ImageXTiff(), suffixes);
-    if (file.isEmpty()) return;
-
-    const CropExport::Result result =
-        CropExport::write(*document_, TiffKuvaRajattu->pict, CropExport::Format::Tiff, dpiarvo(), file);
-    if (!result.written) Private::reportFailedWrite(Private::failedTiffText(file), result);
-}
-
-void KuvaMittaKangas::ExportRajattuCGImageKuva()
-{
-    try {
-        QImage image = RajattuKuva;
-        const CropExport::Format format = CropExport::sourceTypeFormat(document_->facts());
-        const bool greyscale = format == CropExport::Format::GreyTiff;
-        if (greyscale) {
-            // Made grey before the dialog, so that a crop that cannot be made grey ends the save
-            // before anything is asked.
-            if (RajattuKuva.isNull()) throw platform::NilObjectException(QStringLiteral("There is no crop picture."));
-            image = platform::ImageTransforms::grayscale(RajattuKuva);
-            if (image.isNull()) throw platform::NilObjectException(QStringLiteral("The crop could not be made grey."));
-        }
-        if (image.isNull()) return;
-
-        // The name says what is written: ".tif" for a grey source, else the extension of the
-        // source's type (an unknown type keeps the source's own extension, and its write fails).
-        const QStringList suffixes = CropExport::fileSuffixes(format, document_->facts());
-        const QString extension = suffixes.isEmpty() ? PalautaKuvanExtensio() : suffixes.first();
-        const QString file =
-            chooseCropFile(Kielimoduli::kTekstiNimeton() + QLatin1Char('.') + extension, FileTypes1::Kuvatiedosto(), suffixes);
-        if (file.isEmpty()) return;
-
-        const CropExport::Result result = CropExport::write(*document_, image, format, dpiarvo(), file);
-        if (!result.written) {
-            Private::reportFailedWrite(greyscale ? Private::failedTiffText(file) : Kielimoduli::kVirheTiedostonKirjoitus(),
-                                       result);
-        }
-    } catch (const platform::NilObjectException&) {
-        platform::MessageBox::show(QStringLiteral("Error NoE ExRaCGImKu"));
-    } catch (...) {
-        // Every other failure ends the save without a word.
-    }
 }

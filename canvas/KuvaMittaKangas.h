@@ -6,6 +6,7 @@
 
 #include <QColorSpace>
 #include <QImage>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -14,32 +15,34 @@
 #include <memory>
 
 // The image canvas: a view of an image document and the crop tool over it. It draws the document's
-// picture fitted, with its print-size labels at the document's ppi, runs the crop selection, maps
-// the crop between canvas points and picture pixels, and builds and saves the crop through the
-// crop export.
+// picture fitted, with its print-size labels at the document's ppi, and runs the crop selection,
+// whose result it writes into the document's crop.
 // "Canvas points" are the widget's own coordinates (origin top-left); "picture pixels" are the pixel
-// grid of Kuva(). The picture is always drawn from the canvas's top-left corner; the empty strips
-// tyhjaLeveys (right) and tyhjaKorkeus (below) are what the fit leaves over.
+// grid of the document's picture. The picture is always drawn from the canvas's top-left corner; the
+// empty strips tyhjaLeveys (right) and tyhjaKorkeus (below) are what the fit leaves over.
 //
-// The document holds the picture, the source's facts, the ppi and the crop in picture pixels; the
-// accessors below of the same names read them from it.
+// The document (the image window's) holds the picture, the source's facts, the ppi and the crop in
+// picture pixels; the accessors below of the same names read them from it. The canvas keeps only
+// what the view needs: its display settings, its fit, the hover point, the crop's corners in canvas
+// points (the gesture in progress, and the document's crop as this view shows it), and the scaled
+// copies it draws. It redraws when the document's picture, crop or ppi changes.
 class KuvaMittaKangas : public QWidget {
     Q_OBJECT
 public:
-    explicit KuvaMittaKangas(QWidget* parent = nullptr);
+    // A view of document (not owned; it must outlive the canvas).
+    explicit KuvaMittaKangas(ImageDocument* document, QWidget* parent = nullptr);
     ~KuvaMittaKangas() override;
 
-    // The document shown; owned by the canvas, for as long as the canvas lives.
     ImageDocument* document() const { return document_; }
 
-    // Picture shown; null when the canvas is empty.
-    const QImage& Kuva() const { return document_->picture(); }
-    // Never wait for a whole picture that is still decoding (Kuva does): whether the canvas holds a
-    // picture, and its whole size in picture pixels.
+    // The whole picture shown: waits for it when an import's whole picture is still decoding (the
+    // document's wholePicture). Null when the canvas is empty.
+    const QImage& Kuva() const { return document_->wholePicture(); }
+    // Never wait: whether the canvas holds a picture, and its whole size in picture pixels.
     bool hasPicture() const { return document_->hasPicture(); }
     QSize pictureSize() const { return document_->pictureSize(); }
 
-    // Facts of the source file, kept for saving.
+    // Facts of the source file, kept by the document for saving.
     bool OnTIFFkuva() const { return document_->facts().tiff; }
     bool OnJPEGkuva() const { return document_->facts().jpeg; }
     bool OnPNGkuva() const { return document_->facts().png; }
@@ -53,87 +56,102 @@ public:
     std::int64_t TiffinVariMuoto() const { return document_->facts().samplesPerPixel; }
     std::int64_t TiffinPikselisyvyys() const { return document_->facts().bitsPerSample; }
 
-    // The crop as built for saving. A crop inside the picture shares the picture's pixels (see
-    // CropExport::cropPicture): it is read, never written, and keeps those pixels alive until the
-    // next crop is built or the canvas imports anew.
-    QImage RajattuKuva;
-    std::shared_ptr<platform::TiffPicture> TiffKuvaRajattu;
-
     // Cleared by the import and set by nothing.
-    bool OnCMYK = false;
-    bool AlkuperaistaKuvaaOnMuutettu = false;
+    bool OnCMYK() const { return onCmyk_; }
+    bool AlkuperaistaKuvaaOnMuutettu() const { return pictureModified_; }
 
-    // Display settings. The print resolution (pixels per inch) is the document's.
+    // Display settings. The print resolution (pixels per inch) is the document's; the canvas draws
+    // again when it changes. The settings below take effect at the next paint.
     double dpiarvo() const { return document_->resolution(); }
-    bool Nayta_px = false;
-    bool Nayta_in = false;
-    bool Nayta_cm = false;
-    bool Nayta_pt = false;
-    bool Nayta_ppi = false;
-    bool KaytaMaskia = false;
-    bool teravoitetaanKuva = false;
-    bool KuvanSuurennusMenossa = false;
+    bool Nayta_px() const { return units_.px; }
+    bool Nayta_in() const { return units_.in; }
+    bool Nayta_cm() const { return units_.cm; }
+    bool Nayta_pt() const { return units_.pt; }
+    bool Nayta_ppi() const { return units_.ppi; }
+    void setNayta_px(bool on);
+    void setNayta_in(bool on);
+    void setNayta_cm(bool on);
+    void setNayta_pt(bool on);
+    void setNayta_ppi(bool on);
+    // Dims the canvas outside the crop rectangle.
+    bool KaytaMaskia() const { return mask_; }
+    void setKaytaMaskia(bool on);
+    // The next paint that draws the picture draws a sharpened copy; every such paint clears it.
+    bool teravoitetaanKuva() const { return sharpen_; }
+    void setTeravoitetaanKuva(bool on) { sharpen_ = on; }
+    // The window is being resized: the crop rectangle and its handles are not drawn meanwhile.
+    bool KuvanSuurennusMenossa() const { return resizing_; }
 
     // The fit of the picture into the canvas (canvas points) and the display scale in percent:
     // worked out by the canvas whenever its size or its picture changes, never by painting. A
     // canvas without a picture keeps the fit of its last one.
-    std::int64_t tyhjaLeveys = 0;
-    std::int64_t tyhjaKorkeus = 0;
-    double Prosentti = 0.0;
+    std::int64_t tyhjaLeveys() const { return tyhjaLeveys_; }
+    std::int64_t tyhjaKorkeus() const { return tyhjaKorkeus_; }
+    double Prosentti() const { return prosentti_; }
 
     // Crop rectangle: first and second corner in canvas points (the crop tool's own), and the same
     // in picture pixels (the document's crop).
-    std::int64_t Xalas = 0;
-    std::int64_t Yalas = 0;
-    std::int64_t Xylos = 0;
-    std::int64_t Yylos = 0;
+    std::int64_t Xalas() const { return xalas_; }
+    std::int64_t Yalas() const { return yalas_; }
+    std::int64_t Xylos() const { return xylos_; }
+    std::int64_t Yylos() const { return yylos_; }
     std::int64_t KuvanXalas() const { return document_->crop().firstX; }
     std::int64_t KuvanYalas() const { return document_->crop().firstY; }
     std::int64_t KuvanXylos() const { return document_->crop().secondX; }
     std::int64_t KuvanYylos() const { return document_->crop().secondY; }
-    bool EditoiRajausta = false;
-    bool raahausMenossa = false;
+    // A finished crop exists: a press grabs its edges, and its handles are drawn. The gesture sets
+    // it; endCrop clears it with the corners.
+    bool EditoiRajausta() const { return editing_; }
+    void setEditoiRajausta(bool on) { editing_ = on; }
+    // A new rectangle (rubber band) is being dragged.
+    bool raahausMenossa() const { return rubberBand_; }
 
     // Gesture state of an edit: which edges follow the pointer, and the press's distance from each.
-    bool XalasSiirtyy = false;
-    bool XylosSiirtyy = false;
-    bool YalasSiirtyy = false;
-    bool YylosSiirtyy = false;
-    double eroXalas = 0.0;
-    double eroXylos = 0.0;
-    double eroYalas = 0.0;
-    double eroYylos = 0.0;
+    bool XalasSiirtyy() const { return moves_.xalas; }
+    bool XylosSiirtyy() const { return moves_.xylos; }
+    bool YalasSiirtyy() const { return moves_.yalas; }
+    bool YylosSiirtyy() const { return moves_.yylos; }
+    double eroXalas() const { return distances_.xalas; }
+    double eroXylos() const { return distances_.xylos; }
+    double eroYalas() const { return distances_.yalas; }
+    double eroYylos() const { return distances_.yylos; }
 
     // Last pointer position over the canvas, canvas points.
-    std::int64_t KelluvaX = 0;
-    std::int64_t KelluvaY = 0;
+    std::int64_t KelluvaX() const { return hoverX_; }
+    std::int64_t KelluvaY() const { return hoverY_; }
 
     // The canvas's own Open: display defaults (300 ppi, every unit shown).
     void Event_Open();
 
+    // Imports file into the document ("" only resets the canvas): the crop ends, the per-image state
+    // is cleared, and the picture is decoded for the canvas's area.
     void TuoKuva(const QString& file);
-    // Starts making the display copies (scaled and sharpened) of a picture that a canvas of
-    // canvasSize points at pixel ratio ratio is about to import, on a worker thread: pictureSize is
-    // the whole picture's size, displayPicture what the document will show first. The first canvas
-    // whose first paint after an import draws that same picture at that same size takes them.
-    static void prepareDisplayCopiesAhead(const QImage& displayPicture, const QSize& pictureSize, const QSize& canvasSize,
-                                          qreal ratio);
     // The device pixels that a canvas of points at pixel ratio covers: the area an import decodes for.
     static QSize displayArea(const QSize& points, qreal ratio);
-    // Drops copies made ahead that no import took, once they are done.
-    static void discardDisplayCopiesAhead();
+
     void PiirraKuva(QPainter& g);
     void PiirraRaahausSuorakaide(QPainter& g);
     void PiirraRajattuSuorakaide(QPainter& g);
-    void TeeRajattuKuva();
-    void ExportRajattuKuva();
+    // Sets the corners in canvas points and in picture pixels to 0; nothing else (a crop being
+    // edited stays in edit mode, with nothing to draw) and no repaint.
     void NollaaRajauspisteet();
     void PiirraSiirtokulmat(QPainter& g);
+    // Writes the crop corners in canvas points into the document as picture pixels, with the exact
+    // area they cover.
     void KorjaaRajauspisteetKoonMuutoksenJalkeen();
-    void TallennaTiffKuva();
-    QString PalautaKuvanExtensio() const;
-    void ExportRajattuCGImageKuva();
     void TyhjennaPropertyt();
+
+    // Ends the crop: edit mode off and the corners reset (the import, the turns and Deselect).
+    void endCrop();
+    // Sets the crop corners in canvas points as a gesture leaves them (as given: neither ordered nor
+    // limited), writes them into the document and redraws. Edit mode stays as it is.
+    void setCropCorners(std::int64_t xalas, std::int64_t yalas, std::int64_t xylos, std::int64_t yylos);
+    // The window has begun resizing: the crop overlay is hidden and the picture drawn unsharpened
+    // until resizeFinished().
+    void resizeStarted();
+    // The resize has finished: the canvas corners follow the document's crop at the new fit, and
+    // the picture is drawn again, sharpened, with its overlay.
+    void resizeFinished();
 
     // The part of the picture under the crop corners Xalas..Yylos, in picture pixels as fractions:
     // the drawn size is divided by the crop's first, so a crop can come out just below a whole
@@ -157,10 +175,58 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    struct Edges {
+        bool xalas = false;
+        bool xylos = false;
+        bool yalas = false;
+        bool yylos = false;
+    };
+    struct Distances {
+        double xalas = 0.0;
+        double xylos = 0.0;
+        double yalas = 0.0;
+        double yylos = 0.0;
+    };
+    struct Units {
+        bool px = false;
+        bool in = false;
+        bool cm = false;
+        bool pt = false;
+        bool ppi = false;
+    };
+
     // Works out tyhjaLeveys, tyhjaKorkeus and Prosentti for the current size and picture.
     void refit();
+    // The document's crop changed: unless this canvas wrote it, the corners follow it.
+    void cropChangedInDocument();
+    // Writes crop into the document as this canvas's own change.
+    void writeCrop(const PictureCrop& crop);
+    void setUnit(bool Units::*unit, bool on);
 
-    ImageDocument* document_ = nullptr;
+    ImageDocument* document_;
+    Units units_;
+    bool mask_ = false;
+    bool sharpen_ = false;
+    bool resizing_ = false;
+    bool onCmyk_ = false;
+    bool pictureModified_ = false;
+    std::int64_t tyhjaLeveys_ = 0;
+    std::int64_t tyhjaKorkeus_ = 0;
+    double prosentti_ = 0.0;
+    std::int64_t xalas_ = 0;
+    std::int64_t yalas_ = 0;
+    std::int64_t xylos_ = 0;
+    std::int64_t yylos_ = 0;
+    bool editing_ = false;
+    bool rubberBand_ = false;
+    Edges moves_;
+    Distances distances_;
+    std::int64_t hoverX_ = 0;
+    std::int64_t hoverY_ = 0;
+    // The crop this canvas last wrote into the document, so that its own change is not mapped back.
+    PictureCrop written_;
+    bool writingCrop_ = false;
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -44,10 +44,22 @@ QFont SuurennusKangasLuokka::captionFont()
     return font;
 }
 
+void SuurennusKangasLuokka::setKohde(platform::Window* window, KuvaMittaKangas* canvas)
+{
+    KohdeIkkuna = window;
+    canvas_ = canvas;
+}
+
 KuvaMittaKangas* SuurennusKangasLuokka::kohdeKangas() const
 {
     if (KohdeIkkuna.isNull() || KohdeIkkuna->isClosed()) return nullptr;
-    return KohdeIkkuna->findChild<KuvaMittaKangas*>();
+    return canvas_.data();
+}
+
+QImage SuurennusKangasLuokka::Kuva() const
+{
+    const KuvaMittaKangas* canvas = kohdeKangas();
+    return canvas ? canvas->document()->wholePictureIfReady() : QImage();
 }
 
 void SuurennusKangasLuokka::paintEvent(QPaintEvent*)
@@ -60,24 +72,25 @@ void SuurennusKangasLuokka::paintEvent(QPaintEvent*)
 // tick of its timer, never from inside a paint.
 void SuurennusKangasLuokka::PiirraKuva(QPainter& g)
 {
-    if (KohdeIkkuna.isNull() || Kuva.isNull()) return;
+    const KuvaMittaKangas* k = kohdeKangas();
+    if (!k) return;
+    const QImage picture = Kuva();
+    if (picture.isNull()) return;
     try {
         g.setFont(captionFont());
-        const KuvaMittaKangas* k = kohdeKangas();
-        if (!k) return;
 
         MagnifierGeometry::Input in;
         in.viewWidth = width();
         in.viewHeight = height();
-        in.pictureWidth = Kuva.width();
-        in.pictureHeight = Kuva.height();
-        in.drawnWidth = k->width() - k->tyhjaLeveys;
-        in.drawnHeight = k->height() - k->tyhjaKorkeus;
-        in.hoverX = k->KelluvaX;
-        in.hoverY = k->KelluvaY;
+        in.pictureWidth = picture.width();
+        in.pictureHeight = picture.height();
+        in.drawnWidth = k->width() - k->tyhjaLeveys();
+        in.drawnHeight = k->height() - k->tyhjaKorkeus();
+        in.hoverX = k->KelluvaX();
+        in.hoverY = k->KelluvaY();
         in.doubled = platform::Keyboard::altDown();
         const MagnifierGeometry::Result placed = MagnifierGeometry::compute(in);
-        if (!placed.source.isEmpty()) g.drawImage(placed.target, Kuva, placed.source);
+        if (!placed.source.isEmpty()) g.drawImage(placed.target, picture, placed.source);
 
         const QString caption = in.doubled ? captionAtDoubleScale() : captionAtSingleScale();
         const double tw = QFontMetricsF(g.font()).horizontalAdvance(caption);

@@ -222,20 +222,23 @@ CropExport::Result CropExport::write(const ImageDocument& document, const QImage
 CropExport::Result CropExport::exportCrop(const ImageDocument& document, const QRectF& area, Format format, double ppi,
                                           const QString& target)
 {
-    const QImage crop = cropPicture(document.picture(), area);
+    const QImage crop = cropPicture(document.wholePicture(), area);
     if (crop.isNull()) {
         const bool wholePixel = std::trunc(area.width()) >= 1 && std::trunc(area.height()) >= 1;
-        return failed(wholePixel && !document.picture().isNull() ? Kielimoduli::kVirheLiianSuuri()
+        return failed(wholePixel && !document.wholePicture().isNull() ? Kielimoduli::kVirheLiianSuuri()
                                                                  : Kielimoduli::kVirheEiPikselia());
     }
     return write(document, crop, format, ppi, target);
 }
 
+CropExport::Format CropExport::pictureFormat(const SourceFacts& facts)
+{
+    return facts.png ? Format::Png : Format::Jpeg;
+}
+
 CropExport::Format CropExport::selectionFormat(const SourceFacts& facts)
 {
-    if (facts.tiff) return Format::Tiff;
-    if (facts.png) return Format::Png;
-    return Format::Jpeg;
+    return facts.tiff ? Format::Tiff : pictureFormat(facts);
 }
 
 CropExport::Format CropExport::sourceTypeFormat(const SourceFacts& facts)

@@ -57,7 +57,9 @@ public:
     static Result exportCrop(const ImageDocument& document, const QRectF& area, Format format, double ppi,
                              const QString& target);
 
-    // Save Selection As: TIFF sources as TIFF, PNG sources as PNG, every other source as JPEG.
+    // The picture writers of Save Selection As: PNG sources as PNG, every other source as JPEG.
+    static Format pictureFormat(const SourceFacts& facts);
+    // Save Selection As: TIFF sources as TIFF, every other source by pictureFormat.
     static Format selectionFormat(const SourceFacts& facts);
     // The image writer's save: grey sources as grey TIFF, every other (palette sources included)
     // in the source's own type.

@@ -2,7 +2,7 @@
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/SystemLog.h"
-#include "platform/base/ThreadPriority.h"
+#include "platform/base/WorkerPool.h"
 #include "platform/imaging/ContentType.h"
 #include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/ImageDecoder.h"
@@ -10,17 +10,13 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMetaObject>
-#include <QPointer>
+#include <QFutureWatcher>
 
-#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -144,20 +140,28 @@ QImage quarterTurn(const QImage& source, bool clockwise)
 
 } // namespace
 
-// The whole picture decoded on a worker thread. The worker holds its own reference, so a document
-// that drops the decode (a new import, a replaced picture, its end) never waits for it; the result
-// then goes nowhere.
+// The whole picture decoding in the background, watched from the document's thread. The job holds
+// nothing of the document, so a document that drops the decode (a new import, a replaced picture,
+// its end) never waits for it: a job no worker has begun is cancelled, a running one's result goes
+// nowhere.
 struct ImageDocument::WholeDecode {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    QImage picture;
+    platform::WorkerPool::Job<QImage> job;
+    std::unique_ptr<QFutureWatcher<QImage>> watcher;
 
-    QImage wait()
+    ~WholeDecode()
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        done.wait(lock, [this] { return finished; });
-        return picture;
+        if (watcher) watcher->disconnect();
+        job.cancel();
+    }
+
+    // The decoded picture (null when the decode failed), waiting for it or running it here.
+    QImage take() const
+    {
+        try {
+            return job.result();
+        } catch (...) {
+            return QImage();
+        }
     }
 };
 
@@ -165,10 +169,16 @@ ImageDocument::ImageDocument(QObject* parent) : QObject(parent) {}
 
 ImageDocument::~ImageDocument() = default;
 
-const QImage& ImageDocument::picture() const
+const QImage& ImageDocument::wholePicture() const
 {
     adoptWholePicture();
     return picture_;
+}
+
+const QImage& ImageDocument::wholePictureIfReady() const
+{
+    static const QImage none;
+    return pending_ ? none : picture_;
 }
 
 void ImageDocument::waitForWholePicture() const
@@ -179,9 +189,8 @@ void ImageDocument::waitForWholePicture() const
 void ImageDocument::adoptWholePicture() const
 {
     if (!pending_) return;
-    const std::shared_ptr<WholeDecode> decode = std::move(pending_);
-    pending_.reset();
-    QImage whole = decode->wait();
+    const std::unique_ptr<WholeDecode> decode = std::move(pending_);
+    QImage whole = decode->take();
     // A whole decode that failed (memory) leaves the reduced picture as the picture.
     if (!whole.isNull()) {
         whole.setColorSpace(displayPicture_.colorSpace());
@@ -230,43 +239,35 @@ void ImageDocument::clearPicture()
     setPicture(QImage());
 }
 
-
-std::shared_ptr<ImageDocument::WholeDecode> ImageDocument::startWholeDecode(const QString& file,
+std::unique_ptr<ImageDocument::WholeDecode> ImageDocument::startWholeDecode(const QString& file,
                                                                          std::shared_future<int> orientation,
                                                                          bool turnWhenKnown)
 {
-    auto decode = std::make_shared<WholeDecode>();
-    // The worker never touches the document: it posts the hand-over to the application object's
-    // thread, where the document is looked for (it may be gone or have moved on).
-    QPointer<ImageDocument> self(this);
-    std::thread([decode, file, orientation, turnWhenKnown, self] {
-        // The first paint needs only the reduced picture: the whole one yields to it.
-        platform::ThreadPriority::lowerForBackgroundWork();
-        QImage whole;
-        if (turnWhenKnown) {
-            whole = platform::ImageDecoder::decodeFullPicture(file, 1);
-            const int turn = orientation.get();
-            whole = turn < 0 ? QImage() : platform::ImageDecoder::turnUpright(whole, turn);
-        } else {
-            whole = platform::ImageDecoder::decodeFullPicture(file, orientation.get());
-        }
-        {
-            std::lock_guard<std::mutex> lock(decode->mutex);
-            decode->picture = std::move(whole);
-            decode->finished = true;
-        }
-        decode->done.notify_all();
-        if (QCoreApplication* application = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(
-                application,
-                [decode, self] {
-                    if (!self || self->pending_ != decode) return;
-                    self->adoptWholePicture();
-                    Q_EMIT self->wholePictureArrived();
-                },
-                Qt::QueuedConnection);
-        }
-    }).detach();
+    auto decode = std::make_unique<WholeDecode>();
+    // The first paint needs only the reduced picture: the whole one is background work.
+    decode->job = platform::WorkerPool::run(
+        [file, orientation, turnWhenKnown] {
+            try {
+                if (turnWhenKnown) {
+                    QImage whole = platform::ImageDecoder::decodeFullPicture(file, 1);
+                    const int turn = orientation.get();
+                    return turn < 0 ? QImage() : platform::ImageDecoder::turnUpright(whole, turn);
+                }
+                return platform::ImageDecoder::decodeFullPicture(file, orientation.get());
+            } catch (...) {
+                // The reduced picture stays the picture.
+                return QImage();
+            }
+        },
+        platform::WorkerPool::Priority::Background);
+    decode->watcher = std::make_unique<QFutureWatcher<QImage>>();
+    WholeDecode* watched = decode.get();
+    connect(decode->watcher.get(), &QFutureWatcher<QImage>::finished, this, [this, watched] {
+        if (pending_.get() != watched) return;
+        adoptWholePicture();
+        Q_EMIT wholePictureArrived();
+    });
+    decode->watcher->setFuture(decode->job.future());
     return decode;
 }
 
@@ -288,7 +289,7 @@ bool ImageDocument::import(const QString& file, const QSize& displaySize)
         // A JPEG that comes out reduced has its whole picture decoded beside the reduced one; the
         // worker learns the orientation to turn it by once the reduced decode has read it (or that
         // the decode was not reduced after all, and drops its picture).
-        std::shared_ptr<WholeDecode> early;
+        std::unique_ptr<WholeDecode> early;
         std::promise<int> earlyOrientation;
         if (!ahead && platform::ImageDecoder::decodesReducedJpeg(file, displaySize)) {
             early = startWholeDecode(file, earlyOrientation.get_future().share(), true);
@@ -307,7 +308,7 @@ bool ImageDocument::import(const QString& file, const QSize& displaySize)
             if (early) {
                 unanswered.promise = nullptr;
                 earlyOrientation.set_value(decoded.orientation);
-                pending_ = early;
+                pending_ = std::move(early);
             } else {
                 std::promise<int> orientation;
                 orientation.set_value(decoded.orientation);

@@ -11,9 +11,13 @@
 #include <future>
 #include <memory>
 
+template <class T>
+class QFutureWatcher;
+
 // One image as the application knows it, without any widget: the picture (picture pixels), the
 // facts of its source file, the print resolution in pixels per inch, and the crop rectangle in
-// picture pixels. Views and writers read it; every change is announced by a signal.
+// picture pixels. The image window owns it and hands it to its canvas, magnifier and information
+// window, which read it and redraw on its signals; writers read it.
 class ImageDocument : public QObject {
     Q_OBJECT
 public:
@@ -23,10 +27,12 @@ public:
     explicit ImageDocument(QObject* parent = nullptr);
     ~ImageDocument() override;
 
-    // The picture; null while the document holds none. After an import for a display size the
-    // whole picture may still be decoding: this waits for it, so whatever needs every pixel (crop,
-    // magnifier, turns, saves) gets the whole picture.
-    const QImage& picture() const;
+    // The whole picture; null while the document holds none. After an import for a display size it
+    // may still be decoding: this waits for it (running the decode here when no worker has begun
+    // it). Only what needs every pixel asks for it: the crop, the turns, the saves.
+    const QImage& wholePicture() const;
+    // The whole picture when it is held, else null (the magnifier draws it once it has arrived).
+    const QImage& wholePictureIfReady() const;
     void setPicture(const QImage& picture);
 
     // Never waits: whether a picture is held (or still decoding), its whole size (picture pixels),
@@ -49,6 +55,9 @@ public:
 
     const PictureCrop& crop() const { return crop_; }
     void setCrop(const PictureCrop& crop);
+    // The crop can be saved: there is a picture and the crop's area holds a whole picture pixel
+    // each way from within the picture (PictureCrop::isSavable).
+    bool hasSavableCrop() const { return crop_.isSavable(pictureSize_); }
 
     // Forgets the picture and the source's facts (the resolution and the crop stay).
     void clearPicture();
@@ -61,9 +70,9 @@ public:
     // reach the caller.
     bool import(const QString& file);
     // The same import for a first look in an area of displaySize device pixels: a large JPEG or
-    // TIFF is decoded reduced to what covers that area, and its whole picture is decoded on a
-    // worker thread and handed over on this object's thread (wholePictureArrived). Until then
-    // picture() waits.
+    // TIFF is decoded reduced to what covers that area, and its whole picture is decoded in the
+    // background and handed over on this object's thread (wholePictureArrived). Until then
+    // wholePicture() waits.
     bool import(const QString& file, const QSize& displaySize);
 
     // Turns or mirrors the picture exactly, pixel by pixel, and forgets the crop, whose picture
@@ -79,20 +88,21 @@ Q_SIGNALS:
 
 private:
     struct WholeDecode;
-    // Takes the whole picture from the worker (waiting for it) when one is pending.
+    // Takes the whole picture from the pending decode (waiting for it) when there is one.
     void adoptWholePicture() const;
-    // Forgets a pending whole decode (its result is dropped).
+    // Forgets a pending whole decode: it is cancelled when no worker has begun it, else its result
+    // is dropped when it arrives.
     void dropWholeDecode();
-    // Starts decoding file's whole picture on a worker thread, turned upright by the orientation
+    // Starts decoding file's whole picture in the background, turned upright by the orientation
     // that orientation gives (as decodeFullPicture takes it, or for a JPEG decoded before its
     // orientation was known, turnWhenKnown: turned afterwards; below 0: dropped).
-    std::shared_ptr<WholeDecode> startWholeDecode(const QString& file, std::shared_future<int> orientation,
+    std::unique_ptr<WholeDecode> startWholeDecode(const QString& file, std::shared_future<int> orientation,
                                                   bool turnWhenKnown);
 
     mutable QImage picture_;
     mutable QImage displayPicture_;
     QSize pictureSize_;
-    mutable std::shared_ptr<WholeDecode> pending_;
+    mutable std::unique_ptr<WholeDecode> pending_;
     SourceFacts facts_;
     double resolution_ = 0.0;
     PictureCrop crop_;

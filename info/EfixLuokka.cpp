@@ -62,6 +62,16 @@ bool hasExponent(const QString& text)
     return text.contains(QLatin1String("e+"), Qt::CaseInsensitive) || text.contains(QLatin1String("e-"), Qt::CaseInsensitive);
 }
 
+// Whether the whole of a text is one number (blanks around it aside), in the user's locale or with
+// "." as the point. Only such a text is shown as a number: a text that merely begins with one (a
+// firmware version "32.1.A.1.185_0_f500", a joined list "0.313  |  0.329") or holds "e-" inside a
+// word keeps all of its characters.
+bool wholeTextIsNumber(const QString& text)
+{
+    double number = 0;
+    return Numbers::strictNumber(text, &number);
+}
+
 // Up to 21 decimal places, as many as the double carries (its shortest exact rendering), "." as
 // the point in every locale, a minus for negative values.
 QString coordinateText(double degrees)
@@ -103,13 +113,14 @@ QString EfixLuokka::PalautaArvo() const
         QStringList parts = TermiModule::Zplit(T, QStringLiteral(","));
         if (parts.isEmpty()) return T;
         for (QString& part : parts) {
-            if (!hasExponent(part)) continue;
+            if (!hasExponent(part) || !wholeTextIsNumber(part)) continue;
             const double d = Numbers::leadingLocaleNumber(part);
             const double i = static_cast<double>(Numbers::truncate(Numbers::val(part)));
             part = d != i ? fifteenPlaces(d) : NumberFormat::format(i, kWhole);
         }
         return parts.join(QStringLiteral(", "));
     }
+    if (!isNumber(Value) && !wholeTextIsNumber(T)) return T;
     if (D != I) return fifteenPlaces(D);
     if (hasExponent(T)) return NumberFormat::format(I, kWhole);
     if (D == 0 && I == 0 && T != QLatin1String("0")) return T;

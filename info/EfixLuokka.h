@@ -24,7 +24,8 @@ public:
     // a fraction are written with the user's decimal separator, up to 15 places and 15
     // significant digits, no leading zero (".004"); whole numbers without a fraction; numbers in
     // exponent form expanded. Numbers are taken from the value itself, never by reading its text
-    // back; a text value is read strictly (a group separator ends the number).
+    // back; a text value is read strictly (a group separator ends the number), and a text that is
+    // not wholly one number (a version "32.1.A.1.185_0_f500", a joined list) is shown whole.
     QString PalautaArvo() const;
 
     // The exposure bias in EV for the key "ExposureBiasValue", else 0.

@@ -1,6 +1,5 @@
 #include "info/InfoIkkuna.h"
 
-#include "canvas/KuvaMittaKangas.h"
 #include "document/ImageDocument.h"
 #include "info/CCkartta.h"
 #include "info/ColumnWidths.h"
@@ -14,6 +13,7 @@
 #include "platform/shell/Splitter.h"
 #include "platform/shell/SystemFonts.h"
 #include "services/MainMenuBar.h"
+#include "services/Settings.h"
 #include "services/SharedState.h"
 
 #include <QFileInfo>
@@ -145,30 +145,34 @@ void InfoIkkuna::closing()
     Listbox1_Close();
 }
 
+void InfoIkkuna::storePlace() const
+{
+    Settings::setWholeNumber(Settings::Key::Ili_top, contentTop());
+    Settings::setWholeNumber(Settings::Key::Ili_left, contentLeft());
+}
+
+void InfoIkkuna::storeSize() const
+{
+    Settings::setWholeNumber(Settings::Key::Ili_lev, contentWidth());
+    Settings::setWholeNumber(Settings::Key::Ili_kor, contentHeight());
+}
+
 void InfoIkkuna::Event_Close()
 {
-    SharedState* app = SharedState::current();
-    if (!app) return;
-    app->InfoIkkunanTop = contentTop();
-    app->InfoIkkunanLeft = contentLeft();
-    app->InfoIkkunanLeveys = contentWidth();
-    app->InfoIkkunanKorkeus = contentHeight();
+    storePlace();
+    storeSize();
 }
 
 void InfoIkkuna::Event_Moved()
 {
-    SharedState* app = SharedState::current();
-    if (!app || !KokonaanAvattu || !mouseButtonDown()) return;
-    app->InfoIkkunanTop = contentTop();
-    app->InfoIkkunanLeft = contentLeft();
+    if (!KokonaanAvattu || !mouseButtonDown()) return;
+    storePlace();
 }
 
 void InfoIkkuna::Event_Resized()
 {
-    SharedState* app = SharedState::current();
-    if (!app || !KokonaanAvattu || !mouseButtonDown()) return;
-    app->InfoIkkunanLeveys = contentWidth();
-    app->InfoIkkunanKorkeus = contentHeight();
+    if (!KokonaanAvattu || !mouseButtonDown()) return;
+    storeSize();
 }
 
 bool InfoIkkuna::mouseButtonDown()
@@ -178,10 +182,8 @@ bool InfoIkkuna::mouseButtonDown()
 
 QList<platform::PropertyDictionaryPtr> InfoIkkuna::documentImages(const QString& file) const
 {
-    if (!KohdeIkkuna) return {};
-    auto* canvas = KohdeIkkuna->findChild<KuvaMittaKangas*>();
-    if (!canvas || !canvas->document()) return {};
-    const SourceFacts& facts = canvas->document()->facts();
+    if (!KohdeIkkuna || !document_) return {};
+    const SourceFacts& facts = document_->facts();
     if (facts.sourcePath.isEmpty() || QFileInfo(facts.sourcePath) != QFileInfo(file)) return {};
     return facts.allImageProperties;
 }

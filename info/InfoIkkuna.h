@@ -12,6 +12,7 @@
 #include <memory>
 
 class CCkartta;
+class ImageDocument;
 class EfixTietoKangasLuokka;
 class MyCLGeocodeCompletionHandlerMBS;
 class QTimer;
@@ -37,6 +38,9 @@ public:
     // The image window this window belongs to (not owned); set by the creator after placing the
     // window and before handing it the file.
     QPointer<platform::Window> KohdeIkkuna;
+    // The image window's document, whose dictionaries are listed when it holds the file (set with
+    // KohdeIkkuna; not owned).
+    void setDocument(ImageDocument* document) { document_ = document; }
 
     // The flat metadata items, in collection order; only ever appended to.
     QList<EfixLuokka> EfixTiedot;
@@ -97,6 +101,11 @@ protected:
 private:
     QList<platform::PropertyDictionaryPtr> documentImages(const QString& file) const;
 
+    // Stores the window's place and size for the next information window.
+    void storePlace() const;
+    void storeSize() const;
+
+    QPointer<ImageDocument> document_;
     platform::EdgeLocks* locks_ = nullptr;
     bool closedOnce_ = false;
 };

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -476,15 +478,70 @@ QString TermiModule::FlashToiminnot(const QString& bits)
     return phrases.join(QStringLiteral(", "));
 }
 
+namespace {
+
+// The value text followed by an exposure of whole seconds and a fraction of a second:
+// " (1/8 sec)", " (1   1/2 sec)".
+QString withSeconds(const QString& valueText, const QString& whole, const QString& numerator, const QString& denominator)
+{
+    QString text = valueText + QStringLiteral(" (");
+    if (whole != QLatin1String("0")) text += whole + QStringLiteral("   ");
+    return text + numerator + QLatin1Char('/') + denominator + QStringLiteral(" sec)");
+}
+
+// The APEX value of a shutter speed or an aperture as its value text gives it (the user's decimal
+// separator, else "."); empty when the text is no number.
+std::optional<double> apexValue(const QString& valueText)
+{
+    double value = 0;
+    if (!platform::Numbers::strictNumber(valueText, &value) || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// A shutter-speed value v stands for 2^(-v) seconds. The time is written as a camera writes an
+// exposure time: 1/n when it rounds to a quarter of a second or shorter (10.727 is 1/1695 s),
+// else in tenths of a second (-0.68 is 1.6 s, 1   3/5 sec; -1 is 2 sec). Times too short or too
+// long to write in whole numbers keep the value text alone.
+QString shutterSpeedText(const QString& valueText)
+{
+    const std::optional<double> apex = apexValue(valueText);
+    if (!apex) return valueText;
+    constexpr double kLargest = 1e15;
+    const double perSecond = std::exp2(*apex);  // 1 / time
+    const double seconds = std::exp2(-*apex);
+    if (!(perSecond < kLargest) || !(seconds * 10 < kLargest)) return valueText;
+    const auto n = static_cast<qint64>(std::llround(perSecond));
+    if (n >= 4) return withSeconds(valueText, QStringLiteral("0"), QStringLiteral("1"), QString::number(n));
+    const auto tenths = static_cast<qint64>(std::llround(seconds * 10));
+    const qint64 whole = tenths / 10;
+    const qint64 rest = tenths % 10;
+    if (rest == 0) return valueText + QStringLiteral(" (") + QString::number(whole) + QStringLiteral(" sec)");
+    const qint64 common = std::gcd(rest, qint64(10));
+    return withSeconds(valueText, QString::number(whole), QString::number(rest / common), QString::number(10 / common));
+}
+
+// An aperture value v stands for the f-number 2^(v/2), written as f-numbers are: to one decimal
+// place (two below 1), the user's decimal separator, no leading zero, no trailing zeros (8 is
+// F/16, 4.97 is F/5.6, -0.15 is F/.95).
+QString apertureText(const QString& valueText)
+{
+    const std::optional<double> apex = apexValue(valueText);
+    if (!apex) return valueText;
+    const double fNumber = std::exp2(*apex / 2);
+    if (!std::isfinite(fNumber)) return valueText;
+    return QStringLiteral("F/") + platform::NumberFormat::format(fNumber, fNumber < 1 ? QStringLiteral("#.##") : QStringLiteral("#.#"));
+}
+
+} // namespace
+
 QString TermiModule::ArvonSelitykset(const QString& key, const QString& valueText)
 {
-    if (key == QLatin1String("ApertureValue")) return QStringLiteral("F/") + valueText;
-    if (key == QLatin1String("ExposureTime") || key == QLatin1String("ShutterSpeedValue")) {
+    if (key == QLatin1String("ApertureValue")) return apertureText(valueText);
+    if (key == QLatin1String("ShutterSpeedValue")) return shutterSpeedText(valueText);
+    if (key == QLatin1String("ExposureTime")) {
         const QStringList parts = Zplit(DesimaaliMurtoluvuksi(valueText), QStringLiteral("|"));
         if (parts.size() != 3) return valueText;
-        QString text = valueText + QStringLiteral(" (");
-        if (parts[0] != QLatin1String("0")) text += parts[0] + QStringLiteral("   ");
-        return text + parts[1] + QLatin1Char('/') + parts[2] + QStringLiteral(" sec)");
+        return withSeconds(valueText, parts[0], parts[1], parts[2]);
     }
     if (key == QLatin1String("Flash")) {
         // An unsigned 16-bit field; a negative or non-finite reading has no bits to explain.

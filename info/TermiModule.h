@@ -57,8 +57,10 @@ public:
 
     // The value text with its explanation for the list's "Value" column: coded values of 18 keys
     // get their meaning in parentheses ("3 (Spot)"), exposure times their fraction of a second
-    // (".125 (1/8 sec)"), the flash value its bit fields in words, the aperture value "F/" before
-    // it; other keys and unlisted codes keep the value text. Case-sensitive.
+    // (".125 (1/8 sec)"), the flash value its bit fields in words; the APEX shutter-speed value
+    // gets the time 2^(-v) it stands for ("10.727 (1/1695 sec)") and the APEX aperture value is
+    // replaced by its f-number 2^(v/2) ("F/16" for 8); other keys and unlisted codes keep the
+    // value text. Case-sensitive.
     static QString ArvonSelitykset(const QString& key, const QString& valueText);
 
     // The binary digits of n, most significant first, at least two ("00", "01", "10", "101").

@@ -6,9 +6,10 @@
 
 #include <cstdint>
 
-// What several windows share for the whole run: companion-window geometry, the information list's
-// column widths, the last image window position and the last folder. The application object is
-// one of these; windows below the application reach it through current().
+// What several windows share for the whole run: the information list's column widths, the last
+// image window position, the last folder and the front image window. The application object is one
+// of these; windows below the application reach it through current(). (The companion windows'
+// geometry is the preferences' own: they read and write it there.)
 class SharedState {
 public:
     // The running application's shared state (null before start-up and after shut-down).
@@ -16,14 +17,6 @@ public:
 
     // "" is no folder known.
     QString ViimeksiAvattuKuvaKansio;
-    std::int64_t SuurennusIkkunanTop = 0;
-    std::int64_t SuurennusIkkunanLeft = 0;
-    std::int64_t SuurennusIkkunanLeveys = 0;
-    std::int64_t SuurennusIkkunanKorkeus = 0;
-    std::int64_t InfoIkkunanKorkeus = 0;
-    std::int64_t InfoIkkunanLeft = 0;
-    std::int64_t InfoIkkunanLeveys = 0;
-    std::int64_t InfoIkkunanTop = 0;
     // The image window that was in front at the companion timer's last tick.
     QPointer<QWidget> PaallimmainenIkkuna;
     QString InfoListanPalstaleveydet;

@@ -7,7 +7,7 @@
 #include "platform/shell/Screens.h"
 #include "platform/shell/WindowList.h"
 #include "services/MenuName.h"
-#include "services/SharedState.h"
+#include "services/Settings.h"
 #include "window/KuvaIkkuna.h"
 #include "window/SuurennusIkkuna.h"
 
@@ -51,25 +51,33 @@ InfoIkkuna* CompanionWindows::informationOf(const KuvaIkkuna* owner)
 CompanionWindows::Saved CompanionWindows::savedMagnifierGeometry()
 {
     Saved s;
-    if (const SharedState* app = SharedState::current()) {
-        s.width = app->SuurennusIkkunanLeveys;
-        s.height = app->SuurennusIkkunanKorkeus;
-        s.top = app->SuurennusIkkunanTop;
-        s.left = app->SuurennusIkkunanLeft;
-    }
+    s.width = Settings::wholeNumber(Settings::Key::Sli_lev);
+    s.height = Settings::wholeNumber(Settings::Key::Sli_kor);
+    s.top = Settings::wholeNumber(Settings::Key::Sli_top);
+    s.left = Settings::wholeNumber(Settings::Key::Sli_left);
     return s;
 }
 
 CompanionWindows::Saved CompanionWindows::savedInformationGeometry()
 {
     Saved s;
-    if (const SharedState* app = SharedState::current()) {
-        s.width = app->InfoIkkunanLeveys;
-        s.height = app->InfoIkkunanKorkeus;
-        s.top = app->InfoIkkunanTop;
-        s.left = app->InfoIkkunanLeft;
-    }
+    s.width = Settings::wholeNumber(Settings::Key::Ili_lev);
+    s.height = Settings::wholeNumber(Settings::Key::Ili_kor);
+    s.top = Settings::wholeNumber(Settings::Key::Ili_top);
+    s.left = Settings::wholeNumber(Settings::Key::Ili_left);
     return s;
+}
+
+void CompanionWindows::storeMagnifierPlace(const platform::Window* magnifier)
+{
+    Settings::setWholeNumber(Settings::Key::Sli_top, magnifier->contentTop());
+    Settings::setWholeNumber(Settings::Key::Sli_left, magnifier->contentLeft());
+}
+
+void CompanionWindows::storeMagnifierSize(const platform::Window* magnifier)
+{
+    Settings::setWholeNumber(Settings::Key::Sli_lev, magnifier->contentWidth());
+    Settings::setWholeNumber(Settings::Key::Sli_kor, magnifier->contentHeight());
 }
 
 // The centre is taken within the available area itself, whose origin need not be 0,0 (a panel on
@@ -116,7 +124,7 @@ void CompanionWindows::showBeside(platform::Window* companion, KuvaIkkuna* owner
 
 void CompanionWindows::toggleMagnifier(KuvaIkkuna* owner, bool centred)
 {
-    if (!owner || !owner->KuvaMittaKangas1 || owner->KuvaMittaKangas1->Kuva().isNull()) return;
+    if (!owner || !owner->KuvaMittaKangas1 || !owner->KuvaMittaKangas1->hasPicture()) return;
     if (InfoIkkuna* info = informationOf(owner)) info->close();
     if (SuurennusIkkuna* magnifier = magnifierOf(owner)) {
         magnifier->close();
@@ -130,7 +138,7 @@ void CompanionWindows::toggleMagnifier(KuvaIkkuna* owner, bool centred)
 
 void CompanionWindows::toggleInformation(KuvaIkkuna* owner)
 {
-    if (!owner || !owner->KuvaMittaKangas1 || owner->KuvaMittaKangas1->Kuva().isNull()) return;
+    if (!owner || !owner->KuvaMittaKangas1 || !owner->KuvaMittaKangas1->hasPicture()) return;
     if (owner->KohdeTiedosto.isEmpty()) return;
     if (SuurennusIkkuna* magnifier = magnifierOf(owner)) magnifier->close();
     if (InfoIkkuna* info = informationOf(owner)) {
@@ -146,6 +154,7 @@ void CompanionWindows::toggleInformation(KuvaIkkuna* owner)
     });
     place(info, savedInformationGeometry());
     info->KohdeIkkuna = owner;
+    info->setDocument(owner->document());
     info->TuoTiedot(owner->KohdeTiedosto);
     showBeside(info, owner);
 }

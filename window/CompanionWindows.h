@@ -45,8 +45,12 @@ public:
     // Where the rule puts a window of size (width, height) within area, for the tests of the rule.
     static QRect placement(const Saved& saved, int width, int height, const QRect& area);
 
+    // The saved geometry of the companions, as the preferences hold it.
     static Saved savedMagnifierGeometry();
     static Saved savedInformationGeometry();
+    // Saves the magnifier's place or size for the next magnifier.
+    static void storeMagnifierPlace(const platform::Window* magnifier);
+    static void storeMagnifierSize(const platform::Window* magnifier);
 
 private:
     // Shows a new companion without taking the focus; its image window stays the front window.

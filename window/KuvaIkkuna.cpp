@@ -15,9 +15,9 @@
 #include "services/Settings.h"
 #include "services/SharedState.h"
 #include "services/WindowMenuItem.h"
-#include "canvas/SuurennusKangasLuokka.h"
 #include "info/InfoIkkuna.h"
 #include "window/CompanionWindows.h"
+#include "window/CropSaver.h"
 #include "window/NSToolbarMain.h"
 #include "window/ResonValintaIkkuna.h"
 #include "window/SuurennusIkkuna.h"
@@ -79,7 +79,10 @@ KuvaIkkuna::KuvaIkkuna(QWidget* parent) : platform::Window(parent)
     content->setMaximumSize(kMaximumSide, kMaximumSide);
     setCentralWidget(content);
     setContentSize(kDesignWidth, kDesignHeight);
+    setDocumentWindow(true);
 
+    document_ = new ImageDocument(this);
+    saver_ = std::make_unique<CropSaver>(document_);
     createControls();
     AddMenuHandlers();
     KuvaMittaKangas1->Event_Open();
@@ -99,7 +102,7 @@ void KuvaIkkuna::createControls()
 {
     QWidget* content = centralWidget();
 
-    KuvaMittaKangas1 = new KuvaMittaKangas(content);
+    KuvaMittaKangas1 = new KuvaMittaKangas(document_, content);
     KuvaMittaKangas1->setObjectName(QStringLiteral("KuvaMittaKangas1"));
     KuvaMittaKangas1->setGeometry(0, 0, kDesignWidth, kDesignHeight - kStripHeight);
     KuvaMittaKangas1->setFocusPolicy(Qt::NoFocus);
@@ -224,13 +227,13 @@ void KuvaIkkuna::Event_Open()
 
     KuvaMittaKangas* c = KuvaMittaKangas1;
     // A missing or non-finite stored value gives 300.
-    c->document()->setResolution(Settings::realNumber(Settings::Key::dpiarvo));
-    c->Nayta_cm = Settings::boolean(Settings::Key::Nayta_cm);
-    c->Nayta_in = Settings::boolean(Settings::Key::Nayta_in);
-    c->KaytaMaskia = Settings::boolean(Settings::Key::UseMask);
-    c->Nayta_ppi = Settings::boolean(Settings::Key::Nayta_ppi);
-    c->Nayta_pt = Settings::boolean(Settings::Key::Nayta_pt);
-    c->Nayta_px = Settings::boolean(Settings::Key::Nayta_px);
+    document_->setResolution(Settings::realNumber(Settings::Key::dpiarvo));
+    c->setNayta_cm(Settings::boolean(Settings::Key::Nayta_cm));
+    c->setNayta_in(Settings::boolean(Settings::Key::Nayta_in));
+    c->setKaytaMaskia(Settings::boolean(Settings::Key::UseMask));
+    c->setNayta_ppi(Settings::boolean(Settings::Key::Nayta_ppi));
+    c->setNayta_pt(Settings::boolean(Settings::Key::Nayta_pt));
+    c->setNayta_px(Settings::boolean(Settings::Key::Nayta_px));
 
     // Missing sizes give the design size.
     std::int64_t width = Settings::wholeNumber(Settings::Key::Kvi_lev);
@@ -335,7 +338,7 @@ void KuvaIkkuna::mouseReleaseEvent(QMouseEvent* event)
 
 bool KuvaIkkuna::Event_MouseDown(int, int)
 {
-    KuvaMittaKangas1->teravoitetaanKuva = false;
+    KuvaMittaKangas1->setTeravoitetaanKuva(false);
     return true;
 }
 
@@ -343,8 +346,8 @@ bool KuvaIkkuna::Event_MouseDown(int, int)
 // closes around the fitted picture.
 void KuvaIkkuna::Event_MouseUp(int, int)
 {
-    setWindowWidth(contentWidth() - static_cast<int>(KuvaMittaKangas1->tyhjaLeveys));
-    setWindowHeight(contentHeight() - static_cast<int>(KuvaMittaKangas1->tyhjaKorkeus));
+    setWindowWidth(contentWidth() - static_cast<int>(KuvaMittaKangas1->tyhjaLeveys()));
+    setWindowHeight(contentHeight() - static_cast<int>(KuvaMittaKangas1->tyhjaKorkeus()));
 }
 
 bool KuvaIkkuna::TiedostoPolku_MouseDown(int, int)
@@ -427,22 +430,19 @@ void KuvaIkkuna::AvaaKuva(const QString& file)
         const QFileInfo info(file);
         TiedostoPolku->setText(QDir::toNativeSeparators(info.absoluteFilePath()));
         setWindowTitle(info.fileName());
-        c->document()->setPicture(QImage());
+        document_->setPicture(QImage());
         KohdeTiedosto = file;
         c->NollaaRajauspisteet();
         c->TuoKuva(file);
         Prosenttimaara->setText(QString());
-        c->teravoitetaanKuva = true;
+        c->setTeravoitetaanKuva(true);
         Timer2->start();
         requestFit();
-        // This window's magnifier takes the new picture (the same object, null when the import
-        // gave none); its information window closes. Companions of other windows stay as they are.
+        // This window's magnifier draws the new picture from the document; its information window
+        // closes. Companions of other windows stay as they are.
         for (QWidget* w : platform::WindowList::instance().windows()) {
-            if (auto* magnifier = qobject_cast<SuurennusIkkuna*>(w)) {
-                if (magnifier->Canvas1->KohdeIkkuna == this) magnifier->Canvas1->Kuva = c->Kuva();
-            } else if (auto* info = qobject_cast<InfoIkkuna*>(w)) {
-                if (info->KohdeIkkuna == this && !info->isClosed()) info->close();
-            }
+            auto* info = qobject_cast<InfoIkkuna*>(w);
+            if (info && info->KohdeIkkuna == this && !info->isClosed()) info->close();
         }
         if (!c->hasPicture()) {
             setWindowTitle(Kielimoduli::kTitleKuva());
@@ -453,6 +453,21 @@ void KuvaIkkuna::AvaaKuva(const QString& file)
         platform::SystemLog::write(platform::SystemLog::kWarning, QStringLiteral("(Warning) ") + e.message());
         platform::DefaultApplication::open(file);
     }
+}
+
+void KuvaIkkuna::openDocument(const QString& file)
+{
+    if (file.isEmpty()) return;
+    KohdeTiedosto = file;
+    KuvaMittaKangas1->NollaaRajauspisteet();
+    KuvaMittaKangas1->TuoKuva(file);
+    Prosenttimaara->setText(QString());
+    KuvaMittaKangas1->setTeravoitetaanKuva(true);
+}
+
+void KuvaIkkuna::saveCropInSourceType()
+{
+    saver_->saveInSourceType();
 }
 
 float KuvaIkkuna::ScalingFactor() const
@@ -500,9 +515,8 @@ void KuvaIkkuna::Event_Resizing()
 {
     if (!AvattuKokonaan) return;
     KuvaMittaKangas* c = KuvaMittaKangas1;
-    Prosenttimaara->setText(ZoomLabelText(c->Prosentti));
-    c->teravoitetaanKuva = false;
-    c->KuvanSuurennusMenossa = true;
+    Prosenttimaara->setText(ZoomLabelText(c->Prosentti()));
+    c->resizeStarted();
 }
 
 void KuvaIkkuna::Event_Resized()
@@ -541,11 +555,7 @@ void KuvaIkkuna::fullScreenChanged(bool)
 // The canvas-point corners follow the picture-pixel corners at the canvas's current fit.
 void KuvaIkkuna::remapCropAndRepaint()
 {
-    KuvaMittaKangas* c = KuvaMittaKangas1;
-    c->mapCropToCanvas();
-    c->KuvanSuurennusMenossa = false;
-    c->teravoitetaanKuva = true;
-    c->Invalidate();
+    KuvaMittaKangas1->resizeFinished();
 }
 
 void KuvaIkkuna::Timer1_Action()
@@ -555,22 +565,22 @@ void KuvaIkkuna::Timer1_Action()
         if (c->hasPicture()) {
             remapCropAndRepaint();
             FullScreenAsetusTehty = true;
-            Prosenttimaara->setText(ZoomLabelText(c->Prosentti));
+            Prosenttimaara->setText(ZoomLabelText(c->Prosentti()));
         }
     }
     if (!isFullScreenMode() && FullScreenAsetusTehty && contentWidth() <= platform::Screens::availableSize().width()) {
         if (c->hasPicture()) {
             remapCropAndRepaint();
             FullScreenAsetusTehty = false;
-            Prosenttimaara->setText(ZoomLabelText(c->Prosentti));
+            Prosenttimaara->setText(ZoomLabelText(c->Prosentti()));
         }
     }
 }
 
 void KuvaIkkuna::Timer2_Action()
 {
-    if (KuvaMittaKangas1->Prosentti > 0) {
-        Prosenttimaara->setText(ZoomLabelText(KuvaMittaKangas1->Prosentti));
+    if (KuvaMittaKangas1->Prosentti() > 0) {
+        Prosenttimaara->setText(ZoomLabelText(KuvaMittaKangas1->Prosentti()));
         Timer2->stop();
     }
 }
@@ -621,10 +631,10 @@ bool KuvaIkkuna::replacePicture(ImageDocument::Turn turn, bool refit)
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
     if (!c->hasPicture()) return true;
-    c->EditoiRajausta = false;
-    c->NollaaRajauspisteet();
-    c->document()->turn(turn);
-    c->teravoitetaanKuva = true;
+    c->endCrop();
+    // Every pixel is turned: the whole picture is asked for (and waited for).
+    document_->turn(turn);
+    c->setTeravoitetaanKuva(true);
     c->Invalidate();
     if (refit) requestFit();
     return true;
@@ -660,15 +670,15 @@ void KuvaIkkuna::Event_EnableMenuItems()
     auto item = [bar](N name) { return bar->Item(name); };
     const KuvaMittaKangas* c = KuvaMittaKangas1;
 
-    item(N::kMenuNaytaIn)->setChecked(c->Nayta_in);
-    item(N::kMenuNaytacm)->setChecked(c->Nayta_cm);
-    item(N::kMenuNaytapx)->setChecked(c->Nayta_px);
-    item(N::kMenuNaytappi)->setChecked(c->Nayta_ppi);
-    item(N::kMenuNaytapt)->setChecked(c->Nayta_pt);
-    item(N::MenuNaytaUsemask)->setChecked(c->KaytaMaskia);
+    item(N::kMenuNaytaIn)->setChecked(c->Nayta_in());
+    item(N::kMenuNaytacm)->setChecked(c->Nayta_cm());
+    item(N::kMenuNaytapx)->setChecked(c->Nayta_px());
+    item(N::kMenuNaytappi)->setChecked(c->Nayta_ppi());
+    item(N::kMenuNaytapt)->setChecked(c->Nayta_pt());
+    item(N::MenuNaytaUsemask)->setChecked(c->KaytaMaskia());
 
-    item(N::kMenuArkistokMenuTallennaNimella)->setEnabled(c->hasSavableCrop() && !c->OnCMYK);
-    item(N::MenuFileTallenna)->setEnabled(c->AlkuperaistaKuvaaOnMuutettu);
+    item(N::kMenuArkistokMenuTallennaNimella)->setEnabled(document_->hasSavableCrop() && !c->OnCMYK());
+    item(N::MenuFileTallenna)->setEnabled(c->AlkuperaistaKuvaaOnMuutettu());
 
     for (const FixedResolution& fixed : kFixedResolutions) item(fixed.item)->setChecked(false);
     platform::MenuItem* extra = item(N::MenuResoluutioYlimaarainen);
@@ -723,10 +733,9 @@ void KuvaIkkuna::Event_EnableMenuItems()
 
 bool KuvaIkkuna::_MenuResoluutioNppi_Action(int ppi)
 {
-    KuvaMittaKangas* c = KuvaMittaKangas1;
-    c->document()->setResolution(ppi);
-    Settings::setRealNumber(Settings::Key::dpiarvo, c->dpiarvo());
-    if (c->hasPicture()) c->Invalidate();
+    // The canvas redraws on the document's change.
+    document_->setResolution(ppi);
+    Settings::setRealNumber(Settings::Key::dpiarvo, document_->resolution());
     return true;
 }
 
@@ -738,51 +747,53 @@ bool KuvaIkkuna::_MenuResoluutioMuu_Action()
     return true;
 }
 
-void KuvaIkkuna::toggleUnit(bool& flag, Settings::Key key)
+void KuvaIkkuna::toggleUnit(bool (KuvaMittaKangas::*get)() const, void (KuvaMittaKangas::*set)(bool), Settings::Key key)
 {
-    flag = !flag;
-    Settings::setBoolean(key, flag);
-    if (KuvaMittaKangas1->hasPicture()) {
-        KuvaMittaKangas1->teravoitetaanKuva = true;
-        KuvaMittaKangas1->Invalidate();
+    KuvaMittaKangas* c = KuvaMittaKangas1;
+    const bool on = !(c->*get)();
+    (c->*set)(on);
+    Settings::setBoolean(key, on);
+    if (c->hasPicture()) {
+        c->setTeravoitetaanKuva(true);
+        c->Invalidate();
     }
 }
 
 bool KuvaIkkuna::_kMenuNaytaIn_Action()
 {
-    toggleUnit(KuvaMittaKangas1->Nayta_in, Settings::Key::Nayta_in);
+    toggleUnit(&KuvaMittaKangas::Nayta_in, &KuvaMittaKangas::setNayta_in, Settings::Key::Nayta_in);
     return true;
 }
 
 bool KuvaIkkuna::_kMenuNaytacm_Action()
 {
-    toggleUnit(KuvaMittaKangas1->Nayta_cm, Settings::Key::Nayta_cm);
+    toggleUnit(&KuvaMittaKangas::Nayta_cm, &KuvaMittaKangas::setNayta_cm, Settings::Key::Nayta_cm);
     return true;
 }
 
 bool KuvaIkkuna::_kMenuNaytappi_Action()
 {
-    toggleUnit(KuvaMittaKangas1->Nayta_ppi, Settings::Key::Nayta_ppi);
+    toggleUnit(&KuvaMittaKangas::Nayta_ppi, &KuvaMittaKangas::setNayta_ppi, Settings::Key::Nayta_ppi);
     return true;
 }
 
 bool KuvaIkkuna::_kMenuNaytapx_Action()
 {
-    toggleUnit(KuvaMittaKangas1->Nayta_px, Settings::Key::Nayta_px);
+    toggleUnit(&KuvaMittaKangas::Nayta_px, &KuvaMittaKangas::setNayta_px, Settings::Key::Nayta_px);
     return true;
 }
 
 bool KuvaIkkuna::_kMenuNaytapt_Action()
 {
-    toggleUnit(KuvaMittaKangas1->Nayta_pt, Settings::Key::Nayta_pt);
+    toggleUnit(&KuvaMittaKangas::Nayta_pt, &KuvaMittaKangas::setNayta_pt, Settings::Key::Nayta_pt);
     return true;
 }
 
 bool KuvaIkkuna::_MenuNaytaUsemask_Action()
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
-    c->KaytaMaskia = !c->KaytaMaskia;
-    Settings::setBoolean(Settings::Key::UseMask, c->KaytaMaskia);
+    c->setKaytaMaskia(!c->KaytaMaskia());
+    Settings::setBoolean(Settings::Key::UseMask, c->KaytaMaskia());
     c->Invalidate();
     return true;
 }
@@ -797,15 +808,7 @@ bool KuvaIkkuna::_kMenuNaytaKokonaytto_Action()
 
 bool KuvaIkkuna::_kMenuArkistokMenuTallennaNimella_Action()
 {
-    KuvaMittaKangas* c = KuvaMittaKangas1;
-    if (!c->hasPicture()) return true;
-    if (!c->hasSavableCrop()) return true;
-    c->TeeRajattuKuva();
-    if (c->OnTIFFkuva()) {
-        if (c->TiffKuvaRajattu) c->TallennaTiffKuva();
-    } else if (!c->RajattuKuva.isNull()) {
-        c->ExportRajattuKuva();
-    }
+    saver_->saveSelectionAs();
     return true;
 }
 
@@ -813,9 +816,8 @@ bool KuvaIkkuna::_kMenuTyokalutkMenuPoistaValinta_Action()
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
     if (!c->hasPicture()) return true;
-    c->EditoiRajausta = false;
-    c->NollaaRajauspisteet();
-    c->teravoitetaanKuva = true;
+    c->endCrop();
+    c->setTeravoitetaanKuva(true);
     c->Invalidate();
     return true;
 }

@@ -10,6 +10,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
+class CropSaver;
 class KuvaMittaKangas;
 class QLabel;
 class QMimeData;
@@ -17,7 +20,9 @@ class QToolBar;
 class WindowMenuItem;
 
 // The document window that shows one image: its canvas above a 20-point strip with the zoom label
-// and the path label, three timers, and the image window's menu commands.
+// and the path label, three timers, and the image window's menu commands. The window owns the image
+// document and hands it to its canvas, its magnifier and its information window; it owns the crop's
+// saves (CropSaver).
 // Sizes and positions of the window are those of its content area, in points.
 class KuvaIkkuna : public platform::Window {
     Q_OBJECT
@@ -41,8 +46,18 @@ public:
     QToolBar* MainToolbar = nullptr;
     WindowMenuItem* winMenu = nullptr;
 
+    // The image shown here: picture, source facts, print resolution and crop.
+    ImageDocument* document() const { return document_; }
+    // The saves of this window's crop.
+    CropSaver* cropSaver() const { return saver_.get(); }
+
     // Opens an image file in this window ("" does nothing).
     void AvaaKuva(const QString& file);
+    // Gives the canvas a document handed over by the file manager: the canvas is reset and imports
+    // the file directly (the window's title and path label stay as they are).
+    void openDocument(const QString& file);
+    // The toolbar's save: the crop in the source's own type with its metadata.
+    void saveCropInSourceType();
     // The backing scale factor of the window's screen.
     float ScalingFactor() const;
 
@@ -133,13 +148,15 @@ private:
     void requestFit();
     // The fit of the current picture into the canvas at its current size (not its last drawing's).
     PictureFit currentFit() const;
-    void toggleUnit(bool& flag, Settings::Key key);
+    void toggleUnit(bool (KuvaMittaKangas::*get)() const, void (KuvaMittaKangas::*set)(bool), Settings::Key key);
     // Size changes made by the window's own code; a full-screen window keeps its size.
     void setWindowWidth(int width);
     void setWindowHeight(int height);
     // The first local file that a drag carries, when it is of the image file type; "" otherwise.
     static QString droppableFile(const QMimeData* data);
 
+    ImageDocument* document_ = nullptr;
+    std::unique_ptr<CropSaver> saver_;
     bool resizeReported_ = false;   // a size change reached the window after it had opened
     bool stripPressed_ = false;     // a press on the bare strip awaits its release
     QSize fittedSize_;              // the size that the last fitting pass gave the window

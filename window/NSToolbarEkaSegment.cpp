@@ -1,7 +1,9 @@
 #include "window/NSToolbarEkaSegment.h"
 
+#include "platform/shell/MenuDispatcher.h"
 #include "services/BundlePictures.h"
 #include "services/Kielimoduli.h"
+#include "services/MenuName.h"
 #include "services/SharedState.h"
 #include "window/KuvaIkkuna.h"
 
@@ -11,13 +13,13 @@ NSToolbarEkaSegment::NSToolbarEkaSegment(QWidget* parent)
 {
 }
 
-// Open runs the application's Open dialog without closing an empty window first.
+// Open runs the application's Open dialog without closing an empty window first; New is the
+// application's New command.
 void NSToolbarEkaSegment::Event_Action(int segment)
 {
     if (segment == 0) {
         if (SharedState* app = SharedState::current()) app->AvaaTiedosto();
     } else if (segment == 1) {
-        auto* window = new KuvaIkkuna();
-        window->show();
+        platform::MenuDispatcher::instance().runCommand(MenuName::kMenuArkistokMenuUusi, frontImageWindow());
     }
 }

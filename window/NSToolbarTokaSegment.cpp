@@ -1,8 +1,9 @@
 #include "window/NSToolbarTokaSegment.h"
 
-#include "canvas/KuvaMittaKangas.h"
+#include "platform/shell/MenuDispatcher.h"
 #include "services/BundlePictures.h"
 #include "services/Kielimoduli.h"
+#include "services/MenuName.h"
 #include "window/KuvaIkkuna.h"
 
 NSToolbarTokaSegment::NSToolbarTokaSegment(QWidget* parent)
@@ -11,20 +12,12 @@ NSToolbarTokaSegment::NSToolbarTokaSegment(QWidget* parent)
 {
 }
 
+// Both act on the front image window: the save in the source's own type, and the window's own
+// Deselect command.
 void NSToolbarTokaSegment::Event_Action(int segment)
 {
     KuvaIkkuna* w = frontImageWindow();
-    if (!w || !w->KuvaMittaKangas1) return;
-    KuvaMittaKangas* k = w->KuvaMittaKangas1;
-    if (k->Kuva().isNull()) return;
-    if (segment == 0) {
-        if (!k->hasSavableCrop()) return;
-        k->TeeRajattuKuva();
-        k->ExportRajattuCGImageKuva();
-    } else if (segment == 1) {
-        k->EditoiRajausta = false;
-        k->NollaaRajauspisteet();
-        k->teravoitetaanKuva = true;
-        k->Invalidate();
-    }
+    if (!w) return;
+    if (segment == 0) w->saveCropInSourceType();
+    else if (segment == 1) platform::MenuDispatcher::instance().runCommand(MenuName::kMenuTyokalutkMenuPoistaValinta, w);
 }

@@ -90,11 +90,8 @@ void ResonValintaIkkuna::PushButtonOK_Action()
         return;
     }
     // No range test: 0 and below make the canvas label pixels only.
-    if (AvaajaIkkuna && AvaajaIkkuna->KuvaMittaKangas1) {
-        KuvaMittaKangas* canvas = AvaajaIkkuna->KuvaMittaKangas1;
-        canvas->document()->setResolution(value);
-        if (!canvas->Kuva().isNull()) canvas->Invalidate();
-    }
+    // The canvas redraws on the document's change.
+    if (AvaajaIkkuna) AvaajaIkkuna->document()->setResolution(value);
     close();
 }
 

@@ -6,7 +6,7 @@
 #include "platform/shell/WindowList.h"
 #include "services/MainMenuBar.h"
 #include "services/MenuName.h"
-#include "services/SharedState.h"
+#include "window/CompanionWindows.h"
 #include "window/KuvaIkkuna.h"
 
 namespace {
@@ -41,32 +41,21 @@ SuurennusIkkuna::SuurennusIkkuna(QWidget* parent) : platform::Window(parent)
 
 SuurennusIkkuna::~SuurennusIkkuna() = default;
 
-// Binds the magnifier to the front image window and shares its picture. The magnifier follows
-// every later change of that picture (another file, a turn), so that it always magnifies what the
-// image canvas shows and measures it against the same drawn size.
+// Binds the magnifier to the front image window. It draws that window's document as it is at each
+// paint (another file, a turn), so that it always magnifies what the image canvas shows and
+// measures it against the same drawn size.
 void SuurennusIkkuna::Event_Open()
 {
     KuvaIkkuna* owner = platform::WindowList::instance().first<KuvaIkkuna>();
-    Canvas1->KohdeIkkuna = owner;
-    if (owner && owner->KuvaMittaKangas1) {
-        KuvaMittaKangas* canvas = owner->KuvaMittaKangas1;
-        if (!canvas->Kuva().isNull()) Canvas1->Kuva = canvas->Kuva();
-        connect(canvas->document(), &ImageDocument::pictureChanged, this, [this, canvas] {
-            Canvas1->Kuva = canvas->Kuva();
-        });
-    }
+    Canvas1->setKohde(owner, owner ? owner->KuvaMittaKangas1 : nullptr);
     KokonaanAvattu = true;
 }
 
 void SuurennusIkkuna::Event_Close()
 {
     Timer1->stop();
-    SharedState* app = SharedState::current();
-    if (!app) return;
-    app->SuurennusIkkunanTop = contentTop();
-    app->SuurennusIkkunanLeft = contentLeft();
-    app->SuurennusIkkunanLeveys = contentWidth();
-    app->SuurennusIkkunanKorkeus = contentHeight();
+    CompanionWindows::storeMagnifierPlace(this);
+    CompanionWindows::storeMagnifierSize(this);
 }
 
 // Only the user's own dragging, which happens with a button down, is stored; a place set by code
@@ -74,19 +63,13 @@ void SuurennusIkkuna::Event_Close()
 void SuurennusIkkuna::Event_Moved()
 {
     if (!KokonaanAvattu || !platform::PointerButtons::anyDown()) return;
-    if (SharedState* app = SharedState::current()) {
-        app->SuurennusIkkunanTop = contentTop();
-        app->SuurennusIkkunanLeft = contentLeft();
-    }
+    CompanionWindows::storeMagnifierPlace(this);
 }
 
 void SuurennusIkkuna::Event_Resized()
 {
     if (!KokonaanAvattu || !platform::PointerButtons::anyDown()) return;
-    if (SharedState* app = SharedState::current()) {
-        app->SuurennusIkkunanLeveys = contentWidth();
-        app->SuurennusIkkunanKorkeus = contentHeight();
-    }
+    CompanionWindows::storeMagnifierSize(this);
 }
 
 // A magnifier without an image window (its window has closed, or there was none when it opened)
@@ -94,7 +77,7 @@ void SuurennusIkkuna::Event_Resized()
 void SuurennusIkkuna::Timer1_Action()
 {
     if (Canvas1->kohdeKangas() == nullptr) {
-        Canvas1->KohdeIkkuna = nullptr;
+        Canvas1->setKohde(nullptr, nullptr);
         close();
         return;
     }

@@ -150,6 +150,48 @@ QVariant timeStampText(const Exiv2::Exifdatum& datum)
     return text;
 }
 
+// IFD0 tags whose text is stored as bytes rather than as an ASCII field: Windows's title, comment,
+// author, keywords and subject in 16-bit code units, low byte first; the DNG names (camera model,
+// original raw file, profiles, preview application), which DNG lets a writer store as BYTE.
+enum class ByteText { None, Utf16LittleEndian, Plain };
+
+ByteText byteTextOf(uint16_t imageTag)
+{
+    switch (imageTag) {
+    case 0x9c9b:  // XPTitle
+    case 0x9c9c:  // XPComment
+    case 0x9c9d:  // XPAuthor
+    case 0x9c9e:  // XPKeywords
+    case 0x9c9f:  // XPSubject
+        return ByteText::Utf16LittleEndian;
+    case 0xc615:  // LocalizedCameraModel
+    case 0xc68b:  // OriginalRawFileName
+    case 0xc6f3:  // CameraCalibrationSignature
+    case 0xc6f4:  // ProfileCalibrationSignature
+    case 0xc6f6:  // AsShotProfileName
+    case 0xc6f8:  // ProfileName
+    case 0xc6fe:  // ProfileCopyright
+    case 0xc716:  // PreviewApplicationName
+    case 0xc717:  // PreviewApplicationVersion
+    case 0xc718:  // PreviewSettingsName
+        return ByteText::Plain;
+    default: return ByteText::None;
+    }
+}
+
+// An IFD0 value: the texts stored as bytes as texts, everything else by the generic rule.
+QVariant imageValue(const Exiv2::Exifdatum& datum)
+{
+    const Exiv2::TypeId type = datum.typeId();
+    const bool bytes = type == Exiv2::unsignedByte || type == Exiv2::signedByte || type == Exiv2::undefined;
+    switch (bytes ? byteTextOf(datum.tag()) : ByteText::None) {
+    case ByteText::Utf16LittleEndian: return MetadataText::decodeUtf16LittleEndian(rawBytes(datum));
+    case ByteText::Plain: return MetadataText::decode(rawBytes(datum));
+    case ByteText::None: break;
+    }
+    return plainValue(datum);
+}
+
 struct TagName {
     uint16_t tag;
     const char* name;
@@ -188,7 +230,12 @@ const TagName kImageTags[] = {
     {0x011a, "XResolution"}, {0x011b, "YResolution"}, {0x0128, "ResolutionUnit"}, {0x012d, "TransferFunction"},
     {0x0131, "Software"}, {0x0132, "DateTime"}, {0x013b, "Artist"}, {0x013c, "HostComputer"},
     {0x013e, "WhitePoint"}, {0x013f, "PrimaryChromaticities"}, {0x0213, "YCbCrPositioning"},
-    {0x0214, "ReferenceBlackWhite"}, {0x8298, "Copyright"},
+    {0x0214, "ReferenceBlackWhite"}, {0x8298, "Copyright"}, {0x9c9b, "XPTitle"}, {0x9c9c, "XPComment"},
+    {0x9c9d, "XPAuthor"}, {0x9c9e, "XPKeywords"}, {0x9c9f, "XPSubject"}, {0xc615, "LocalizedCameraModel"},
+    {0xc68b, "OriginalRawFileName"}, {0xc6f3, "CameraCalibrationSignature"},
+    {0xc6f4, "ProfileCalibrationSignature"}, {0xc6f6, "AsShotProfileName"}, {0xc6f8, "ProfileName"},
+    {0xc6fe, "ProfileCopyright"}, {0xc716, "PreviewApplicationName"}, {0xc717, "PreviewApplicationVersion"},
+    {0xc718, "PreviewSettingsName"},
 };
 
 // The Exif IFD ("{Exif}").
@@ -353,7 +400,7 @@ ExifProperties::Groups ExifProperties::build(const Exiv2::ExifData& data)
             if (isLayoutTag(name.c_str())) continue;
             const QString key = keyFor(kImageTags, datum);
             if (key.startsWith(QLatin1String("0x"))) continue;  // a tag exiv2 does not know
-            put(groups.tiff, key, plainValue(datum), datum.key());
+            put(groups.tiff, key, imageValue(datum), datum.key());
         } else if (group == "Photo") {
             if (listedKey(kPhotoTags, datum.tag()).isEmpty() && name.compare(0, 2, "0x") == 0) continue;
             addPhotoTag(groups.exif, datum);

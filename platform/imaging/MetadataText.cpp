@@ -1,6 +1,7 @@
 #include "platform/imaging/MetadataText.h"
 
 #include <QTextCodec>
+#include <QtEndian>
 
 namespace platform {
 
@@ -19,6 +20,18 @@ QString MetadataText::decode(const QByteArray& bytes)
 QString MetadataText::decode(const std::string& bytes)
 {
     return decode(QByteArray(bytes.data(), static_cast<int>(bytes.size())));
+}
+
+QString MetadataText::decodeUtf16LittleEndian(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size() / 2);
+    for (int i = 0; i + 1 < bytes.size(); i += 2) {
+        const ushort unit = qFromLittleEndian<quint16>(bytes.constData() + i);
+        if (unit == 0) break;
+        text.append(QChar(unit));
+    }
+    return text;
 }
 
 } // namespace platform

@@ -88,19 +88,23 @@ bool MenuDispatcher::dispatch(MenuItem* item)
     if (item->action()) return true;
     const int id = item->id();
     if (id == MenuItem::kNoId) return true;
-    if (auto* window = qobject_cast<Window*>(frontWindow())) {
-        if (window->hasMenuHandlerFor(id)) {
-            const Window::MenuHandler handler = window->menuHandlerFor(id); // the handler may close its window
-            if (handler()) return true;
-        }
+    if (runHandlers(id, qobject_cast<Window*>(frontWindow()))) return true;
+    return StandardEdit::run(item->editCommand(), true);
+}
+
+bool MenuDispatcher::runHandlers(int itemId, Window* window)
+{
+    if (window && window->hasMenuHandlerFor(itemId)) {
+        const Window::MenuHandler handler = window->menuHandlerFor(itemId); // the handler may close its window
+        if (handler()) return true;
     }
-    const auto a = appHandlers_.constFind(id);
+    const auto a = appHandlers_.constFind(itemId);
     if (a != appHandlers_.constEnd()) {
         const Handler handler = a.value();
         handler();
         return true;
     }
-    return StandardEdit::run(item->editCommand(), true);
+    return false;
 }
 
 void MenuDispatcher::watchShortcutKeys()

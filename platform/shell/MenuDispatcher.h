@@ -12,6 +12,7 @@ namespace platform {
 
 class MenuItem;
 class MenuModel;
+class Window;
 
 // Command dispatch for the shared menu model. The application and each window register handlers
 // under item ids (values of the model's enumeration of item names); a chosen item goes to the front
@@ -49,6 +50,15 @@ public:
 
     // The enabling pass for the current front window.
     void prepare();
+
+    // Runs an item's command on window as a control other than the menu does (a toolbar): window's
+    // handler for the item, else the application's; no enabling pass. True when a handler ran.
+    template <class Name, std::enable_if_t<std::is_enum<Name>::value, int> = 0>
+    bool runCommand(Name name, Window* window)
+    {
+        return runHandlers(static_cast<int>(name), window);
+    }
+    bool runHandlers(int itemId, Window* window);
 
     // What the quit item does (the application sets its quit sequence here).
     void setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }

@@ -89,6 +89,10 @@ public:
     // Test seam: a fixed factor for every window (a negative value restores the real one).
     static void setScaleFactorOverride(double factor);
 
+    // A window that shows a document (as opposed to a palette or a dialog of the application).
+    bool isDocumentWindow() const { return documentWindow_; }
+    void setDocumentWindow(bool on) { documentWindow_ = on; }
+
     // Shows the window and brings it to the front.
     void showAndRaise();
     bool isClosed() const { return closed_; }
@@ -122,6 +126,7 @@ private:
 
     QTimer resizeSettle_;
     bool closed_ = false;
+    bool documentWindow_ = false;
     // Ctrl+W for a window that shows no menu bar (and so has no Close item of its own).
     bool closeKeyInstalled_ = false;
     QHash<int, MenuHandler> menuHandlers_;

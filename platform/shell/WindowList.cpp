@@ -1,5 +1,7 @@
 #include "platform/shell/WindowList.h"
 
+#include "platform/shell/Window.h"
+
 namespace platform {
 
 WindowList& WindowList::instance()
@@ -86,6 +88,15 @@ void WindowList::releaseQuit()
 void WindowList::checkEmpty()
 {
     if (holds_ == 0 && count() == 0) Q_EMIT becameEmpty();
+}
+
+Window* WindowList::frontDocumentWindow() const
+{
+    for (QWidget* w : windows()) {
+        auto* window = qobject_cast<Window*>(w);
+        if (window && window->isDocumentWindow()) return window;
+    }
+    return nullptr;
 }
 
 } // namespace platform

@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class Window;
+
 // The application's open windows, front to back (index 0 is the frontmost). A window enters at the
 // front when it is created, moves to the front when it is activated and leaves when it closes or is
 // destroyed. Hidden windows stay in the list.
@@ -32,6 +34,9 @@ public:
         }
         return nullptr;
     }
+
+    // The frontmost document window (Window::isDocumentWindow), or null.
+    Window* frontDocumentWindow() const;
 
     // While a hold is active, an empty list does not end the application (a command such as
     // File > Open may close the last window on its way to opening another).

@@ -12,6 +12,7 @@
 #include "support/TestEnvironment.h"
 #include "window/KuvaIkkuna.h"
 #include "window/LaskuriLuokka.h"
+#include "services/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,9 +56,9 @@ TEST_F(StartupTest, EmptyStoreGivesZeroStateOneEmptyWindowAndARunningCompanionTi
     App* app = App::Startup();
     ASSERT_NE(app, nullptr);
     EXPECT_EQ(App::instance(), app);
-    for (const std::int64_t v : {app->SuurennusIkkunanTop, app->SuurennusIkkunanLeft, app->SuurennusIkkunanLeveys,
-                                 app->SuurennusIkkunanKorkeus, app->InfoIkkunanTop, app->InfoIkkunanLeft,
-                                 app->InfoIkkunanLeveys, app->InfoIkkunanKorkeus, app->IkkunaTop, app->IkkunaLeft}) {
+    for (const std::int64_t v : {Settings::wholeNumber(Settings::Key::Sli_top), Settings::wholeNumber(Settings::Key::Sli_left), Settings::wholeNumber(Settings::Key::Sli_lev),
+                                 Settings::wholeNumber(Settings::Key::Sli_kor), Settings::wholeNumber(Settings::Key::Ili_top), Settings::wholeNumber(Settings::Key::Ili_left),
+                                 Settings::wholeNumber(Settings::Key::Ili_lev), Settings::wholeNumber(Settings::Key::Ili_kor), app->IkkunaTop, app->IkkunaLeft}) {
         EXPECT_EQ(v, 0);
     }
     EXPECT_TRUE(app->InfoListanPalstaleveydet.isEmpty());
@@ -86,7 +87,7 @@ TEST_F(StartupTest, StoredWholeNumbersAreTruncatedTowardZero)
         AsetusModuuli::KirjoitaAsetus(QStringLiteral("Sli_top"), QString::fromLatin1(c.stored));
         AsetusModuuli::KirjoitaAsetus(QStringLiteral("IkkunaLeft"), QString::fromLatin1(c.stored));
         App* app = App::Startup();
-        EXPECT_EQ(app->SuurennusIkkunanTop, c.expected) << c.stored;
+        EXPECT_EQ(Settings::wholeNumber(Settings::Key::Sli_top), c.expected) << c.stored;
         EXPECT_EQ(app->IkkunaLeft, c.expected) << c.stored;
         App::Shutdown();
     }
@@ -100,14 +101,14 @@ TEST_F(StartupTest, EveryGeometryKeyReachesItsOwnProperty)
     for (const char* key : keys) AsetusModuuli::KirjoitaAsetus(QString::fromLatin1(key), QString::number(value++));
     AsetusModuuli::KirjoitaAsetus(QStringLiteral("InfoListanPalstaleveydet"), QStringLiteral("90,180,*"));
     App* app = App::Startup();
-    EXPECT_EQ(app->SuurennusIkkunanTop, 11);
-    EXPECT_EQ(app->SuurennusIkkunanLeft, 12);
-    EXPECT_EQ(app->SuurennusIkkunanKorkeus, 13);
-    EXPECT_EQ(app->SuurennusIkkunanLeveys, 14);
-    EXPECT_EQ(app->InfoIkkunanTop, 15);
-    EXPECT_EQ(app->InfoIkkunanLeft, 16);
-    EXPECT_EQ(app->InfoIkkunanKorkeus, 17);
-    EXPECT_EQ(app->InfoIkkunanLeveys, 18);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Sli_top), 11);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Sli_left), 12);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Sli_kor), 13);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Sli_lev), 14);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Ili_top), 15);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Ili_left), 16);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Ili_kor), 17);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Ili_lev), 18);
     EXPECT_EQ(app->IkkunaTop, 19);
     EXPECT_EQ(app->IkkunaLeft, 20);
     EXPECT_EQ(app->InfoListanPalstaleveydet, QStringLiteral("90,180,*"));
@@ -117,14 +118,14 @@ TEST_F(StartupTest, QuitWritesTheSharedStateAndKeepsAnUnknownFolderUntouched)
 {
     AsetusModuuli::KirjoitaAsetus(QStringLiteral("ViimeksiAvattuKuvaKansio"), QStringLiteral("untouched"));
     App* app = App::Startup();
-    app->SuurennusIkkunanTop = 12;
-    app->SuurennusIkkunanLeft = -3;
-    app->SuurennusIkkunanKorkeus = 300;
-    app->SuurennusIkkunanLeveys = 400;
-    app->InfoIkkunanTop = 5;
-    app->InfoIkkunanLeft = 6;
-    app->InfoIkkunanKorkeus = 7;
-    app->InfoIkkunanLeveys = 8;
+    Settings::setWholeNumber(Settings::Key::Sli_top, 12);
+    Settings::setWholeNumber(Settings::Key::Sli_left, -3);
+    Settings::setWholeNumber(Settings::Key::Sli_kor, 300);
+    Settings::setWholeNumber(Settings::Key::Sli_lev, 400);
+    Settings::setWholeNumber(Settings::Key::Ili_top, 5);
+    Settings::setWholeNumber(Settings::Key::Ili_left, 6);
+    Settings::setWholeNumber(Settings::Key::Ili_kor, 7);
+    Settings::setWholeNumber(Settings::Key::Ili_lev, 8);
     // "untouched" is no folder, so none is known in this run.
     ASSERT_TRUE(app->ViimeksiAvattuKuvaKansio.isEmpty());
     App::Quit();
@@ -182,8 +183,8 @@ TEST_F(StartupTest, BadStoredValuesNeverStopTheStart)
     EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Sli_top")), QString());
     EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Ili_top")), QString());
     app = App::Startup();
-    EXPECT_EQ(app->SuurennusIkkunanTop, 0);
-    EXPECT_EQ(app->InfoIkkunanTop, 0);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Sli_top), 0);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Ili_top), 0);
     EXPECT_TRUE(app->InfoListanPalstaleveydet.isEmpty());
     EXPECT_TRUE(app->ViimeksiAvattuKuvaKansio.isEmpty());
     App::Shutdown();
@@ -242,7 +243,7 @@ TEST_F(StartupTest, TheFirstFilesHeadStartIsForTheCanvasItsWindowOpensWith)
         EXPECT_TRUE(ahead->KuvaMittaKangas1->document()->wholePictureReady());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(ahead));
         // Sharpened, as on the first paint after opening (a paint since may have drawn it plain).
-        ahead->KuvaMittaKangas1->teravoitetaanKuva = true;
+        ahead->KuvaMittaKangas1->setTeravoitetaanKuva(true);
         const QImage withHeadStart = ahead->KuvaMittaKangas1->grab().toImage();
 
         // The same window opened without a head start draws the same pixels.
@@ -250,7 +251,7 @@ TEST_F(StartupTest, TheFirstFilesHeadStartIsForTheCanvasItsWindowOpensWith)
         KuvaIkkuna* plain = windowShowing(file, ahead);
         ASSERT_NE(plain, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(plain));
-        plain->KuvaMittaKangas1->teravoitetaanKuva = true;
+        plain->KuvaMittaKangas1->setTeravoitetaanKuva(true);
         const QImage without = plain->KuvaMittaKangas1->grab().toImage();
         EXPECT_EQ(without, withHeadStart) << c.width;
         App::Shutdown();
@@ -260,11 +261,11 @@ TEST_F(StartupTest, TheFirstFilesHeadStartIsForTheCanvasItsWindowOpensWith)
 TEST_F(StartupTest, ClosingTheLastWindowQuitsAndWritesTheState)
 {
     App* app = App::Startup();
-    app->InfoIkkunanLeveys = 321;
+    app->InfoListanPalstaleveydet = QStringLiteral("91,181,*");
     KuvaIkkuna* window = platform::WindowList::instance().first<KuvaIkkuna>();
     ASSERT_NE(window, nullptr);
     window->close();
-    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Ili_lev")), QStringLiteral("321"));
+    EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("InfoListanPalstaleveydet")), QStringLiteral("91,181,*"));
     EXPECT_FALSE(platform::PreferenceStore::hasPendingWrites());
 }
 

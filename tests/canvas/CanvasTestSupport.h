@@ -7,6 +7,7 @@
 #endif
 
 #include "canvas/KuvaMittaKangas.h"
+#include "document/ImageDocument.h"
 
 #include <QApplication>
 #include <QColor>
@@ -21,24 +22,32 @@
 namespace canvastest {
 
 // A plain top-level host of 760 x 480 with a canvas that fills it, shown offscreen and opened
-// with the canvas's display defaults (300 ppi, every unit shown).
+// with the canvas's display defaults (300 ppi, every unit shown). The host holds the document the
+// canvas shows, as an image window does.
 struct Host {
+    std::unique_ptr<ImageDocument> document;
     std::unique_ptr<QWidget> window;
     KuvaMittaKangas* canvas = nullptr;
 
     explicit Host(int width = 760, int height = 480)
-        : window(std::make_unique<QWidget>())
+        : document(std::make_unique<ImageDocument>()), window(std::make_unique<QWidget>())
     {
         window->resize(width, height);
         window->setAutoFillBackground(true);
         QPalette palette = window->palette();
         palette.setColor(QPalette::Window, QColor(10, 200, 10));
         window->setPalette(palette);
-        canvas = new KuvaMittaKangas(window.get());
+        canvas = new KuvaMittaKangas(document.get(), window.get());
         canvas->setGeometry(0, 0, width, height);
         canvas->Event_Open();
         window->show();
         (void)QTest::qWaitForWindowExposed(window.get(), 20000);
+    }
+
+    ~Host()
+    {
+        // The canvas goes before its document.
+        window.reset();
     }
 
     // What the canvas paints, over the host's background.

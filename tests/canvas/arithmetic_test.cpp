@@ -2,11 +2,15 @@
 // and picture pixels, the crop size, and the extension offered for saving.
 #include "canvas/CropGeometry.h"
 #include "canvas/KuvaMittaKangas.h"
+#include "document/ImageDocument.h"
 #include "canvas/PictureFit.h"
 #include "canvas/SizeLabel.h"
 #include "platform/base/NumberFormat.h"
 
 #include <QLocale>
+
+#include <QApplication>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -157,33 +161,13 @@ TEST(CropGeometryTest, CropSizeDividesTheDrawnSizeByTheCropFirst)
     }
 }
 
-TEST(KuvaMittaKangasExtensionTest, FollowsTheFormatFlagsInOrder)
-{
-    KuvaMittaKangas canvas;
-    struct Case {
-        bool tiff, jpeg, png;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {true, false, false, "tif"}, {false, true, false, "jpg"}, {false, false, true, "png"},
-        {false, false, false, "jpg"}, {true, true, true, "tif"},   {false, true, true, "jpg"},
-    };
-    for (const Case& c : cases) {
-        SourceFacts facts;
-        facts.tiff = c.tiff;
-        facts.jpeg = c.jpeg;
-        facts.png = c.png;
-        canvas.document()->setFacts(facts);
-        EXPECT_EQ(canvas.PalautaKuvanExtensio(), QString::fromLatin1(c.expected));
-    }
-}
-
 TEST(KuvaMittaKangasStateTest, CreationOpenAndCornerReset)
 {
-    KuvaMittaKangas canvas;
+    ImageDocument document;
+    KuvaMittaKangas canvas(&document);
     EXPECT_EQ(canvas.TiffinVariMuoto(), 3);
     EXPECT_EQ(canvas.TiffinPikselisyvyys(), 8);
-    EXPECT_FALSE(canvas.Nayta_px);
+    EXPECT_FALSE(canvas.Nayta_px());
     EXPECT_EQ(canvas.focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(canvas.hasMouseTracking());
     EXPECT_FALSE(canvas.autoFillBackground());
@@ -191,23 +175,30 @@ TEST(KuvaMittaKangasStateTest, CreationOpenAndCornerReset)
 
     canvas.Event_Open();
     EXPECT_EQ(canvas.dpiarvo(), 300.0);
-    EXPECT_TRUE(canvas.Nayta_px && canvas.Nayta_in && canvas.Nayta_cm && canvas.Nayta_pt && canvas.Nayta_ppi);
-    EXPECT_FALSE(canvas.KaytaMaskia);
+    EXPECT_TRUE(canvas.Nayta_px() && canvas.Nayta_in() && canvas.Nayta_cm() && canvas.Nayta_pt() && canvas.Nayta_ppi());
+    EXPECT_FALSE(canvas.KaytaMaskia());
 
-    // The reset of the corners leaves edit mode as it is.
-    canvas.Xalas = 1;
-    canvas.Yalas = 2;
-    canvas.Xylos = 3;
-    canvas.Yylos = 4;
+    // The reset of the corners leaves edit mode and a rubber band as they are.
+    canvas.resize(100, 100);
+    auto mouse = [&canvas](QEvent::Type type, QPoint at) {
+        QMouseEvent event(type, QPointF(at), QPointF(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&canvas, &event);
+    };
+    mouse(QEvent::MouseButtonPress, {20, 20});
+    mouse(QEvent::MouseMove, {30, 30});
+    canvas.setCropCorners(1, 2, 3, 4);
+    canvas.setEditoiRajausta(true);
     canvas.document()->setCrop({9, 9, 9, 9});
-    canvas.EditoiRajausta = true;
-    canvas.raahausMenossa = true;
+    ASSERT_TRUE(canvas.EditoiRajausta());
+    ASSERT_TRUE(canvas.raahausMenossa());
     canvas.NollaaRajauspisteet();
-    EXPECT_EQ(canvas.Xalas + canvas.Yalas + canvas.Xylos + canvas.Yylos, 0);
+    EXPECT_EQ(canvas.Xalas() + canvas.Yalas() + canvas.Xylos() + canvas.Yylos(), 0);
     EXPECT_EQ(canvas.KuvanXalas() + canvas.KuvanYalas() + canvas.KuvanXylos() + canvas.KuvanYylos(), 0);
     EXPECT_TRUE(canvas.document()->crop().isEmpty());
-    EXPECT_TRUE(canvas.EditoiRajausta);
-    EXPECT_TRUE(canvas.raahausMenossa);
+    EXPECT_TRUE(canvas.EditoiRajausta());
+    EXPECT_TRUE(canvas.raahausMenossa());
+    mouse(QEvent::MouseButtonRelease, {30, 30});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The crop selection driven by the mouse: a new rectangle, edit mode with grabbed edges, and the
 // pointer position kept for the magnifier.
 #include "CanvasTestSupport.h"
+#include "document/CropExport.h"
 #include "canvas/KuvaMittaKangas.h"
 #include "support/TestEnvironment.h"
 
@@ -30,10 +31,10 @@ protected:
         picture.fill(Qt::white);
         canvas->document()->setPicture(picture);
         host.render();
-        ASSERT_EQ(canvas->tyhjaLeveys, 40);
+        ASSERT_EQ(canvas->tyhjaLeveys(), 40);
     }
 
-    Corners corners() const { return {canvas->Xalas, canvas->Yalas, canvas->Xylos, canvas->Yylos}; }
+    Corners corners() const { return {canvas->Xalas(), canvas->Yalas(), canvas->Xylos(), canvas->Yylos()}; }
     Corners pixels() const { return {canvas->KuvanXalas(), canvas->KuvanYalas(), canvas->KuvanXylos(), canvas->KuvanYylos()}; }
 
     canvastest::Host host;
@@ -69,21 +70,21 @@ TEST_F(CropSelectionTest, ANewRectangleIsOrderedLimitedAndMappedToPicturePixels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from.x() << "," << c.from.y() << " -> " << c.to.x() << "," << c.to.y());
-        canvas->EditoiRajausta = false;
+        canvas->setEditoiRajausta(false);
         canvas->NollaaRajauspisteet();
         drag(canvas, c.from, c.to);
         expectCorners(corners(), c.xa, c.ya, c.xy, c.yy);
-        EXPECT_EQ(canvas->EditoiRajausta, c.edit);
-        EXPECT_FALSE(canvas->raahausMenossa);
+        EXPECT_EQ(canvas->EditoiRajausta(), c.edit);
+        EXPECT_FALSE(canvas->raahausMenossa());
     }
 
-    canvas->EditoiRajausta = false;
+    canvas->setEditoiRajausta(false);
     drag(canvas, {72, 48}, {432, 288});
     expectCorners(pixels(), 300, 200, 1800, 1200);
-    canvas->EditoiRajausta = false;
+    canvas->setEditoiRajausta(false);
     drag(canvas, {100, 48}, {432, 288});
     EXPECT_EQ(canvas->KuvanXalas(), 416);
-    canvas->EditoiRajausta = false;
+    canvas->setEditoiRajausta(false);
     drag(canvas, {101, 48}, {432, 288});
     EXPECT_EQ(canvas->KuvanXalas(), 420);
 }
@@ -91,18 +92,18 @@ TEST_F(CropSelectionTest, ANewRectangleIsOrderedLimitedAndMappedToPicturePixels)
 TEST_F(CropSelectionTest, TheRubberBandIsShownWhileDragging)
 {
     press(canvas, {100, 100});
-    EXPECT_FALSE(canvas->teravoitetaanKuva);
-    EXPECT_FALSE(canvas->raahausMenossa);
+    EXPECT_FALSE(canvas->teravoitetaanKuva());
+    EXPECT_FALSE(canvas->raahausMenossa());
     move(canvas, {300, 250});
-    EXPECT_TRUE(canvas->raahausMenossa);
+    EXPECT_TRUE(canvas->raahausMenossa());
     expectCorners(corners(), 100, 100, 300, 250);
     const QImage shot = host.render();
     EXPECT_EQ(shot.pixelColor(200, 100), QColor(0, 0, 0));
     EXPECT_EQ(shot.pixelColor(100, 200), QColor(0, 0, 0));
-    EXPECT_FALSE(canvas->EditoiRajausta);
+    EXPECT_FALSE(canvas->EditoiRajausta());
     release(canvas, {300, 250});
-    EXPECT_FALSE(canvas->raahausMenossa);
-    EXPECT_TRUE(canvas->EditoiRajausta);
+    EXPECT_FALSE(canvas->raahausMenossa());
+    EXPECT_TRUE(canvas->EditoiRajausta());
 }
 
 TEST_F(CropSelectionTest, AClickWithoutADragMakesNoCrop)
@@ -110,7 +111,7 @@ TEST_F(CropSelectionTest, AClickWithoutADragMakesNoCrop)
     press(canvas, {200, 150});
     release(canvas, {200, 150});
     expectCorners(corners(), 200, 150, 200, 150);
-    EXPECT_FALSE(canvas->EditoiRajausta);
+    EXPECT_FALSE(canvas->EditoiRajausta());
 }
 
 class EditModeTest : public CropSelectionTest {
@@ -119,7 +120,7 @@ protected:
     {
         CropSelectionTest::SetUp();
         drag(canvas, {100, 100}, {400, 300});
-        ASSERT_TRUE(canvas->EditoiRajausta);
+        ASSERT_TRUE(canvas->EditoiRajausta());
     }
 };
 
@@ -140,14 +141,11 @@ TEST_F(EditModeTest, AnEdgeIsGrabbedFromFourPointsButNotFromFive)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());
-        canvas->Xalas = 100;
-        canvas->Yalas = 100;
-        canvas->Xylos = 400;
-        canvas->Yylos = 300;
+        canvas->setCropCorners(100, 100, 400, 300);
         drag(canvas, c.at, c.at + QPoint(50, -50));
         expectCorners(corners(), c.xa, c.ya, c.xy, c.yy);
-        EXPECT_TRUE(canvas->EditoiRajausta);
-        EXPECT_FALSE(canvas->XalasSiirtyy || canvas->XylosSiirtyy || canvas->YalasSiirtyy || canvas->YylosSiirtyy);
+        EXPECT_TRUE(canvas->EditoiRajausta());
+        EXPECT_FALSE(canvas->XalasSiirtyy() || canvas->XylosSiirtyy() || canvas->YalasSiirtyy() || canvas->YylosSiirtyy());
     }
 }
 
@@ -159,7 +157,7 @@ TEST_F(EditModeTest, ACornerGrabMovesTwoEdgesAndNoNewRectangleStarts)
     // Far from every edge: nothing moves, no rubber band.
     press(canvas, {250, 200});
     move(canvas, {260, 220});
-    EXPECT_FALSE(canvas->raahausMenossa);
+    EXPECT_FALSE(canvas->raahausMenossa());
     release(canvas, {260, 220});
     expectCorners(corners(), 100, 100, 500, 350);
 }
@@ -168,17 +166,17 @@ TEST_F(EditModeTest, EdgesMovedInAnEditStayOnThePictureButAreNotOrdered)
 {
     drag(canvas, {101, 200}, {600, 200});
     expectCorners(corners(), 600, 100, 400, 300);
-    EXPECT_TRUE(canvas->EditoiRajausta);
+    EXPECT_TRUE(canvas->EditoiRajausta());
     // Past the canvas's left edge: the edge stops at 0.
     drag(canvas, {401, 200}, {-30, 200});
-    EXPECT_EQ(canvas->Xylos, 0);
+    EXPECT_EQ(canvas->Xylos(), 0);
     EXPECT_EQ(canvas->KuvanXylos(), 0);
     // Into the empty strip right of the picture and below the canvas: the edges stop at the
     // picture's right end (720) and bottom end (480).
     drag(canvas, {601, 200}, {750, 200});
-    EXPECT_EQ(canvas->Xalas, 720);
+    EXPECT_EQ(canvas->Xalas(), 720);
     drag(canvas, {300, 301}, {300, 900});
-    EXPECT_EQ(canvas->Yylos, 480);
+    EXPECT_EQ(canvas->Yylos(), 480);
     expectCorners(pixels(), 3000, 416, 0, 2000);
 }
 
@@ -192,33 +190,32 @@ TEST(CropSelectionTallPictureTest, AnEdgeDraggedOutOfAThinPictureStaysOnIt)
     picture.fill(Qt::red);
     canvas->document()->setPicture(picture);
     host.render();
-    ASSERT_EQ(canvas->width() - canvas->tyhjaLeveys, 1);
-    ASSERT_EQ(canvas->height() - canvas->tyhjaKorkeus, 480);
+    ASSERT_EQ(canvas->width() - canvas->tyhjaLeveys(), 1);
+    ASSERT_EQ(canvas->height() - canvas->tyhjaKorkeus(), 480);
 
     // The whole drawn picture, from its top-left corner.
     canvastest::directDrag(canvas, {0, 0}, {30, 479});
-    ASSERT_TRUE(canvas->EditoiRajausta);
-    expectCorners({canvas->Xalas, canvas->Yalas, canvas->Xylos, canvas->Yylos}, 0, 0, 1, 479);
+    ASSERT_TRUE(canvas->EditoiRajausta());
+    expectCorners({canvas->Xalas(), canvas->Yalas(), canvas->Xylos(), canvas->Yylos()}, 0, 0, 1, 479);
 
     // The right edge dragged far into the empty strip.
     drag(canvas, {1, 240}, {700, 240});
-    ASSERT_EQ(canvas->Xylos, 1);
+    ASSERT_EQ(canvas->Xylos(), 1);
     EXPECT_EQ(canvas->KuvanXylos(), 100);
     EXPECT_TRUE(canvas->hasSavableCrop());
-    canvas->TeeRajattuKuva();
-    ASSERT_FALSE(canvas->RajattuKuva.isNull());
-    EXPECT_EQ(canvas->RajattuKuva.width(), 100);
-    EXPECT_LE(canvas->RajattuKuva.height(), 40000);
+    const QImage crop = CropExport::cropPicture(canvas->Kuva(), canvas->document()->crop().area);
+    ASSERT_FALSE(crop.isNull());
+    EXPECT_EQ(crop.width(), 100);
+    EXPECT_LE(crop.height(), 40000);
 }
 
 TEST_F(EditModeTest, ARectangleEightPointsWideCollapsesWhenItsMiddleIsDragged)
 {
-    canvas->Xalas = 100;
-    canvas->Xylos = 108;
+    canvas->setCropCorners(100, canvas->Yalas(), 108, canvas->Yylos());
     drag(canvas, {104, 200}, {150, 200});
-    EXPECT_EQ(canvas->Xalas, 150);
-    EXPECT_EQ(canvas->Xylos, 150);
-    EXPECT_TRUE(canvas->EditoiRajausta);
+    EXPECT_EQ(canvas->Xalas(), 150);
+    EXPECT_EQ(canvas->Xylos(), 150);
+    EXPECT_TRUE(canvas->EditoiRajausta());
     const QImage shot = host.render();
     int cyan = 0;
     for (int y = 0; y < shot.height(); ++y)
@@ -230,14 +227,14 @@ TEST_F(EditModeTest, ARectangleEightPointsWideCollapsesWhenItsMiddleIsDragged)
 TEST_F(CropSelectionTest, HoveringRecordsThePointerButDraggingDoesNot)
 {
     move(canvas, {123, 234});
-    EXPECT_EQ(canvas->KelluvaX, 123);
-    EXPECT_EQ(canvas->KelluvaY, 234);
+    EXPECT_EQ(canvas->KelluvaX(), 123);
+    EXPECT_EQ(canvas->KelluvaY(), 234);
     drag(canvas, {123, 234}, {300, 300});
-    EXPECT_EQ(canvas->KelluvaX, 123);
-    EXPECT_EQ(canvas->KelluvaY, 234);
+    EXPECT_EQ(canvas->KelluvaX(), 123);
+    EXPECT_EQ(canvas->KelluvaY(), 234);
     move(canvas, {310, 320});
-    EXPECT_EQ(canvas->KelluvaX, 310);
-    EXPECT_EQ(canvas->KelluvaY, 320);
+    EXPECT_EQ(canvas->KelluvaX(), 310);
+    EXPECT_EQ(canvas->KelluvaY(), 320);
 }
 
 // Records, for each paint of the canvas, whether it was asked to sharpen.
@@ -247,7 +244,7 @@ public:
     QList<bool> paints;
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) paints << canvas_->teravoitetaanKuva;
+        if (event->type() == QEvent::Paint) paints << canvas_->teravoitetaanKuva();
         return false;
     }
 
@@ -258,7 +255,7 @@ private:
 TEST_F(CropSelectionTest, DragPaintsArePlainAndTheReleaseAsksForOneSharpenedPaint)
 {
     SharpenWatch watch(canvas);
-    canvas->teravoitetaanKuva = true;
+    canvas->setTeravoitetaanKuva(true);
     press(canvas, {100, 100});
     move(canvas, {200, 200});
     QApplication::processEvents();
@@ -271,7 +268,7 @@ TEST_F(CropSelectionTest, DragPaintsArePlainAndTheReleaseAsksForOneSharpenedPain
     QApplication::processEvents();
     ASSERT_GT(watch.paints.size(), duringDrag);
     EXPECT_TRUE(watch.paints.at(duringDrag));
-    EXPECT_FALSE(canvas->teravoitetaanKuva);
+    EXPECT_FALSE(canvas->teravoitetaanKuva());
     // A release that moved nothing in edit mode asks for it too.
     press(canvas, {250, 200});
     release(canvas, {250, 200});
@@ -283,8 +280,8 @@ TEST(CropSelectionEmptyCanvasTest, AGestureOnAnEmptyCanvasStillSetsTheCorners)
 {
     canvastest::Host host;
     drag(host.canvas, {50, 60}, {200, 220});
-    EXPECT_TRUE(host.canvas->EditoiRajausta);
-    EXPECT_EQ(host.canvas->Xylos, 200);
+    EXPECT_TRUE(host.canvas->EditoiRajausta());
+    EXPECT_EQ(host.canvas->Xylos(), 200);
     EXPECT_EQ(host.canvas->KuvanXylos(), 0);
 }
 

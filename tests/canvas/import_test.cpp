@@ -119,8 +119,6 @@ TEST_F(CanvasImportTest, EverySourceKindLeavesItsFacts)
         EXPECT_EQ(!canvas->ColorProfiili().isEmpty(), c.profile);
         EXPECT_EQ(canvas->TiffKuva() != nullptr, c.tiff);
         EXPECT_TRUE(canvas->propertiesImageKuva() != nullptr);
-        EXPECT_EQ(canvas->RajattuKuva.isNull(), true);
-        EXPECT_EQ(canvas->TiffKuvaRajattu, nullptr);
         EXPECT_GE(counter.paints, 1) << "the import asks for a repaint";
         EXPECT_TRUE(testenv::recorded().logLines.isEmpty()) << testenv::recorded().logLines.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(opened.isEmpty());
@@ -193,28 +191,35 @@ TEST_F(CanvasImportTest, AnUndecodableFileIsLoggedByItsContentTypeAndHandedOver)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = writeFile(QString::fromLatin1(c.name), c.content);
-        // A crop and edit mode from before, and display settings that the import keeps.
-        canvas->Xalas = 10;
-        canvas->Yalas = 10;
-        canvas->Xylos = 50;
-        canvas->Yylos = 60;
-        canvas->document()->setCrop({5, 0, 0, 0});
-        canvas->EditoiRajausta = true;
-        canvas->raahausMenossa = true;
-        testenv::recorded().clear();
-        opened.clear();
-        counter.paints = 0;
+        // A rubber band being dragged, then a crop in edit mode: each import ends either.
+        for (const bool editing : {false, true}) {
+            SCOPED_TRACE(editing ? "crop in edit mode" : "rubber band");
+            if (editing) {
+                canvas->setCropCorners(10, 10, 50, 60);
+                canvas->document()->setCrop({5, 0, 0, 0});
+                canvas->setEditoiRajausta(true);
+            } else {
+                canvas->setEditoiRajausta(false);
+                canvastest::sendMouse(canvas, QEvent::MouseButtonPress, {20, 20});
+                canvastest::sendMouse(canvas, QEvent::MouseMove, {30, 30});
+                ASSERT_TRUE(canvas->raahausMenossa());
+            }
+            testenv::recorded().clear();
+            opened.clear();
+            counter.paints = 0;
 
-        canvas->TuoKuva(path);
+            canvas->TuoKuva(path);
 
-        EXPECT_TRUE(canvas->Kuva().isNull());
-        ASSERT_EQ(testenv::recorded().logLines.size(), 1);
-        EXPECT_EQ(testenv::recorded().logLines.first(), QString::fromLatin1(c.line));
-        EXPECT_EQ(opened, QStringList{path});
-        EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
-        EXPECT_EQ(canvas->Xalas + canvas->Yalas + canvas->Xylos + canvas->Yylos + canvas->KuvanXalas(), 0);
-        EXPECT_FALSE(canvas->EditoiRajausta);
-        EXPECT_FALSE(canvas->raahausMenossa);
+            EXPECT_TRUE(canvas->Kuva().isNull());
+            ASSERT_EQ(testenv::recorded().logLines.size(), 1);
+            EXPECT_EQ(testenv::recorded().logLines.first(), QString::fromLatin1(c.line));
+            EXPECT_EQ(opened, QStringList{path});
+            EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
+            EXPECT_EQ(canvas->Xalas() + canvas->Yalas() + canvas->Xylos() + canvas->Yylos() + canvas->KuvanXalas(), 0);
+            EXPECT_FALSE(canvas->EditoiRajausta());
+            EXPECT_FALSE(canvas->raahausMenossa());
+            canvastest::sendMouse(canvas, QEvent::MouseButtonRelease, {30, 30});
+        }
         EXPECT_FALSE(canvas->OnJPEGkuva() || canvas->OnPNGkuva() || canvas->OnTIFFkuva());
         EXPECT_TRUE(canvas->KuvanUTI().isEmpty());
     }
@@ -223,47 +228,45 @@ TEST_F(CanvasImportTest, AnUndecodableFileIsLoggedByItsContentTypeAndHandedOver)
 TEST_F(CanvasImportTest, AnImportResetsThePictureStateAndKeepsTheDisplaySettings)
 {
     import(testenv::fixture(QStringLiteral("tiff_rgb8_icc_srgb_96dpi.tif")));
-    canvas->RajattuKuva = QImage(4, 4, QImage::Format_RGB32);
-    canvas->TiffKuvaRajattu = std::make_shared<platform::TiffPicture>();
-    canvas->Xalas = 10;
-    canvas->Yalas = 12;
-    canvas->Xylos = 100;
-    canvas->Yylos = 120;
+    // A hover, a resize under way and an edge grabbed in a crop's edit mode: the import ends them.
+    canvastest::sendMouse(canvas, QEvent::MouseMove, {33, 44});
+    ASSERT_EQ(canvas->KelluvaX(), 33);
+    canvas->setCropCorners(10, 12, 100, 120);
     canvas->document()->setCrop({0, 0, 400, 0});
-    canvas->EditoiRajausta = true;
-    canvas->XalasSiirtyy = true;
-    canvas->KuvanSuurennusMenossa = true;
-    canvas->KelluvaX = 33;
-    canvas->KelluvaY = 44;
+    canvas->setEditoiRajausta(true);
+    canvastest::sendMouse(canvas, QEvent::MouseButtonPress, {static_cast<int>(canvas->Xalas()) + 1, 60});
+    ASSERT_TRUE(canvas->EditoiRajausta());
+    ASSERT_TRUE(canvas->XalasSiirtyy());
+    canvas->resizeStarted();
+    ASSERT_TRUE(canvas->KuvanSuurennusMenossa());
     canvas->document()->setResolution(150.0);
-    canvas->Nayta_cm = false;
-    canvas->Nayta_pt = false;
-    canvas->KaytaMaskia = true;
-    ASSERT_EQ(canvas->tyhjaLeveys, 280) << "the 128 x 128 source is drawn 480 x 480";
+    canvas->setNayta_cm(false);
+    canvas->setNayta_pt(false);
+    canvas->setKaytaMaskia(true);
+    ASSERT_EQ(canvas->tyhjaLeveys(), 280) << "the 128 x 128 source is drawn 480 x 480";
 
     canvas->TuoKuva(testenv::fixture(QStringLiteral("png_gray_alpha_72dpi.png")));
 
     EXPECT_FALSE(canvas->Kuva().isNull());
-    EXPECT_TRUE(canvas->RajattuKuva.isNull());
-    EXPECT_EQ(canvas->TiffKuvaRajattu, nullptr);
     EXPECT_EQ(canvas->TiffKuva(), nullptr);
     EXPECT_TRUE(canvas->ColorProfiili().isEmpty());
-    EXPECT_EQ(canvas->Xalas + canvas->Yalas + canvas->Xylos + canvas->Yylos + canvas->KuvanXylos(), 0);
-    EXPECT_FALSE(canvas->EditoiRajausta);
-    EXPECT_FALSE(canvas->XalasSiirtyy);
-    EXPECT_FALSE(canvas->KuvanSuurennusMenossa);
-    EXPECT_EQ(canvas->KelluvaX, 0);
-    EXPECT_EQ(canvas->KelluvaY, 0);
+    EXPECT_EQ(canvas->Xalas() + canvas->Yalas() + canvas->Xylos() + canvas->Yylos() + canvas->KuvanXylos(), 0);
+    EXPECT_FALSE(canvas->EditoiRajausta());
+    EXPECT_FALSE(canvas->XalasSiirtyy());
+    EXPECT_FALSE(canvas->KuvanSuurennusMenossa());
+    EXPECT_EQ(canvas->KelluvaX(), 0);
+    EXPECT_EQ(canvas->KelluvaY(), 0);
     EXPECT_FALSE(canvas->OnTIFFkuva());
     EXPECT_EQ(canvas->dpiarvo(), 150.0);
-    EXPECT_FALSE(canvas->Nayta_cm);
-    EXPECT_FALSE(canvas->Nayta_pt);
-    EXPECT_TRUE(canvas->Nayta_px && canvas->Nayta_in && canvas->Nayta_ppi);
-    EXPECT_TRUE(canvas->KaytaMaskia);
+    EXPECT_FALSE(canvas->Nayta_cm());
+    EXPECT_FALSE(canvas->Nayta_pt());
+    EXPECT_TRUE(canvas->Nayta_px() && canvas->Nayta_in() && canvas->Nayta_ppi());
+    EXPECT_TRUE(canvas->KaytaMaskia());
     // The fit follows the new picture at once, before any paint: 8 x 12 pixels are drawn 320 x 480.
-    EXPECT_EQ(canvas->tyhjaLeveys, 440);
-    EXPECT_EQ(canvas->tyhjaKorkeus, 0);
-    EXPECT_DOUBLE_EQ(canvas->Prosentti, 4000.0);
+    EXPECT_EQ(canvas->tyhjaLeveys(), 440);
+    EXPECT_EQ(canvas->tyhjaKorkeus(), 0);
+    EXPECT_DOUBLE_EQ(canvas->Prosentti(), 4000.0);
+    canvastest::sendMouse(canvas, QEvent::MouseButtonRelease, {0, 0});
 }
 
 } // namespace

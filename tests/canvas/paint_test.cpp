@@ -57,9 +57,9 @@ TEST_F(CanvasPaintTest, ThePictureIsDrawnFittedFromTheOriginAndTheStripIsLeftEmp
     canvas->document()->setPicture(canvastest::twoColourPicture(300, 200, QColor(220, 30, 30), QColor(30, 30, 220)));
     const QImage shot = host.render();
 
-    EXPECT_EQ(canvas->tyhjaLeveys, 40);
-    EXPECT_EQ(canvas->tyhjaKorkeus, 0);
-    EXPECT_DOUBLE_EQ(canvas->Prosentti, 240.0);
+    EXPECT_EQ(canvas->tyhjaLeveys(), 40);
+    EXPECT_EQ(canvas->tyhjaKorkeus(), 0);
+    EXPECT_DOUBLE_EQ(canvas->Prosentti(), 240.0);
     // The left half of the picture spans canvas 0..359, the right half 360..719.
     EXPECT_TRUE(near(shot.pixelColor(100, 300), QColor(220, 30, 30)));
     EXPECT_TRUE(near(shot.pixelColor(340, 470), QColor(220, 30, 30)));
@@ -74,9 +74,9 @@ TEST_F(CanvasPaintTest, AWidePictureLeavesTheStripBelow)
 {
     host.canvas->document()->setPicture(canvastest::twoColourPicture(400, 200, QColor(220, 30, 30), QColor(30, 30, 220)));
     const QImage shot = host.render();
-    EXPECT_EQ(host.canvas->tyhjaKorkeus, 100);
-    EXPECT_EQ(host.canvas->tyhjaLeveys, 0);
-    EXPECT_DOUBLE_EQ(host.canvas->Prosentti, 190.0);
+    EXPECT_EQ(host.canvas->tyhjaKorkeus(), 100);
+    EXPECT_EQ(host.canvas->tyhjaLeveys(), 0);
+    EXPECT_DOUBLE_EQ(host.canvas->Prosentti(), 190.0);
     EXPECT_TRUE(near(shot.pixelColor(600, 370), QColor(30, 30, 220)));
     EXPECT_EQ(shot.pixelColor(600, 380), kHostBackground);
     EXPECT_EQ(shot.pixelColor(100, 479), kHostBackground);
@@ -86,9 +86,9 @@ TEST_F(CanvasPaintTest, SharpeningIsAskedForOnceAndTheFlagIsCleared)
 {
     KuvaMittaKangas* canvas = host.canvas;
     canvas->document()->setPicture(canvastest::twoColourPicture(300, 200, QColor(220, 30, 30), QColor(30, 30, 220)));
-    canvas->teravoitetaanKuva = true;
+    canvas->setTeravoitetaanKuva(true);
     const QImage sharpened = host.render();
-    EXPECT_FALSE(canvas->teravoitetaanKuva);
+    EXPECT_FALSE(canvas->teravoitetaanKuva());
     // Flat areas stay as they are; the edge between the halves is enhanced but stays in place.
     EXPECT_TRUE(near(sharpened.pixelColor(100, 300), QColor(220, 30, 30)));
     EXPECT_TRUE(near(sharpened.pixelColor(600, 300), QColor(30, 30, 220)));
@@ -140,7 +140,11 @@ TEST_F(CanvasPaintTest, TheLabelFaceIsAvailable)
 TEST_F(CanvasPaintTest, WithEveryUnitOffTheEmptyBoxesAreStillDrawn)
 {
     KuvaMittaKangas* canvas = host.canvas;
-    canvas->Nayta_px = canvas->Nayta_in = canvas->Nayta_cm = canvas->Nayta_pt = canvas->Nayta_ppi = false;
+    canvas->setNayta_px(false);
+    canvas->setNayta_in(false);
+    canvas->setNayta_cm(false);
+    canvas->setNayta_pt(false);
+    canvas->setNayta_ppi(false);
     showWhitePicture();
     const QImage shot = host.render();
     // 6 x 14 at ((740 / 2) - 3, 5) and 14 x 6 at (3, 240 - 3).
@@ -172,12 +176,12 @@ TEST_F(CanvasPaintTest, APictureTooThinToDrawStillGetsItsLabelsAndNoBox)
     QImage thin(1, 5000, QImage::Format_RGB32);
     thin.fill(Qt::red);
     canvas->document()->setPicture(thin);
-    canvas->teravoitetaanKuva = true;
+    canvas->setTeravoitetaanKuva(true);
     const QImage shot = host.render();
     QApplication::processEvents();
-    EXPECT_EQ(canvas->tyhjaLeveys, 760);
-    EXPECT_NEAR(canvas->Prosentti, 9.6, 1e-9);
-    EXPECT_FALSE(canvas->teravoitetaanKuva);
+    EXPECT_EQ(canvas->tyhjaLeveys(), 760);
+    EXPECT_NEAR(canvas->Prosentti(), 9.6, 1e-9);
+    EXPECT_FALSE(canvas->teravoitetaanKuva());
     EXPECT_GT(countMatching(shot, QRect(3, 0, 14, 480), isYellow), 10);
     EXPECT_EQ(countMatching(shot, QRect(20, 30, 700, 440), [](QColor c) { return c.red() > 200 && c.green() < 60; }), 0);
     EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
@@ -185,9 +189,9 @@ TEST_F(CanvasPaintTest, APictureTooThinToDrawStillGetsItsLabelsAndNoBox)
     QImage flat(5000, 1, QImage::Format_RGB32);
     flat.fill(Qt::red);
     canvas->document()->setPicture(flat);
-    canvas->teravoitetaanKuva = true;
+    canvas->setTeravoitetaanKuva(true);
     host.render();
-    EXPECT_EQ(canvas->tyhjaKorkeus, 480);
+    EXPECT_EQ(canvas->tyhjaKorkeus(), 480);
     EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
 }
 
@@ -196,7 +200,7 @@ TEST_F(CanvasPaintTest, TheFrontImageWindowsScaleFactorDecidesWhetherToSharpen)
     KuvaMittaKangas* canvas = host.canvas;
     canvas->document()->setPicture(canvastest::twoColourPicture(300, 200, QColor(200, 60, 60), QColor(60, 60, 200)));
     const QImage plain = host.render();
-    canvas->teravoitetaanKuva = true;
+    canvas->setTeravoitetaanKuva(true);
     const QImage sharpened = host.render();
     // No image window at all: the factor counts as 0, so the copy is sharpened (the edge between
     // the halves at x = 360 gets an overshoot).
@@ -205,11 +209,11 @@ TEST_F(CanvasPaintTest, TheFrontImageWindowsScaleFactorDecidesWhetherToSharpen)
     // The application's default image window is the front image window.
     App::Startup();
     platform::Window::setScaleFactorOverride(2.0);
-    canvas->teravoitetaanKuva = true;
+    canvas->setTeravoitetaanKuva(true);
     EXPECT_EQ(host.render(), plain);
-    EXPECT_FALSE(canvas->teravoitetaanKuva);
+    EXPECT_FALSE(canvas->teravoitetaanKuva());
     platform::Window::setScaleFactorOverride(1.0);
-    canvas->teravoitetaanKuva = true;
+    canvas->setTeravoitetaanKuva(true);
     EXPECT_EQ(host.render(), sharpened);
     platform::Window::setScaleFactorOverride(-1.0);
     App::Shutdown();
@@ -223,11 +227,7 @@ protected:
     {
         CanvasPaintTest::SetUp();
         showWhitePicture();
-        KuvaMittaKangas* c = host.canvas;
-        c->Xalas = 72;
-        c->Yalas = 48;
-        c->Xylos = 432;
-        c->Yylos = 288;
+        host.canvas->setCropCorners(72, 48, 432, 288);
     }
 
     // Pixels just inside each handle dot, off the outline: (centre, inward step).
@@ -269,15 +269,14 @@ TEST_F(CropOverlayTest, LabelsMoveInsideNearTheTopAndLeftEdges)
 {
     KuvaMittaKangas* c = host.canvas;
     // Top edge at 22: the label line is 16 below it (38), its box from row 27.
-    c->Xalas = 15;
-    c->Yalas = 22;
+    c->setCropCorners(15, 22, c->Xylos(), c->Yylos());
     QImage shot = host.render();
     EXPECT_TRUE(near(shot.pixelColor(223, 27), kGreyOverWhite, 8));
     EXPECT_TRUE(near(shot.pixelColor(223, 12), kWhite));
     // Left edge at 15: the height label's column is 5 inside it (20), its box from column 19.
     EXPECT_TRUE(near(shot.pixelColor(19, 155), kGreyOverWhite, 8));
     // Top edge at 23: the line is 11 above it (12), its box from row 1.
-    c->Yalas = 23;
+    c->setCropCorners(c->Xalas(), 23, c->Xylos(), c->Yylos());
     shot = host.render();
     EXPECT_TRUE(near(shot.pixelColor(223, 1), kGreyOverWhite, 8));
     EXPECT_TRUE(near(shot.pixelColor(223, 27), kWhite));
@@ -285,7 +284,7 @@ TEST_F(CropOverlayTest, LabelsMoveInsideNearTheTopAndLeftEdges)
 
 TEST_F(CropOverlayTest, TheMaskDimsEverythingOutsideTheCropMarginsIncluded)
 {
-    host.canvas->KaytaMaskia = true;
+    host.canvas->setKaytaMaskia(true);
     const QImage shot = host.render();
     EXPECT_TRUE(near(shot.pixelColor(600, 400), kGreyOverWhite, 8));
     EXPECT_TRUE(near(shot.pixelColor(30, 400), kGreyOverWhite, 8));
@@ -300,7 +299,8 @@ TEST_F(CropOverlayTest, TheMaskDimsEverythingOutsideTheCropMarginsIncluded)
 
 TEST_F(CropOverlayTest, EditModeDrawsEightCyanHandles)
 {
-    host.canvas->EditoiRajausta = true;
+    KuvaMittaKangas* c = host.canvas;
+    c->setEditoiRajausta(true);
     const QImage shot = host.render();
     for (const Handle& h : handles()) {
         EXPECT_EQ(shot.pixelColor(h.cx, h.cy), kCyan) << h.cx << "," << h.cy;
@@ -313,9 +313,9 @@ TEST_F(CropOverlayTest, EditModeDrawsEightCyanHandles)
 TEST_F(CropOverlayTest, NothingOfTheCropIsDrawnWhileTheWindowIsResized)
 {
     KuvaMittaKangas* c = host.canvas;
-    c->EditoiRajausta = true;
-    c->KaytaMaskia = true;
-    c->KuvanSuurennusMenossa = true;
+    c->setEditoiRajausta(true);
+    c->setKaytaMaskia(true);
+    c->resizeStarted();
     const QImage shot = host.render();
     EXPECT_TRUE(near(shot.pixelColor(150, 48), kWhite));
     EXPECT_TRUE(near(shot.pixelColor(600, 400), kWhite));
@@ -325,17 +325,16 @@ TEST_F(CropOverlayTest, NothingOfTheCropIsDrawnWhileTheWindowIsResized)
 TEST_F(CropOverlayTest, AnInvertedRectangleShowsOnlyItsHandlesAndALineShowsNothing)
 {
     KuvaMittaKangas* c = host.canvas;
-    c->EditoiRajausta = true;
+    c->setEditoiRajausta(true);
     // Left edge dragged past the right edge.
-    c->Xalas = 500;
-    c->Xylos = 300;
+    c->setCropCorners(500, c->Yalas(), 300, c->Yylos());
     QImage shot = host.render();
     EXPECT_TRUE(near(shot.pixelColor(350, 48), kWhite));
     EXPECT_EQ(shot.pixelColor(400, 48), kCyan);   // top middle handle
     EXPECT_EQ(shot.pixelColor(500, 48), kCyan);   // top-left handle, now on the right
     EXPECT_EQ(shot.pixelColor(299, 287), kCyan);  // bottom-right handle, now on the left
     // Collapsed to a vertical line: no outline, no handles.
-    c->Xalas = 300;
+    c->setCropCorners(300, c->Yalas(), c->Xylos(), c->Yylos());
     shot = host.render();
     EXPECT_TRUE(near(shot.pixelColor(300, 48), kWhite));
     EXPECT_TRUE(near(shot.pixelColor(300, 168), kWhite));
@@ -344,13 +343,13 @@ TEST_F(CropOverlayTest, AnInvertedRectangleShowsOnlyItsHandlesAndALineShowsNothi
 TEST_F(CropOverlayTest, TheRubberBandSpansPressPointAndPointerInBlack)
 {
     KuvaMittaKangas* c = host.canvas;
-    c->raahausMenossa = true;
-    c->KuvanSuurennusMenossa = true;  // does not hide the rubber band
-    c->Xalas = 400;
-    c->Yalas = 300;
-    c->Xylos = 100;
-    c->Yylos = 100;
+    c->setEditoiRajausta(false);
+    c->resizeStarted(); // does not hide the rubber band
+    canvastest::sendMouse(c, QEvent::MouseButtonPress, {400, 300});
+    canvastest::sendMouse(c, QEvent::MouseMove, {100, 100});
+    ASSERT_TRUE(c->raahausMenossa());
     const QImage shot = host.render();
+    canvastest::sendMouse(c, QEvent::MouseButtonRelease, {100, 100});
     EXPECT_EQ(shot.pixelColor(250, 100), kBlack);
     EXPECT_EQ(shot.pixelColor(100, 200), kBlack);
     EXPECT_EQ(shot.pixelColor(399, 200), kBlack);

@@ -23,7 +23,7 @@ protected:
     {
         parent = std::make_unique<QWidget>();
         parent->resize(1000, 1000);
-        canvas = new KuvaMittaKangas(parent.get());
+        canvas = new KuvaMittaKangas(&document, parent.get());
         canvas->installEventFilter(&counter);
         canvas->setGeometry(0, 0, 760, 480);
         canvas->Event_Open();
@@ -41,12 +41,10 @@ protected:
 
     void select(std::int64_t xa, std::int64_t ya, std::int64_t xy, std::int64_t yy)
     {
-        canvas->Xalas = xa;
-        canvas->Yalas = ya;
-        canvas->Xylos = xy;
-        canvas->Yylos = yy;
+        canvas->setCropCorners(xa, ya, xy, yy);
     }
 
+    ImageDocument document; // outlives the canvas
     std::unique_ptr<QWidget> parent;
     KuvaMittaKangas* canvas = nullptr;
     PaintCounter counter;
@@ -74,35 +72,35 @@ TEST_F(CanvasViewTest, TheFitFollowsTheSizeAndThePictureWithoutPainting)
         // Picture first, then size; and size first, then picture.
         canvas->document()->setPicture(picture(c.picW, c.picH));
         canvas->resize(c.canvasW, c.canvasH);
-        EXPECT_EQ(canvas->tyhjaLeveys, c.emptyRight);
-        EXPECT_EQ(canvas->tyhjaKorkeus, c.emptyBelow);
-        EXPECT_DOUBLE_EQ(canvas->Prosentti, c.percentage);
+        EXPECT_EQ(canvas->tyhjaLeveys(), c.emptyRight);
+        EXPECT_EQ(canvas->tyhjaKorkeus(), c.emptyBelow);
+        EXPECT_DOUBLE_EQ(canvas->Prosentti(), c.percentage);
 
         canvas->document()->setPicture(QImage());
         canvas->resize(640, 640);
         canvas->resize(c.canvasW, c.canvasH);
         canvas->document()->setPicture(picture(c.picW, c.picH));
-        EXPECT_EQ(canvas->tyhjaLeveys, c.emptyRight);
-        EXPECT_EQ(canvas->tyhjaKorkeus, c.emptyBelow);
-        EXPECT_DOUBLE_EQ(canvas->Prosentti, c.percentage);
+        EXPECT_EQ(canvas->tyhjaLeveys(), c.emptyRight);
+        EXPECT_EQ(canvas->tyhjaKorkeus(), c.emptyBelow);
+        EXPECT_DOUBLE_EQ(canvas->Prosentti(), c.percentage);
     }
 }
 
 TEST_F(CanvasViewTest, WithoutAPictureTheLastFitStaysAndATurnRefitsAtOnce)
 {
     canvas->document()->setPicture(picture(3000, 2000));
-    ASSERT_EQ(canvas->tyhjaLeveys, 40);
+    ASSERT_EQ(canvas->tyhjaLeveys(), 40);
     canvas->document()->clearPicture();
     canvas->resize(700, 400);
-    EXPECT_EQ(canvas->tyhjaLeveys, 40);
-    EXPECT_DOUBLE_EQ(canvas->Prosentti, 24.0);
+    EXPECT_EQ(canvas->tyhjaLeveys(), 40);
+    EXPECT_DOUBLE_EQ(canvas->Prosentti(), 24.0);
 
     canvas->resize(760, 480);
     canvas->document()->setPicture(picture(3000, 2000));
     canvas->document()->turn(ImageDocument::Turn::RotateLeft);
-    EXPECT_EQ(canvas->tyhjaLeveys, 440);
-    EXPECT_EQ(canvas->tyhjaKorkeus, 0);
-    EXPECT_DOUBLE_EQ(canvas->Prosentti, 16.0);
+    EXPECT_EQ(canvas->tyhjaLeveys(), 440);
+    EXPECT_EQ(canvas->tyhjaKorkeus(), 0);
+    EXPECT_DOUBLE_EQ(canvas->Prosentti(), 16.0);
 }
 
 struct MapCase {
@@ -148,7 +146,9 @@ TEST_F(CanvasViewTest, CanvasPointsMapToPicturePixelsAndTheCropPicture)
         select(c.xa, c.ya, c.xy, c.yy);
 
         canvas->KorjaaRajauspisteetKoonMuutoksenJalkeen();
-        EXPECT_EQ(canvas->document()->crop(), c.pixels);
+        const PictureCrop& pixels = canvas->document()->crop();
+        EXPECT_EQ(QRect(QPoint(pixels.firstX, pixels.firstY), QPoint(pixels.secondX, pixels.secondY)),
+                  QRect(QPoint(c.pixels.firstX, c.pixels.firstY), QPoint(c.pixels.secondX, c.pixels.secondY)));
         EXPECT_EQ(canvas->KuvanXalas(), c.pixels.firstX);
         EXPECT_EQ(canvas->KuvanYylos(), c.pixels.secondY);
 
@@ -158,11 +158,15 @@ TEST_F(CanvasViewTest, CanvasPointsMapToPicturePixelsAndTheCropPicture)
         EXPECT_DOUBLE_EQ(area.width(), c.area.width());
         EXPECT_DOUBLE_EQ(area.height(), c.area.height());
 
-        canvas->TeeRajattuKuva();
-        ASSERT_EQ(canvas->RajattuKuva.size(), c.cropSize);
+        // A save cuts the document's crop area, which the corners give.
+        const QRectF saved = canvas->document()->crop().area;
+        EXPECT_DOUBLE_EQ(saved.width(), c.area.width());
+        EXPECT_DOUBLE_EQ(saved.height(), c.area.height());
+        const QImage crop = CropExport::cropPicture(canvas->Kuva(), saved);
+        ASSERT_EQ(crop.size(), c.cropSize);
         const QPoint origin(qRound(c.area.x()), qRound(c.area.y()));
         if (canvas->Kuva().rect().contains(origin)) {
-            EXPECT_EQ(canvas->RajattuKuva.pixel(0, 0), canvas->Kuva().pixel(origin));
+            EXPECT_EQ(crop.pixel(0, 0), canvas->Kuva().pixel(origin));
         }
         canvas->NollaaRajauspisteet();
     }
@@ -177,19 +181,21 @@ TEST_F(CanvasViewTest, AfterAResizeTheCanvasCornersFollowThePicturePixels)
     // Half the size: drawn 360 x 240.
     canvas->resize(380, 240);
     canvas->mapCropToCanvas();
-    EXPECT_EQ(canvas->Xalas, 36);
-    EXPECT_EQ(canvas->Yalas, 24);
-    EXPECT_EQ(canvas->Xylos, 216);
-    EXPECT_EQ(canvas->Yylos, 144);
+    EXPECT_EQ(canvas->Xalas(), 36);
+    EXPECT_EQ(canvas->Yalas(), 24);
+    EXPECT_EQ(canvas->Xylos(), 216);
+    EXPECT_EQ(canvas->Yylos(), 144);
     // The crop in picture pixels is the document's, untouched by the view's size.
-    EXPECT_EQ(canvas->document()->crop(), (PictureCrop{300, 200, 1800, 1200}));
+    const PictureCrop& crop = canvas->document()->crop();
+    EXPECT_EQ(QRect(QPoint(crop.firstX, crop.firstY), QPoint(crop.secondX, crop.secondY)),
+              QRect(QPoint(300, 200), QPoint(1800, 1200)));
 
     // A crop set on the document is shown by the view at its fit: 401 x 0.12 = 48.12, truncated.
     canvas->document()->setCrop({401, 200, 1200, 600});
     canvas->mapCropToCanvas();
-    EXPECT_EQ(canvas->Xalas, 48);
-    EXPECT_EQ(canvas->Xylos, 144);
-    EXPECT_EQ(canvas->Yylos, 72);
+    EXPECT_EQ(canvas->Xalas(), 48);
+    EXPECT_EQ(canvas->Xylos(), 144);
+    EXPECT_EQ(canvas->Yylos(), 72);
 }
 
 } // namespace

@@ -55,7 +55,7 @@ TEST_P(PaletteCrops, KeepTheirColours)
     ASSERT_TRUE(writeRedPaletteTiff(source, c.bits, 24, 10));
     ImageDocument document;
     ASSERT_TRUE(document.import(source));
-    ASSERT_EQ(document.picture().pixel(5, 5), kRed);
+    ASSERT_EQ(document.wholePicture().pixel(5, 5), kRed);
     EXPECT_TRUE(document.facts().hasColorMap);
 
     // The road that each command takes for this source.

@@ -217,12 +217,12 @@ TEST(CropRowsSharing, ACropOfAnImportedPictureSharesItsPixelsAndOutlivesThem)
     ASSERT_TRUE(sourcePicture(QImage::Format_RGB32, 200, 120).save(source, "PNG"));
     ImageDocument document;
     ASSERT_TRUE(document.import(source));
-    ASSERT_EQ(document.picture().format(), QImage::Format_RGB32);
+    ASSERT_EQ(document.wholePicture().format(), QImage::Format_RGB32);
 
-    const QImage crop = CropExport::cropPicture(document.picture(), QRectF(150, 100, 50, 20));
+    const QImage crop = CropExport::cropPicture(document.wholePicture(), QRectF(150, 100, 50, 20));
     ASSERT_EQ(crop.size(), QSize(50, 20));
-    EXPECT_EQ(crop.constScanLine(0), document.picture().constScanLine(100) + 150 * 4) << "no pixel was copied";
-    const QImage expected = expectedCrop(document.picture(), QRect(150, 100, 50, 20));
+    EXPECT_EQ(crop.constScanLine(0), document.wholePicture().constScanLine(100) + 150 * 4) << "no pixel was copied";
+    const QImage expected = expectedCrop(document.wholePicture(), QRect(150, 100, 50, 20));
 
     // The document moves on; the crop still shows what it showed, and writes it.
     document.turn(ImageDocument::Turn::RotateRight);

@@ -85,9 +85,9 @@ TEST(CropPictureTest, ATurnedPictureIsCroppedInItsNewPixels)
     const QImage source = placePicture(40, 30);
     document.setPicture(source);
     document.turn(ImageDocument::Turn::RotateRight);
-    ASSERT_EQ(document.picture().size(), QSize(30, 40));
+    ASSERT_EQ(document.wholePicture().size(), QSize(30, 40));
     // The turned picture's top-right 5 x 3 pixels are the source's top-left column strip.
-    const QImage crop = CropExport::cropPicture(document.picture(), QRectF(25, 0, 5, 3));
+    const QImage crop = CropExport::cropPicture(document.wholePicture(), QRectF(25, 0, 5, 3));
     ASSERT_EQ(crop.size(), QSize(5, 3));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) {
@@ -98,7 +98,7 @@ TEST(CropPictureTest, ATurnedPictureIsCroppedInItsNewPixels)
         }
 
     document.turn(ImageDocument::Turn::FlipHorizontal);
-    const QImage flipped = CropExport::cropPicture(document.picture(), QRectF(0, 0, 5, 3));
+    const QImage flipped = CropExport::cropPicture(document.wholePicture(), QRectF(0, 0, 5, 3));
     EXPECT_EQ(flipped.pixel(0, 0), crop.pixel(4, 0));
     EXPECT_EQ(flipped.pixel(4, 2), crop.pixel(0, 2));
 }
@@ -140,7 +140,7 @@ TEST_F(CropExportTest, EachFormatWritesTheCropWithWhatTheFormatCarries)
          [](const QString& written, const ImageDocument& d) {
              const QImage back(written, "PNG");
              ASSERT_EQ(back.size(), QSize(200, 150));
-             const QImage expected = d.picture().copy(100, 50, 200, 150);
+             const QImage expected = d.wholePicture().copy(100, 50, 200, 150);
              EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32).pixel(17, 33),
                        expected.convertToFormat(QImage::Format_ARGB32).pixel(17, 33));
          }},

@@ -256,14 +256,14 @@ TEST_P(HostileImport, StopsInBoundedTimeAndRefusesWhatCannotBeHeld)
 
     if (c.refusal) {
         EXPECT_FALSE(imported);
-        EXPECT_TRUE(document.picture().isNull());
+        EXPECT_TRUE(document.wholePicture().isNull());
         ASSERT_EQ(testenv::recorded().logLines.size(), 1);
         EXPECT_EQ(testenv::recorded().logLines.first(),
                   QString::fromLatin1(c.refusal) + QString::fromLatin1(c.name) + QStringLiteral(")."));
         EXPECT_EQ(testenv::recorded().handedOver, QStringList{path});
     } else {
         EXPECT_TRUE(imported);
-        EXPECT_EQ(document.picture().size(), QSize(c.width, c.height));
+        EXPECT_EQ(document.wholePicture().size(), QSize(c.width, c.height));
         EXPECT_TRUE(testenv::recorded().logLines.isEmpty()) << testenv::recorded().logLines.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(document.facts().allImageProperties.size(), c.images);
     }

@@ -75,7 +75,7 @@ TEST_F(ImageDocumentTest, ADisplaySizedImportShowsAReducedPictureFirstAndHandsOv
 
     ASSERT_TRUE(arrived.wait(60000));
     EXPECT_TRUE(document.wholePictureReady());
-    EXPECT_EQ(document.picture(), whole);
+    EXPECT_EQ(document.wholePicture(), whole);
     EXPECT_EQ(document.displayPicture(), whole);
     EXPECT_EQ(pictures.count(), 1); // the hand-over is no change of picture
 }
@@ -139,9 +139,9 @@ TEST_F(ImageDocumentTest, ADisplaySizedImportOfALargeStripTiffShowsAReducedPictu
 
     ASSERT_TRUE(arrived.wait(60000 * testenv::timeScale()));
     EXPECT_TRUE(document.wholePictureReady());
-    EXPECT_EQ(document.picture(), whole.picture);
+    EXPECT_EQ(document.wholePicture(), whole.picture);
     EXPECT_EQ(document.displayPicture(), whole.picture);
-    EXPECT_EQ(document.picture().colorSpace(), whole.picture.colorSpace());
+    EXPECT_EQ(document.wholePicture().colorSpace(), whole.picture.colorSpace());
     EXPECT_EQ(pictures.count(), 1);
 }
 
@@ -154,15 +154,15 @@ TEST_F(ImageDocumentTest, WhatNeedsEveryPixelBeforeTheWholePictureArrivesWaitsFo
     ImageDocument document;
     ASSERT_TRUE(document.import(file, QSize(200, 150)));
     EXPECT_EQ(document.displayPicture().size(), QSize(200, 150));
-    EXPECT_EQ(document.picture(), whole);
+    EXPECT_EQ(document.wholePicture(), whole);
     EXPECT_TRUE(document.wholePictureReady());
 
     // A turn works on the whole picture too.
     ImageDocument turned;
     ASSERT_TRUE(turned.import(file, QSize(200, 150)));
     turned.turn(ImageDocument::Turn::RotateRight);
-    EXPECT_EQ(turned.picture().size(), QSize(1200, 1600));
-    EXPECT_EQ(turned.picture().pixel(1199, 0), whole.pixel(0, 0));
+    EXPECT_EQ(turned.wholePicture().size(), QSize(1200, 1600));
+    EXPECT_EQ(turned.wholePicture().pixel(1199, 0), whole.pixel(0, 0));
 }
 
 TEST_F(ImageDocumentTest, AReducedFirstPictureIsUprightAndTheWholeOneMatchesAPlainDecode)
@@ -180,7 +180,7 @@ TEST_F(ImageDocumentTest, AReducedFirstPictureIsUprightAndTheWholeOneMatchesAPla
     EXPECT_EQ(shown.width() > shown.height(), whole.width() > whole.height());
     EXPECT_GE(std::max(shown.width(), shown.height()), 40);
     QTRY_VERIFY_WITH_TIMEOUT(document.wholePictureReady(), 60000);
-    EXPECT_EQ(document.picture(), whole);
+    EXPECT_EQ(document.wholePicture(), whole);
 }
 
 TEST_F(ImageDocumentTest, ASmallPictureOrAnInvalidDisplaySizeDecodesWhole)
@@ -214,7 +214,7 @@ TEST_F(ImageDocumentTest, AnImportKeepsThePictureAndTheSourcesFactsAndLeavesReso
 
         ASSERT_TRUE(document.import(testenv::fixture(QString::fromLatin1(c.fixture))));
 
-        EXPECT_EQ(document.picture().size(), QSize(c.width, c.height));
+        EXPECT_EQ(document.wholePicture().size(), QSize(c.width, c.height));
         EXPECT_EQ(pictures.count(), 1);
         const SourceFacts& f = document.facts();
         EXPECT_EQ(f.tiff, c.tiff);
@@ -250,7 +250,7 @@ TEST_F(ImageDocumentTest, AnUnreadableFileIsLoggedAndHandedOverAndLeavesNoPictur
     ASSERT_TRUE(document.import(testenv::fixture(QStringLiteral("tiff_gray8_125dpi.tif"))));
     EXPECT_FALSE(document.import(path));
 
-    EXPECT_TRUE(document.picture().isNull());
+    EXPECT_TRUE(document.wholePicture().isNull());
     // Nothing of the earlier source survives a later import.
     EXPECT_FALSE(document.facts().tiff);
     EXPECT_EQ(document.facts().samplesPerPixel, 0);
@@ -270,7 +270,7 @@ TEST_F(ImageDocumentTest, AnUnreadableFileIsLoggedAndHandedOverAndLeavesNoPictur
 TEST_F(ImageDocumentTest, ANewDocumentHoldsNothingAndClearingForgetsTheSource)
 {
     ImageDocument document;
-    EXPECT_TRUE(document.picture().isNull());
+    EXPECT_TRUE(document.wholePicture().isNull());
     EXPECT_EQ(document.facts().samplesPerPixel, 3);
     EXPECT_EQ(document.facts().bitsPerSample, 8);
     EXPECT_TRUE(document.crop().isEmpty());
@@ -280,7 +280,7 @@ TEST_F(ImageDocumentTest, ANewDocumentHoldsNothingAndClearingForgetsTheSource)
     QSignalSpy pictures(&document, &ImageDocument::pictureChanged);
     document.clearPicture();
     EXPECT_EQ(pictures.count(), 1);
-    EXPECT_TRUE(document.picture().isNull());
+    EXPECT_TRUE(document.wholePicture().isNull());
     EXPECT_TRUE(document.facts().colorProfile.isEmpty());
     EXPECT_TRUE(document.facts().typeIdentifier.isEmpty());
     EXPECT_EQ(document.facts().samplesPerPixel, 0);
@@ -352,7 +352,7 @@ TEST_F(ImageDocumentTest, TurnsAndMirrorsMoveEveryPixelExactlyAndForgetTheCrop)
 
             document.turn(c.turn);
 
-            const QImage& turned = document.picture();
+            const QImage& turned = document.wholePicture();
             ASSERT_EQ(turned.size(), c.size);
             EXPECT_EQ(turned.format(), format);
             for (int y = 0; y < source.height(); ++y)
@@ -379,7 +379,7 @@ TEST_F(ImageDocumentTest, ABilevelPictureTurnsByItsIndices)
     ImageDocument document;
     document.setPicture(mono);
     document.turn(ImageDocument::Turn::RotateRight);
-    const QImage& turned = document.picture();
+    const QImage& turned = document.wholePicture();
     ASSERT_EQ(turned.size(), QSize(3, 5));
     EXPECT_EQ(turned.format(), QImage::Format_Mono);
     EXPECT_EQ(turned.pixelIndex(2, 0), 1); // (0, 0) -> (h - 1 - 0, 0)

@@ -71,6 +71,15 @@ const Counterpart kCounterparts[] = {
     {"{TIFF}", "Copyright", "EXIF:Copyright", "Copyright", "Copyright", Compare::Text},
     {"{TIFF}", "ImageDescription", "EXIF:ImageDescription", "Image Description", "ImageDescription", Compare::Text},
     {"{TIFF}", "ReferenceBlackWhite", "EXIF:ReferenceBlackWhite", "Reference Black White", "ReferenceBlackWhite", Compare::Numbers},
+    {"{TIFF}", "WhitePoint", "EXIF:WhitePoint", "White Point", "White Point", Compare::Numbers},
+    {"{TIFF}", "PrimaryChromaticities", "EXIF:PrimaryChromaticities", "Primary Chromaticities", "Primary Chromaticities", Compare::Numbers},
+    {"{TIFF}", "XPTitle", "EXIF:XPTitle", "XP Title", "XPTitle", Compare::Text},
+    {"{TIFF}", "XPComment", "EXIF:XPComment", "XP Comment", "XPComment", Compare::Text},
+    {"{TIFF}", "XPAuthor", "EXIF:XPAuthor", "XP Author", "XPAuthor", Compare::Text},
+    {"{TIFF}", "XPKeywords", "EXIF:XPKeywords", "XP Keywords", "XPKeywords", Compare::Text},
+    {"{TIFF}", "XPSubject", "EXIF:XPSubject", "XP Subject", "XPSubject", Compare::Text},
+    {"{TIFF}", "OriginalRawFileName", "EXIF:OriginalRawFileName", "Original Raw File Name", "OriginalRawFileName", Compare::Text},
+    {"{TIFF}", "ProfileName", "EXIF:ProfileName", "Profile Name", "Profile Name", Compare::Text},
     {"{TIFF}", "Compression", "EXIF:Compression", "Compression", "Compression", Compare::Number},
     {"{TIFF}", "PhotometricInterpretation", "EXIF:PhotometricInterpretation", "Photometric Interpretation", "Photometric Interpretation", Compare::Number},
     {"{Exif}", "ExposureTime", "EXIF:ExposureTime", "Exposure Time", "Exposure Time", Compare::Number},
@@ -182,6 +191,7 @@ const Phrase kPhrases[] = {
     {"ResolutionUnit", "inches", "inch"},
     {"FocalPlaneResolutionUnit", "inches", "inch"},
     {"ColorSpace", "sRGB", "sRGB"},
+    {"ColorSpace", "Uncalibrated", "Uncalibrated"},
     {"ExposureProgram", "Program AE", "Normal program"},
     {"ExposureProgram", "Shutter speed priority AE", nullptr},  // the list explains codes 0 to 2 only
     {"MeteringMode", "Multi-segment", "Pattern"},
@@ -205,6 +215,7 @@ const Phrase kPhrases[] = {
     {"ExposureTime", "1/30", "1/30 sec"},
     {"ExposureTime", "1/90", "1/90 sec"},
     {"ExposureTime", "1/250", "1/250 sec"},
+    {"ExposureTime", "1/1695", "1/1695 sec"},
     // exiftool rounds to the nearest 1/n; the list reduces the stored decimal (.044244728655375).
     {"ExposureTime", "1/23", "221/5000 sec"},
 };
@@ -215,13 +226,13 @@ struct Coverage {
     int compared;
 };
 const Coverage kCoverage[] = {
-    {"gif_logo_transparent.gif", 2},          {"jpeg_canon_eos_d60_300dpi.jpg", 49},
-    {"jpeg_fujifilm_s2pro_gps_iptc.jpg", 70}, {"jpeg_sony_cybershot_orientation6.jpg", 35},
-    {"jpeg_sony_dsc-hx5v_gps.jpg", 60},       {"jpeg_truncated.jpg", 8},
-    {"png_gray_alpha_72dpi.png", 8},          {"png_rgba_icc_exif_144dpi.png", 14},
-    {"psd_rgb8_96dpi.psd", 15},               {"tiff_bilevel_300dpi.tif", 8},
-    {"tiff_gray8_125dpi.tif", 8},             {"tiff_rgb16_deflate_72dpi.tif", 10},
-    {"tiff_rgb8_icc_srgb_96dpi.tif", 9},
+    {"gif_logo_transparent.gif", 2},          {"jpeg_apex_firmware_lists_byte_texts.jpg", 31},
+    {"jpeg_canon_eos_d60_300dpi.jpg", 49},    {"jpeg_fujifilm_s2pro_gps_iptc.jpg", 70},
+    {"jpeg_sony_cybershot_orientation6.jpg", 35}, {"jpeg_sony_dsc-hx5v_gps.jpg", 60},
+    {"jpeg_truncated.jpg", 8},                {"png_gray_alpha_72dpi.png", 8},
+    {"png_rgba_icc_exif_144dpi.png", 14},     {"psd_rgb8_96dpi.psd", 15},
+    {"tiff_bilevel_300dpi.tif", 8},           {"tiff_gray8_125dpi.tif", 8},
+    {"tiff_rgb16_deflate_72dpi.tif", 10},     {"tiff_rgb8_icc_srgb_96dpi.tif", 9},
 };
 
 QJsonObject jsonReference(const QString& fixture)
@@ -253,6 +264,31 @@ bool closeTo(double ours, double theirs)
     return std::fabs(ours - theirs) <= 1e-8 * std::max(1.0, std::fabs(theirs));
 }
 
+// exiftool's numeric value; it writes numbers with many digits as strings ("0.000589998946967745").
+double numberIn(const QJsonValue& value)
+{
+    return value.isString() ? value.toString().toDouble() : value.toDouble(std::nan(""));
+}
+
+// The seconds of an exposure as exiftool prints it ("1/30", "1.6") or as the list explains it
+// (" (1/30 sec)", " (1   3/5 sec)", " (2 sec)" at the end of the text); NaN when there are none.
+double exiftoolSeconds(const QString& text)
+{
+    if (text.contains(QLatin1Char('/'))) return text.section(QLatin1Char('/'), 0, 0).toDouble() / text.section(QLatin1Char('/'), 1).toDouble();
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    return ok ? seconds : std::nan("");
+}
+double explainedSeconds(const QString& text)
+{
+    static const QRegularExpression fraction(QStringLiteral(" \\((?:(\\d+)   )?(\\d+)/(\\d+) sec\\)$"));
+    static const QRegularExpression whole(QStringLiteral(" \\((\\d+) sec\\)$"));
+    QRegularExpressionMatch m = fraction.match(text);
+    if (m.hasMatch()) return m.captured(1).toDouble() + m.captured(2).toDouble() / m.captured(3).toDouble();
+    m = whole.match(text);
+    return m.hasMatch() ? m.captured(1).toDouble() : std::nan("");
+}
+
 QStringList numbersOf(const QString& text, const QString& separator)
 {
     QStringList out;
@@ -272,7 +308,7 @@ bool valuesAgree(const EfixLuokka& item, const QJsonValue& theirs, Compare compa
     const QString shown = item.PalautaArvo();
     *detail = "ours " + shown.toStdString() + ", exiftool " + QJsonDocument(QJsonArray{theirs}).toJson(QJsonDocument::Compact).toStdString();
     switch (compare) {
-    case Compare::Number: return closeTo(ourNumber(item), theirs.toDouble(std::nan("")));
+    case Compare::Number: return closeTo(ourNumber(item), numberIn(theirs));
     case Compare::FirstNumber:
         return closeTo(ourNumber(item), theirs.isString() ? theirs.toString().section(QLatin1Char(' '), 0, 0).toDouble() : theirs.toDouble());
     case Compare::Text: return shown.trimmed() == theirs.toVariant().toString().trimmed();
@@ -284,8 +320,8 @@ bool valuesAgree(const EfixLuokka& item, const QJsonValue& theirs, Compare compa
         if (v.mid(3, 1) != QLatin1String("0")) parts << v.mid(3, 1);
         return shown == parts.join(QLatin1Char('.'));
     }
-    case Compare::ApexAperture: return closeTo(std::pow(2.0, ourNumber(item) / 2), theirs.toDouble());
-    case Compare::ApexTime: return closeTo(std::pow(2.0, -ourNumber(item)), theirs.toDouble());
+    case Compare::ApexAperture: return closeTo(std::pow(2.0, ourNumber(item) / 2), numberIn(theirs));
+    case Compare::ApexTime: return closeTo(std::pow(2.0, -ourNumber(item)), numberIn(theirs));
     case Compare::Inverse: return std::fabs(1.0 / ourNumber(item) - theirs.toDouble()) < 1e-3;
     case Compare::IptcDate: return shown == theirs.toString().remove(QLatin1Char(':'));
     }
@@ -382,8 +418,17 @@ TEST_F(ExiftoolReferenceTest, GroupsNamesAndValuesAgreeWhereBothNameATag)
                     const QString expected = phrase.ours ? shown + QStringLiteral(" (") + QString::fromUtf8(phrase.ours) + QLatin1Char(')') : shown;
                     EXPECT_EQ(explained, expected);
                 }
-                if (!phraseListed && explained != shown && row.compare != Compare::ApexAperture && row.compare != Compare::ApexTime)
+                // The APEX values: the list gives the time and the f-number that exiftool prints,
+                // exiftool's times rounded to 1/n below a quarter of a second and to tenths above.
+                if (key == QLatin1String("ShutterSpeedValue")) {
+                    EXPECT_TRUE(explained.startsWith(shown + QStringLiteral(" (")));
+                    EXPECT_TRUE(closeTo(explainedSeconds(explained), exiftoolSeconds(theirs))) << explained.toStdString() << " ~ " << theirs.toStdString();
+                } else if (key == QLatin1String("ApertureValue")) {
+                    EXPECT_TRUE(explained.startsWith(QStringLiteral("F/")));
+                    EXPECT_TRUE(closeTo(explained.mid(2).toDouble(), theirs.toDouble())) << explained.toStdString() << " ~ " << theirs.toStdString();
+                } else if (!phraseListed && explained != shown && row.compare != Compare::ApexAperture && row.compare != Compare::ApexTime) {
                     ADD_FAILURE() << "explanation " << explained.toStdString() << " has no counterpart for exiftool's " << theirs.toStdString();
+                }
                 break;
             }
         }

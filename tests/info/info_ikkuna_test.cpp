@@ -2,6 +2,7 @@
 // window's document for every fixture, the summary strip and compass checked on grabbed frames, the
 // copy item, the place name, the map embedded under the splitter, and the stored geometry.
 #include "canvas/KuvaMittaKangas.h"
+#include "document/ImageDocument.h"
 #include "info/CCkartta.h"
 #include "info/EfixTietoKangasLuokka.h"
 #include "info/InfoIkkuna.h"
@@ -18,6 +19,7 @@
 #include "services/SharedState.h"
 #include "support/MapTestSupport.h"
 #include "support/TestEnvironment.h"
+#include "services/Settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -158,12 +160,14 @@ protected:
     {
         const QString path = testenv::fixture(fixtureName);
         host = new platform::Window();
-        auto* canvas = new KuvaMittaKangas(host);
+        document = new ImageDocument(host);
+        auto* canvas = new KuvaMittaKangas(document, host);
         host->setCentralWidget(canvas);
         canvas->TuoKuva(path);
         info = new InfoIkkuna();
         info->setContentSize(600, 600);
         info->KohdeIkkuna = host;
+        info->setDocument(document);
         info->TuoTiedot(path);
         info->show();
         return info;
@@ -201,6 +205,7 @@ protected:
     std::unique_ptr<maptest::TileUrlOverride> url;
     std::unique_ptr<TestState> state;
     QPointer<platform::Window> host;
+    QPointer<ImageDocument> document;
     QPointer<InfoIkkuna> info;
 };
 
@@ -406,6 +411,44 @@ TEST_F(InfoIkkunaTest, ImageDirectionIsTheNumberInEveryLocale)
     }
 }
 
+// A phone's file as the list and the strip show it: the APEX shutter speed and aperture as the time
+// and the f-number they stand for, a firmware version that begins with digits, lists of fractions
+// and the texts that Windows and DNG writers store as bytes, all in full.
+TEST_F(InfoIkkunaTest, ApexValuesVersionTextsFractionListsAndByteTextsAreShownInFull)
+{
+    InfoIkkuna* w = open(QStringLiteral("jpeg_apex_firmware_lists_byte_texts.jpg"));
+    const QList<Row> shown = rowsOf(w->Listbox1);
+    const Row expected[] = {
+        {"{Exif}", "Shutter Speed Value", "10.727 (1/1695 sec)"},
+        {"{Exif}", "Aperture Value", "F/16"},
+        {"{Exif}", "Exposure Time", ".000589970501475 (1/1695 sec)"},
+        {"{Exif}", "F Number", "16"},
+        {"{TIFF}", "Software", "32.1.A.1.185_0_f500"},
+        {"{TIFF}", "White Point", "0.313  |  0.329"},
+        {"{TIFF}", "Primary Chromaticities", "0.64  |  0.33  |  0.3  |  0.6  |  0.15  |  0.06"},
+        {"{TIFF}", "XPTitle", QString::fromUtf8("Järvi at dusk")},
+        {"{TIFF}", "XPComment", "Shot on a phone; 1/1695 s at f/16"},
+        {"{TIFF}", "XPAuthor", "Aino Example"},
+        {"{TIFF}", "XPKeywords", QString::fromUtf8("kesä;järvi")},
+        {"{TIFF}", "XPSubject", "Evening light"},
+        {"{TIFF}", "OriginalRawFileName", "DSC01695.ARW"},
+        {"{TIFF}", "Profile Name", "Camera Neutral"},
+    };
+    for (const Row& row : expected) EXPECT_TRUE(shown.contains(row)) << s(row.join(QStringLiteral(" / ")));
+
+    // The strip takes the same value texts: the whole version, the byte-stored profile name.
+    EfixTietoKangasLuokka* strip = w->Canvas1;
+    EXPECT_EQ(s(strip->Ohjelma), "32.1.A.1.185_0_f500");
+    EXPECT_EQ(s(strip->ICCprofiili), "Camera Neutral");
+    EXPECT_EQ(s(strip->FLuku), "16");
+    EXPECT_EQ(strip->SuljinNopeus, (QStringList{QString(), QStringLiteral("1"), QStringLiteral("1695")}));
+    QStringList texts;
+    for (const auto& t : strip->piirros().texts) texts << t.text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("32.1.A.1.185_0_f500"))) << s(texts.join(QStringLiteral(" / ")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Camera Neutral")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("ƒ 16")));
+}
+
 // Right-clicking the GPS text offers "Copy" with the coordinates, which puts them on the clipboard;
 // right-clicking elsewhere offers nothing.
 TEST_F(InfoIkkunaTest, CopyPutsTheCoordinatesOnTheClipboard)
@@ -584,28 +627,29 @@ TEST_F(InfoIkkunaTest, GeometryIsStoredWhileTheButtonIsDownAndAtClose)
 {
     platform::PointerButtons::setOverride(0);
     InfoIkkuna* w = openWith({});
-    state->InfoIkkunanTop = state->InfoIkkunanLeft = state->InfoIkkunanLeveys = state->InfoIkkunanKorkeus = -1;
+    for (const Settings::Key key : {Settings::Key::Ili_top, Settings::Key::Ili_left, Settings::Key::Ili_lev, Settings::Key::Ili_kor})
+        Settings::setWholeNumber(key, -1);
     w->setContentSize(500, 400);
     w->setContentLeft(120);
     w->setContentTop(140);
     QTRY_COMPARE(w->contentWidth(), 500);
-    EXPECT_EQ(state->InfoIkkunanLeveys, -1);
-    EXPECT_EQ(state->InfoIkkunanTop, -1);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Ili_lev), -1);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Ili_top), -1);
 
     platform::PointerButtons::setOverride(1);
     w->setContentSize(520, 410);
-    QTRY_COMPARE(state->InfoIkkunanLeveys, 520);
-    EXPECT_EQ(state->InfoIkkunanKorkeus, 410);
+    QTRY_COMPARE(Settings::wholeNumber(Settings::Key::Ili_lev), 520);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Ili_kor), 410);
     w->setContentLeft(130);
-    QTRY_COMPARE(state->InfoIkkunanLeft, 130);
+    QTRY_COMPARE(Settings::wholeNumber(Settings::Key::Ili_left), 130);
 
     platform::PointerButtons::setOverride(0);
     w->setContentSize(530, 420);
     QTRY_COMPARE(w->contentWidth(), 530);
     w->close();
-    EXPECT_EQ(state->InfoIkkunanLeveys, 530);
-    EXPECT_EQ(state->InfoIkkunanKorkeus, 420);
-    EXPECT_EQ(state->InfoIkkunanLeft, 130);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Ili_lev), 530);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Ili_kor), 420);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Ili_left), 130);
 }
 
 // The list comes from the document the image window decoded: the file is not read again, so a file
@@ -616,7 +660,8 @@ TEST_F(InfoIkkunaTest, TheListComesFromTheDocumentNotFromTheFileAgain)
     QFile::remove(copy);
     ASSERT_TRUE(QFile::copy(testenv::fixture(QStringLiteral("jpeg_canon_eos_d60_300dpi.jpg")), copy));
     host = new platform::Window();
-    auto* canvas = new KuvaMittaKangas(host);
+    document = new ImageDocument(host);
+    auto* canvas = new KuvaMittaKangas(document, host);
     host->setCentralWidget(canvas);
     canvas->TuoKuva(copy);
     const QList<Row> expected = expectedRows(copy);
@@ -625,6 +670,7 @@ TEST_F(InfoIkkunaTest, TheListComesFromTheDocumentNotFromTheFileAgain)
 
     info = new InfoIkkuna();
     info->KohdeIkkuna = host;
+    info->setDocument(document);
     info->TuoTiedot(copy);
     EXPECT_EQ(rowsOf(info->Listbox1).size(), expected.size());
     EXPECT_EQ(s(info->Canvas1->Model), "Canon EOS D60");
@@ -633,6 +679,7 @@ TEST_F(InfoIkkunaTest, TheListComesFromTheDocumentNotFromTheFileAgain)
     // Another file than the document's, and no image window: read from the file.
     info = new InfoIkkuna();
     info->KohdeIkkuna = host;
+    info->setDocument(document);
     info->TuoTiedot(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
     EXPECT_EQ(s(info->Canvas1->Model), "DSC-HX5V");
     info->close();

@@ -80,9 +80,7 @@ TEST_F(TermiExplanationsTest, ExplainsCodesExposuresApertureAndFlash)
         {"ExposureTime", "1.5", "1.5 (1   1/2 sec)"},
         {"ExposureTime", "2", "2"},
         {"ExposureTime", ".033333333333333", ".033333333333333 (1/30 sec)"},
-        {"ShutterSpeedValue", ".125", ".125 (1/8 sec)"},
         {"ExposureTime", ".0000000000000000001", ".0000000000000000001"},  // too many places: no fraction
-        {"ApertureValue", "4.97", "F/4.97"},
         {"ColorSpace", "65535", "65535 (Uncalibrated)"},
         {"ColorSpace", "2", "2"},
         {"Orientation", "9", "9"},
@@ -115,6 +113,63 @@ TEST_F(TermiExplanationsTest, ExplainsCodesExposuresApertureAndFlash)
     for (const Case& c : cases) {
         EXPECT_EQ(TermiModule::ArvonSelitykset(QString::fromLatin1(c.key), QString::fromUtf8(c.value)), QString::fromUtf8(c.expected))
             << c.key << " " << c.value;
+    }
+}
+
+// The shutter-speed and aperture values are APEX numbers: v stands for 2^(-v) seconds and for the
+// f-number 2^(v/2). The value text stays beside the time; the f-number replaces the value.
+TEST_F(TermiExplanationsTest, ApexValuesShowTheTimeAndTheFNumberTheyStandFor)
+{
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ShutterSpeedValue", "10.727", "10.727 (1/1695 sec)"},
+        {"ShutterSpeedValue", "4.906891", "4.906891 (1/30 sec)"},
+        {"ShutterSpeedValue", "7.96875", "7.96875 (1/251 sec)"},
+        {"ShutterSpeedValue", "8", "8 (1/256 sec)"},
+        {"ShutterSpeedValue", "2", "2 (1/4 sec)"},          // a quarter of a second is the last 1/n
+        {"ShutterSpeedValue", "1.9", "1.9 (1/4 sec)"},      // 1/3.73 s still rounds to 1/4
+        {"ShutterSpeedValue", "1.584963", "1.584963 (3/10 sec)"},  // longer times in tenths
+        {"ShutterSpeedValue", "1", "1 (1/2 sec)"},
+        {"ShutterSpeedValue", ".125", ".125 (9/10 sec)"},
+        {"ShutterSpeedValue", "0", "0 (1 sec)"},
+        {"ShutterSpeedValue", "-.678072", "-.678072 (1   3/5 sec)"},
+        {"ShutterSpeedValue", "-1", "-1 (2 sec)"},
+        {"ShutterSpeedValue", "-4.906891", "-4.906891 (30 sec)"},
+        {"ShutterSpeedValue", "60", "60"},                   // 1/2^60 s: beyond whole numbers
+        {"ShutterSpeedValue", "-60", "-60"},
+        {"ShutterSpeedValue", "1e999", "1e999"},
+        {"ShutterSpeedValue", "fast", "fast"},
+        {"ShutterSpeedValue", "", ""},
+        {"ApertureValue", "8", "F/16"},
+        {"ApertureValue", "6", "F/8"},
+        {"ApertureValue", "4.97", "F/5.6"},
+        {"ApertureValue", "2.970854", "F/2.8"},
+        {"ApertureValue", ".970854", "F/1.4"},
+        {"ApertureValue", "0", "F/1"},
+        {"ApertureValue", "-.148", "F/.95"},
+        {"ApertureValue", "8.918863", "F/22"},
+        {"ApertureValue", "wide", "wide"},
+        {"ApertureValue", "", ""},
+        // The exposure time is already in seconds.
+        {"ExposureTime", "10.727", "10.727 (10   727/1000 sec)"},
+    };
+    for (const char* locale : {"C", "fi_FI"}) {
+        const QLocale user(QString::fromLatin1(locale));
+        platform::NumberFormat::setLocaleOverride(user);
+        for (const Case& c : cases) {
+            // The value texts come with the user's decimal separator, and so do the f-numbers.
+            QString value = QString::fromUtf8(c.value);
+            QString expected = QString::fromUtf8(c.expected);
+            if (user.decimalPoint() != QLatin1Char('.')) {
+                value.replace(QLatin1Char('.'), user.decimalPoint());
+                expected.replace(QLatin1Char('.'), user.decimalPoint());
+            }
+            EXPECT_EQ(TermiModule::ArvonSelitykset(QString::fromLatin1(c.key), value), expected) << locale << " " << c.key << " " << c.value;
+        }
     }
 }
 

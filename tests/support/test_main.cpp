@@ -3,6 +3,7 @@
 #include "support/NetworkGuard.h"
 #include "support/TestEnvironment.h"
 
+#include "platform/base/WorkerPool.h"
 #include "platform/shell/Application.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     testenv::loadTestFonts();
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
+    // No background job may outlive the libraries it uses.
+    platform::WorkerPool::shutdown();
     testenv::cleanup();
     // Nothing a test runs may reach beyond the loopback interface, not even with a name look-up.
     const QStringList refused = testenv::NetworkGuard::refused();

@@ -9,6 +9,7 @@
 #include "info/TermiModule.h"
 #include "platform/shell/PointerButtons.h"
 #include "services/AsetusModuuli.h"
+#include "services/Settings.h"
 #include "window/CompanionWindows.h"
 #include "window/LaskuriLuokka.h"
 #include "window/SuurennusIkkuna.h"
@@ -40,17 +41,17 @@ protected:
     static App* app() { return App::instance(); }
     static void setSavedMagnifier(int width, int height, int top, int left)
     {
-        app()->SuurennusIkkunanLeveys = width;
-        app()->SuurennusIkkunanKorkeus = height;
-        app()->SuurennusIkkunanTop = top;
-        app()->SuurennusIkkunanLeft = left;
+        Settings::setWholeNumber(Settings::Key::Sli_lev, width);
+        Settings::setWholeNumber(Settings::Key::Sli_kor, height);
+        Settings::setWholeNumber(Settings::Key::Sli_top, top);
+        Settings::setWholeNumber(Settings::Key::Sli_left, left);
     }
     static void setSavedInfo(int width, int height, int top, int left)
     {
-        app()->InfoIkkunanLeveys = width;
-        app()->InfoIkkunanKorkeus = height;
-        app()->InfoIkkunanTop = top;
-        app()->InfoIkkunanLeft = left;
+        Settings::setWholeNumber(Settings::Key::Ili_lev, width);
+        Settings::setWholeNumber(Settings::Key::Ili_kor, height);
+        Settings::setWholeNumber(Settings::Key::Ili_top, top);
+        Settings::setWholeNumber(Settings::Key::Ili_left, left);
     }
 
     // An image window showing a fixture file, in front.
@@ -108,8 +109,8 @@ TEST_F(Companions, ANewMagnifierTakesTheSavedGeometryAboveZeroAndThirty)
     EXPECT_TRUE(m->isVisible());
     EXPECT_EQ(contentGeometry(m), QRect(160, 210, 420, 260));
     // The placement by code stored nothing.
-    EXPECT_EQ(app()->SuurennusIkkunanTop, 210);
-    EXPECT_EQ(app()->SuurennusIkkunanLeveys, 420);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Sli_top), 210);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Sli_lev), 420);
 }
 
 TEST_F(Companions, NothingSavedCentresTheDesignSizeOnTheAvailableAreaWithItsOrigin)
@@ -131,8 +132,8 @@ TEST_F(Companions, ShiftCentresANewMagnifierAtItsDesignSizeAndLeavesTheSavedValu
     SuurennusIkkuna* m = CompanionWindows::magnifierOf(w);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(contentGeometry(m), QRect(490, 250, 300, 300));
-    EXPECT_EQ(app()->SuurennusIkkunanLeveys, 500);
-    EXPECT_EQ(app()->SuurennusIkkunanTop, 100);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Sli_lev), 500);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Sli_top), 100);
     // Shift does nothing to the information window's placement.
     setSavedInfo(500, 450, 90, 70);
     choose(MenuName::kMenuTyokalutInfo);
@@ -377,7 +378,7 @@ TEST_F(Companions, AnotherFileGoesToTheMagnifierAndClosesTheInformationWindow)
     ASSERT_NE(mb, nullptr);
 
     b->AvaaKuva(fixture(kOtherPicture));
-    EXPECT_EQ(mb->Canvas1->Kuva.cacheKey(), b->KuvaMittaKangas1->Kuva().cacheKey());
+    EXPECT_EQ(mb->Canvas1->Kuva().cacheKey(), b->KuvaMittaKangas1->Kuva().cacheKey());
     EXPECT_FALSE(infoA.isNull() || infoA->isClosed()); // another window's companion
 
     a->AvaaKuva(fixture(kOtherPicture));
@@ -386,7 +387,7 @@ TEST_F(Companions, AnotherFileGoesToTheMagnifierAndClosesTheInformationWindow)
     // An unreadable file leaves the magnifier without a picture.
     const QString bad = fixture("jpeg_truncated.jpg") + QStringLiteral(".missing");
     b->AvaaKuva(bad);
-    EXPECT_TRUE(mb->Canvas1->Kuva.isNull());
+    EXPECT_TRUE(mb->Canvas1->Kuva().isNull());
     EXPECT_EQ(CompanionWindows::magnifierOf(b), mb);
 }
 
@@ -397,8 +398,8 @@ TEST_F(Companions, TheMagnifierFollowsATurnOfThePicture)
     SuurennusIkkuna* m = CompanionWindows::magnifierOf(w);
     ASSERT_NE(m, nullptr);
     choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
-    EXPECT_EQ(m->Canvas1->Kuva.size(), w->KuvaMittaKangas1->Kuva().size());
-    EXPECT_EQ(m->Canvas1->Kuva.cacheKey(), w->KuvaMittaKangas1->Kuva().cacheKey());
+    EXPECT_EQ(m->Canvas1->Kuva().size(), w->KuvaMittaKangas1->Kuva().size());
+    EXPECT_EQ(m->Canvas1->Kuva().cacheKey(), w->KuvaMittaKangas1->Kuva().cacheKey());
 }
 
 // ---- Geometry written back ---------------------------------------------------------------------
@@ -417,27 +418,27 @@ TEST_F(Companions, MovesAndResizesWithTheButtonDownAreStoredAtOnceAndClosingStor
     m->setContentTop(300);
     m->setContentSize(200, 180);
     QCoreApplication::processEvents();
-    EXPECT_EQ(app()->SuurennusIkkunanLeft, 100);
-    EXPECT_EQ(app()->SuurennusIkkunanLeveys, 300);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Sli_left), 100);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Sli_lev), 300);
 
     // The user drags and resizes: the button is down while the events arrive, and the values are
     // there before any "resize finished" report.
     platform::PointerButtons::setOverride(1);
     m->setContentLeft(420);
     m->setContentTop(333);
-    EXPECT_TRUE(waitUntil([&] { return app()->SuurennusIkkunanLeft == 420; }));
-    EXPECT_EQ(app()->SuurennusIkkunanTop, m->contentTop());
+    EXPECT_TRUE(waitUntil([&] { return Settings::wholeNumber(Settings::Key::Sli_left) == 420; }));
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Sli_top), m->contentTop());
     m->setContentSize(260, 240);
-    EXPECT_TRUE(waitUntil([&] { return app()->SuurennusIkkunanLeveys == 260; }));
-    EXPECT_EQ(app()->SuurennusIkkunanKorkeus, m->contentHeight());
+    EXPECT_TRUE(waitUntil([&] { return Settings::wholeNumber(Settings::Key::Sli_lev) == 260; }));
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Sli_kor), m->contentHeight());
     platform::PointerButtons::setOverride(0);
 
     // Closing stores all four as they then are.
     m->setContentLeft(150);
     const QRect last = contentGeometry(m);
     m->close();
-    EXPECT_EQ(QRect(app()->SuurennusIkkunanLeft, app()->SuurennusIkkunanTop, app()->SuurennusIkkunanLeveys,
-                    app()->SuurennusIkkunanKorkeus),
+    EXPECT_EQ(QRect(Settings::wholeNumber(Settings::Key::Sli_left), Settings::wholeNumber(Settings::Key::Sli_top), Settings::wholeNumber(Settings::Key::Sli_lev),
+                    Settings::wholeNumber(Settings::Key::Sli_kor)),
               last);
 }
 
@@ -451,8 +452,8 @@ TEST_F(Companions, ClosingTheImageWindowClosesItsCompanionsWhichStoreTheirGeomet
     info->setContentLeft(91);
     w->close();
     EXPECT_TRUE(info.isNull() || info->isClosed());
-    EXPECT_EQ(app()->InfoIkkunanLeft, 91);
-    EXPECT_EQ(app()->InfoIkkunanLeveys, 320);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Ili_left), 91);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Ili_lev), 320);
 }
 
 TEST(CompanionQuit, QuitCopiesTheCompanionsGeometryBeforeTheStateIsWritten)
@@ -463,10 +464,10 @@ TEST(CompanionQuit, QuitCopiesTheCompanionsGeometryBeforeTheStateIsWritten)
     auto* w = platform::WindowList::instance().first<KuvaIkkuna>();
     ASSERT_NE(w, nullptr);
     w->AvaaKuva(testenv::fixture(QLatin1String(kPicture)));
-    app->SuurennusIkkunanLeveys = 310;
-    app->SuurennusIkkunanKorkeus = 290;
-    app->SuurennusIkkunanTop = 140;
-    app->SuurennusIkkunanLeft = 170;
+    Settings::setWholeNumber(Settings::Key::Sli_lev, 310);
+    Settings::setWholeNumber(Settings::Key::Sli_kor, 290);
+    Settings::setWholeNumber(Settings::Key::Sli_top, 140);
+    Settings::setWholeNumber(Settings::Key::Sli_left, 170);
     platform::MenuDispatcher::instance().choose(MenuName::MenuTyokalutSuurennuslasi);
     SuurennusIkkuna* m = CompanionWindows::magnifierOf(w);
     ASSERT_NE(m, nullptr);

@@ -65,10 +65,10 @@ TEST_F(DisplayCommands, FixedResolutionRepaintsOnlyWithAPictureAndDoesNotAskForS
 
     c->document()->setPicture(cornerPicture(40, 30));
     flushPostedEvents();
-    c->teravoitetaanKuva = false;
+    c->setTeravoitetaanKuva(false);
     EXPECT_GT(paintsAfter(w, [] { choose(MenuName::MenuResoluutio300ppi); }), 0);
     // A paint clears the request; the command did not set it.
-    EXPECT_FALSE(c->teravoitetaanKuva);
+    EXPECT_FALSE(c->teravoitetaanKuva());
     EXPECT_EQ(c->dpiarvo(), 300.0);
 }
 
@@ -79,7 +79,7 @@ TEST_F(DisplayCommands, UnitTogglesFlipStoreAndRepaintWithAPicture)
     struct Unit {
         MenuName item;
         const char* key;
-        bool KuvaMittaKangas::*flag;
+        bool (KuvaMittaKangas::*flag)() const;
     };
     const Unit units[] = {{MenuName::kMenuNaytaIn, "Nayta_in", &KuvaMittaKangas::Nayta_in},
                           {MenuName::kMenuNaytacm, "Nayta_cm", &KuvaMittaKangas::Nayta_cm},
@@ -87,17 +87,17 @@ TEST_F(DisplayCommands, UnitTogglesFlipStoreAndRepaintWithAPicture)
                           {MenuName::kMenuNaytappi, "Nayta_ppi", &KuvaMittaKangas::Nayta_ppi},
                           {MenuName::kMenuNaytapt, "Nayta_pt", &KuvaMittaKangas::Nayta_pt}};
     for (const Unit& u : units) {
-        const bool before = c->*u.flag;
-        c->teravoitetaanKuva = false;
+        const bool before = (c->*u.flag)();
+        c->setTeravoitetaanKuva(false);
         EXPECT_EQ(paintsAfter(w, [&] { EXPECT_TRUE(choose(u.item)); }), 0) << nameOf(u.item);
-        EXPECT_EQ(c->*u.flag, !before) << nameOf(u.item);
+        EXPECT_EQ((c->*u.flag)(), !before) << nameOf(u.item);
         EXPECT_EQ(s(pref(u.key)), before ? "False" : "True") << nameOf(u.item);
-        EXPECT_FALSE(c->teravoitetaanKuva) << nameOf(u.item); // untouched without a picture
+        EXPECT_FALSE(c->teravoitetaanKuva()) << nameOf(u.item); // untouched without a picture
         platform::MenuDispatcher::instance().prepare();
         EXPECT_EQ(item(u.item)->checked(), !before) << nameOf(u.item);
         // A second toggle restores the flag; the preference holds the flag's former value.
         choose(u.item);
-        EXPECT_EQ(c->*u.flag, before) << nameOf(u.item);
+        EXPECT_EQ((c->*u.flag)(), before) << nameOf(u.item);
         EXPECT_EQ(s(pref(u.key)), before ? "True" : "False") << nameOf(u.item);
     }
 
@@ -105,7 +105,7 @@ TEST_F(DisplayCommands, UnitTogglesFlipStoreAndRepaintWithAPicture)
     flushPostedEvents();
     int paints = paintsAfter(w, [&] {
         choose(MenuName::kMenuNaytacm);
-        EXPECT_TRUE(c->teravoitetaanKuva);
+        EXPECT_TRUE(c->teravoitetaanKuva());
     });
     EXPECT_GT(paints, 0);
 }
@@ -114,14 +114,14 @@ TEST_F(DisplayCommands, UseMaskFlipsStoresAndRepaintsEvenWithoutAPicture)
 {
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
-    EXPECT_FALSE(c->KaytaMaskia);
+    EXPECT_FALSE(c->KaytaMaskia());
     EXPECT_GT(paintsAfter(w, [] { choose(MenuName::MenuNaytaUsemask); }), 0);
-    EXPECT_TRUE(c->KaytaMaskia);
+    EXPECT_TRUE(c->KaytaMaskia());
     EXPECT_EQ(s(pref("UseMask")), "True");
     platform::MenuDispatcher::instance().prepare();
     EXPECT_TRUE(item(MenuName::MenuNaytaUsemask)->checked());
     choose(MenuName::MenuNaytaUsemask);
-    EXPECT_FALSE(c->KaytaMaskia);
+    EXPECT_FALSE(c->KaytaMaskia());
     EXPECT_EQ(s(pref("UseMask")), "False");
 }
 
@@ -135,15 +135,15 @@ TEST_F(DisplayCommands, SettingsChangeOneWindowAndReachOnlyLaterWindows)
     choose(MenuName::kMenuNaytapt);
     choose(MenuName::MenuNaytaUsemask);
     EXPECT_EQ(a->KuvaMittaKangas1->dpiarvo(), 300.0);
-    EXPECT_FALSE(a->KuvaMittaKangas1->Nayta_cm);
-    EXPECT_FALSE(a->KuvaMittaKangas1->KaytaMaskia);
+    EXPECT_FALSE(a->KuvaMittaKangas1->Nayta_cm());
+    EXPECT_FALSE(a->KuvaMittaKangas1->KaytaMaskia());
 
     KuvaIkkuna* later = openWindow();
     EXPECT_EQ(later->KuvaMittaKangas1->dpiarvo(), 1000.0);
-    EXPECT_TRUE(later->KuvaMittaKangas1->Nayta_cm);
-    EXPECT_TRUE(later->KuvaMittaKangas1->Nayta_pt);
-    EXPECT_FALSE(later->KuvaMittaKangas1->Nayta_in);
-    EXPECT_TRUE(later->KuvaMittaKangas1->KaytaMaskia);
+    EXPECT_TRUE(later->KuvaMittaKangas1->Nayta_cm());
+    EXPECT_TRUE(later->KuvaMittaKangas1->Nayta_pt());
+    EXPECT_FALSE(later->KuvaMittaKangas1->Nayta_in());
+    EXPECT_TRUE(later->KuvaMittaKangas1->KaytaMaskia());
 }
 
 TEST_F(DisplayCommands, FullScreenByMenuAndByF11)

@@ -138,7 +138,7 @@ TEST_P(EveryFixtureRoad, EndsInAWindowShowingThePictureWithItsLabels)
         EXPECT_EQ(s(window->windowTitle()), "PIcture");
         EXPECT_TRUE(window->TiedostoPolku->text().isEmpty());
         EXPECT_EQ(window->KohdeTiedosto, path);
-        ASSERT_TRUE(waitUntil([&] { return canvas->Prosentti > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return canvas->Prosentti() > 0; }));
         // The zoom label's timer, the one thing that fills the label by itself, was never started.
         EXPECT_FALSE(window->Timer2->isActive());
         EXPECT_TRUE(window->Prosenttimaara->text().isEmpty());
@@ -150,8 +150,8 @@ TEST_P(EveryFixtureRoad, EndsInAWindowShowingThePictureWithItsLabels)
         ASSERT_TRUE(waitUntil([&] { return !window->Prosenttimaara->text().isEmpty(); }));
         ASSERT_TRUE(waitUntil([&] { return settled(window) && !window->Timer3->isActive(); }, 10000));
         canvas->repaint();
-        EXPECT_LE(canvas->tyhjaLeveys, 1);
-        EXPECT_LE(canvas->tyhjaKorkeus, 1);
+        EXPECT_LE(canvas->tyhjaLeveys(), 1);
+        EXPECT_LE(canvas->tyhjaKorkeus(), 1);
     }
     bool entryFound = false;
     for (platform::MenuItem* entry : windowEntries()) entryFound |= entry->text() == window->windowTitle();
@@ -159,9 +159,9 @@ TEST_P(EveryFixtureRoad, EndsInAWindowShowingThePictureWithItsLabels)
 
     // The picture fills the canvas in one dimension; the labels stand in their boxes on it.
     const QImage shot = canvas->grab().toImage();
-    const int drawW = canvas->width() - static_cast<int>(canvas->tyhjaLeveys);
-    const int drawH = canvas->height() - static_cast<int>(canvas->tyhjaKorkeus);
-    EXPECT_NEAR(canvas->Prosentti, 100.0 * std::max(double(drawW) / c.sample.width, double(drawH) / c.sample.height), 1.0);
+    const int drawW = canvas->width() - static_cast<int>(canvas->tyhjaLeveys());
+    const int drawH = canvas->height() - static_cast<int>(canvas->tyhjaKorkeus());
+    EXPECT_NEAR(canvas->Prosentti(), 100.0 * std::max(double(drawW) / c.sample.width, double(drawH) / c.sample.height), 1.0);
     EXPECT_GT(yellowPixels(shot, QRect(0, 5, drawW, 14)), 20) << "width label";
     EXPECT_GT(yellowPixels(shot, QRect(3, 0, 14, drawH)), 20) << "height label";
 }

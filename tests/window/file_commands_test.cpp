@@ -1,5 +1,6 @@
 // The File, Tools and Window commands that act on the window and its crop, and files dropped on the
 // window.
+#include "window/CropSaver.h"
 #include "window/WindowTestSupport.h"
 
 #include "services/WindowMenuItem.h"
@@ -22,12 +23,8 @@ protected:
 
     static void setCrop(KuvaMittaKangas* c, int xa, int ya, int xy, int yy)
     {
-        c->EditoiRajausta = true;
-        c->Xalas = xa;
-        c->Yalas = ya;
-        c->Xylos = xy;
-        c->Yylos = yy;
-        c->document()->setCrop({xa * 2, ya * 2, xy * 2, yy * 2});
+        c->setEditoiRajausta(true);
+        c->setCropCorners(xa, ya, xy, yy);
     }
 
     // Sends a drag of these files over the window; returns whether the window accepted it, and
@@ -54,23 +51,23 @@ TEST_F(FileCommands, DeselectClearsTheCropOnlyWithAPicture)
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     setCrop(c, 10, 10, 50, 40);
     EXPECT_TRUE(choose(MenuName::kMenuTyokalutkMenuPoistaValinta));
-    EXPECT_EQ(c->Xalas, 10);
-    EXPECT_TRUE(c->EditoiRajausta);
+    EXPECT_EQ(c->Xalas(), 10);
+    EXPECT_TRUE(c->EditoiRajausta());
 
     c->document()->setPicture(cornerPicture(100, 80));
-    c->teravoitetaanKuva = false;
+    c->setTeravoitetaanKuva(false);
     EXPECT_TRUE(choose(MenuName::kMenuTyokalutkMenuPoistaValinta));
-    EXPECT_FALSE(c->EditoiRajausta);
-    for (std::int64_t v : {c->Xalas, c->Yalas, c->Xylos, c->Yylos, c->KuvanXalas(), c->KuvanYalas(), c->KuvanXylos(), c->KuvanYylos()})
+    EXPECT_FALSE(c->EditoiRajausta());
+    for (std::int64_t v : {c->Xalas(), c->Yalas(), c->Xylos(), c->Yylos(), c->KuvanXalas(), c->KuvanYalas(), c->KuvanXylos(), c->KuvanYylos()})
         EXPECT_EQ(v, 0);
-    EXPECT_TRUE(c->teravoitetaanKuva);
+    EXPECT_TRUE(c->teravoitetaanKuva());
 
     // By its shortcut.
     setCrop(c, 10, 10, 50, 40);
     activate(w);
     QTest::keyClick(w, Qt::Key_D, Qt::ControlModifier);
-    EXPECT_EQ(c->Xylos, 0);
-    EXPECT_FALSE(c->EditoiRajausta);
+    EXPECT_EQ(c->Xylos(), 0);
+    EXPECT_FALSE(c->EditoiRajausta());
 }
 
 TEST_F(FileCommands, SaveSelectionAsWithoutASavableCropShowsNothing)
@@ -93,7 +90,7 @@ TEST_F(FileCommands, SaveSelectionAsWithoutASavableCropShowsNothing)
         EXPECT_TRUE(w->_kMenuArkistokMenuTallennaNimella_Action());
     }
     EXPECT_EQ(dialogs, 0);
-    EXPECT_TRUE(c->RajattuKuva.isNull());
+    EXPECT_TRUE(w->cropSaver()->RajattuKuva().isNull());
     // Disabled, the item's shortcut reaches nothing either.
     EXPECT_FALSE(choose(MenuName::kMenuArkistokMenuTallennaNimella));
 }
@@ -110,7 +107,7 @@ TEST_F(FileCommands, ASelectionFromThePicturesCornerIsSaved)
     w->AvaaKuva(source);
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     ASSERT_FALSE(c->Kuva().isNull());
-    ASSERT_TRUE(waitUntil([c] { return c->width() - c->tyhjaLeveys > 0; }));
+    ASSERT_TRUE(waitUntil([c] { return c->width() - c->tyhjaLeveys() > 0; }));
 
     QStringList answers;
     QList<platform::FileDialogRequest> requests;
@@ -125,9 +122,9 @@ TEST_F(FileCommands, ASelectionFromThePicturesCornerIsSaved)
     QApplication::sendEvent(c, &press);
     QTest::mouseMove(c, QPoint(60, 40));
     QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, QPoint(120, 80));
-    ASSERT_TRUE(c->EditoiRajausta);
-    ASSERT_EQ(c->Xalas, 0);
-    ASSERT_EQ(c->Yalas, 0);
+    ASSERT_TRUE(c->EditoiRajausta());
+    ASSERT_EQ(c->Xalas(), 0);
+    ASSERT_EQ(c->Yalas(), 0);
 
     answers << dir.filePath(QStringLiteral("by-shortcut.png"));
     activate(w);
@@ -135,7 +132,7 @@ TEST_F(FileCommands, ASelectionFromThePicturesCornerIsSaved)
     ASSERT_TRUE(waitUntil([&] { return requests.size() == 1; }));
     const QImage shortcutCrop(dir.filePath(QStringLiteral("by-shortcut.png")));
     ASSERT_FALSE(shortcutCrop.isNull());
-    EXPECT_EQ(shortcutCrop.width(), static_cast<int>(380.0 / ((c->width() - c->tyhjaLeveys) / 120.0)));
+    EXPECT_EQ(shortcutCrop.width(), static_cast<int>(380.0 / ((c->width() - c->tyhjaLeveys()) / 120.0)));
     // The picture's own top-left pixel is the crop's.
     EXPECT_EQ(shortcutCrop.pixelColor(0, 0), QColor(255, 0, 0));
 
@@ -228,7 +225,7 @@ TEST_F(FileCommands, OpeningAFileTheCanvasCannotShowLeavesTheWindowEmpty)
     EXPECT_TRUE(w->KohdeTiedosto.isEmpty());
     EXPECT_FALSE(w->Timer2->isActive());
 
-    w->KuvaMittaKangas1->Xalas = 7;
+    w->KuvaMittaKangas1->setCropCorners(7, w->KuvaMittaKangas1->Yalas(), w->KuvaMittaKangas1->Xylos(), w->KuvaMittaKangas1->Yylos());
     w->Prosenttimaara->setText(QStringLiteral("12.0 %"));
     w->AvaaKuva(missing);
     EXPECT_EQ(w->KohdeTiedosto, missing); // kept, although nothing could be shown
@@ -236,12 +233,12 @@ TEST_F(FileCommands, OpeningAFileTheCanvasCannotShowLeavesTheWindowEmpty)
     EXPECT_EQ(s(w->windowTitle()), "PIcture");
     EXPECT_TRUE(w->TiedostoPolku->text().isEmpty());
     EXPECT_EQ(s(w->winMenu->text()), "PIcture");
-    EXPECT_EQ(w->KuvaMittaKangas1->Xalas, 0);
+    EXPECT_EQ(w->KuvaMittaKangas1->Xalas(), 0);
     EXPECT_TRUE(w->Prosenttimaara->text().isEmpty());
     EXPECT_TRUE(w->KokoaMuutetaan);
     EXPECT_TRUE(w->Timer2->isActive());
     EXPECT_TRUE(w->Timer3->isActive());
-    EXPECT_TRUE(w->KuvaMittaKangas1->teravoitetaanKuva);
+    EXPECT_TRUE(w->KuvaMittaKangas1->teravoitetaanKuva());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/base/NumberFormat.h"
 #include "platform/base/Numbers.h"
+#include "canvas/PictureFit.h"
 #include "services/AsetusModuuli.h"
 
 #include <QLabel>
@@ -15,11 +16,17 @@ using namespace wintest;
 
 namespace {
 
+// The fit of a canvas's picture at the canvas's size now.
+PictureFit fitNow(const KuvaMittaKangas* c)
+{
+    return PictureFit::compute(c->pictureSize().width(), c->pictureSize().height(), c->width(), c->height());
+}
+
 class Fitting : public WindowTest {
 protected:
-    // A window of the given content size showing a blank picture of the given size; the canvas's
-    // empty strips are then set to the given values, standing in for its fit.
-    KuvaIkkuna* windowWith(int ww, int hw, int iw, int ih, int emptyRight, int emptyBelow)
+    // A window of the given content size showing a blank picture of the given size; the canvas
+    // works out its fit (and so its empty strips) at once.
+    KuvaIkkuna* windowWith(int ww, int hw, int iw, int ih)
     {
         KuvaIkkuna* w = openWindow();
         w->setContentSize(ww, hw);
@@ -29,8 +36,6 @@ protected:
         QImage blank(iw, ih, QImage::Format_RGB32);
         blank.fill(Qt::gray);
         c->document()->setPicture(blank);
-        c->tyhjaLeveys = emptyRight;
-        c->tyhjaKorkeus = emptyBelow;
         return w;
     }
 };
@@ -51,7 +56,9 @@ class FittingCases : public Fitting, public ::testing::WithParamInterface<FitCas
 TEST_P(FittingCases, OnePassTakesTheEmptyStripsOff)
 {
     const FitCase& p = GetParam();
-    KuvaIkkuna* w = windowWith(p.ww, p.hw, p.iw, p.ih, p.emptyRight, p.emptyBelow);
+    KuvaIkkuna* w = windowWith(p.ww, p.hw, p.iw, p.ih);
+    EXPECT_EQ(w->KuvaMittaKangas1->tyhjaLeveys(), p.emptyRight) << p.name;
+    EXPECT_EQ(w->KuvaMittaKangas1->tyhjaKorkeus(), p.emptyBelow) << p.name;
     w->KokoaMuutetaan = true;
     w->Timer3->start();
     w->Timer3_Action();
@@ -77,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Fitting, PassWaitsForARequestAndStopsWithoutAPicture)
 {
-    KuvaIkkuna* w = windowWith(760, 500, 1600, 800, 0, 100);
+    KuvaIkkuna* w = windowWith(760, 500, 1600, 800);
     w->KokoaMuutetaan = false;
     w->Timer3->start();
     w->Timer3_Action();
@@ -96,20 +103,19 @@ TEST_F(Fitting, PassWaitsForARequestAndStopsWithoutAPicture)
 // 1200, 600 are canvas points 250 (from 250.625), 125, 750 and 375.
 TEST_F(Fitting, ResizeRemapsTheCropFromPicturePixels)
 {
-    KuvaIkkuna* w = windowWith(1000, 620, 1600, 800, 0, 100);
+    KuvaIkkuna* w = windowWith(1000, 620, 1600, 800);
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     ASSERT_EQ(c->size(), QSize(1000, 600));
     c->document()->setCrop({401, 200, 1200, 600});
-    c->KuvanSuurennusMenossa = true;
-    c->teravoitetaanKuva = false;
+    c->resizeStarted();
     w->Event_Resized();
-    EXPECT_EQ(c->Xalas, 250);
-    EXPECT_EQ(c->Yalas, 125);
-    EXPECT_EQ(c->Xylos, 750);
-    EXPECT_EQ(c->Yylos, 375);
+    EXPECT_EQ(c->Xalas(), 250);
+    EXPECT_EQ(c->Yalas(), 125);
+    EXPECT_EQ(c->Xylos(), 750);
+    EXPECT_EQ(c->Yylos(), 375);
     EXPECT_EQ(c->KuvanXalas(), 401); // the picture-pixel corners stay
-    EXPECT_FALSE(c->KuvanSuurennusMenossa);
-    EXPECT_TRUE(c->teravoitetaanKuva);
+    EXPECT_FALSE(c->KuvanSuurennusMenossa());
+    EXPECT_TRUE(c->teravoitetaanKuva());
     EXPECT_EQ(s(AsetusModuuli::LueAsetus(QStringLiteral("Kvi_lev"))), "1000");
     EXPECT_EQ(s(AsetusModuuli::LueAsetus(QStringLiteral("Kvi_kor"))), "620");
     EXPECT_TRUE(w->KokoaMuutetaan);
@@ -118,13 +124,13 @@ TEST_F(Fitting, ResizeRemapsTheCropFromPicturePixels)
 
 TEST_F(Fitting, LiveResizeDrawsCheaplyAndShowsThePercentage)
 {
-    KuvaIkkuna* w = windowWith(760, 500, 1600, 800, 0, 100);
+    KuvaIkkuna* w = windowWith(760, 500, 1600, 800);
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
-    c->Prosentti = 47.5;
-    c->teravoitetaanKuva = true;
+    ASSERT_EQ(c->Prosentti(), 47.5); // 1600 pixels drawn 760 points wide
+    c->setTeravoitetaanKuva(true);
     w->Event_Resizing();
-    EXPECT_FALSE(c->teravoitetaanKuva);
-    EXPECT_TRUE(c->KuvanSuurennusMenossa);
+    EXPECT_FALSE(c->teravoitetaanKuva());
+    EXPECT_TRUE(c->KuvanSuurennusMenossa());
     EXPECT_EQ(s(w->Prosenttimaara->text()), "47.5 %");
 }
 
@@ -147,26 +153,29 @@ TEST_F(Fitting, ZoomTimerWaitsForAPercentageThenStops)
 {
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
-    c->Prosentti = 0;
+    ASSERT_EQ(c->Prosentti(), 0); // nothing fitted yet
     w->Timer2->start();
     w->Timer2_Action();
     EXPECT_TRUE(w->Prosenttimaara->text().isEmpty());
     EXPECT_TRUE(w->Timer2->isActive());
-    c->Prosentti = 23.75;
+    // 3200 pixels drawn 760 points wide: 23.75 %.
+    QImage wide(3200, 1000, QImage::Format_RGB32);
+    wide.fill(Qt::gray);
+    c->document()->setPicture(wide);
+    ASSERT_DOUBLE_EQ(c->Prosentti(), 23.75);
     EXPECT_TRUE(waitUntil([w] { return !w->Timer2->isActive(); }));
-    EXPECT_EQ(s(w->Prosenttimaara->text()), "23.8 %");
+    EXPECT_EQ(s(w->Prosenttimaara->text()), s(KuvaIkkuna::ZoomLabelText(c->Prosentti())));
 }
 
-// A pass reads the strips of the picture in the canvas as it is now: the last drawing may still be
-// that of another picture or size (here: strips that no drawing of this picture would leave).
+// A pass reads the strips of the picture in the canvas as it is now, before anything has been drawn:
+// the canvas's fit follows a new picture at once.
 TEST_F(Fitting, APassUsesTheCanvasAsItIsNotItsLastDrawing)
 {
     struct Case {
-        int iw, ih, staleRight, staleBelow, expectedWidth, expectedHeight;
+        int iw, ih, expectedWidth, expectedHeight;
     };
-    for (const Case& p : {Case{1600, 800, 300, 0, 760, 400}, Case{800, 1200, 0, 200, 320, 500},
-                          Case{1600, 800, 0, 0, 760, 400}}) {
-        KuvaIkkuna* w = windowWith(760, 500, p.iw, p.ih, p.staleRight, p.staleBelow);
+    for (const Case& p : {Case{1600, 800, 760, 400}, Case{800, 1200, 320, 500}}) {
+        KuvaIkkuna* w = windowWith(760, 500, p.iw, p.ih);
         w->KokoaMuutetaan = true;
         w->Timer3_Action();
         EXPECT_EQ(w->contentWidth(), p.expectedWidth) << p.iw << " x " << p.ih;
@@ -180,7 +189,7 @@ TEST_F(Fitting, APassUsesTheCanvasAsItIsNotItsLastDrawing)
 // come, the order that a busy machine gives.)
 TEST_F(Fitting, AFitAskedForAfterAPassOutlivesThatPassesReport)
 {
-    KuvaIkkuna* w = windowWith(760, 500, 1600, 800, 0, 0);
+    KuvaIkkuna* w = windowWith(760, 500, 1600, 800);
     ASSERT_TRUE(waitUntil([w] { return settled(w); }));
     w->KokoaMuutetaan = true;
     w->Timer3_Action();
@@ -201,7 +210,7 @@ TEST_F(Fitting, AFitAskedForAfterAPassOutlivesThatPassesReport)
 // for its own fit once it has settled.
 TEST_F(Fitting, FullScreenChangesDropPendingFits)
 {
-    KuvaIkkuna* w = windowWith(600, 400, 1600, 800, 0, 0);
+    KuvaIkkuna* w = windowWith(600, 400, 1600, 800);
     ASSERT_TRUE(waitUntil([w] { return settled(w); }));
     w->KokoaMuutetaan = true;
     w->setFullScreenMode(true);
@@ -219,7 +228,7 @@ TEST_F(Fitting, FullScreenChangesDropPendingFits)
 // not to one fitted from the full-screen canvas.
 TEST_F(Fitting, FullScreenTwiceQuicklyLeavesTheFittedWindow)
 {
-    KuvaIkkuna* w = windowWith(760, 400, 1600, 800, 0, 0);
+    KuvaIkkuna* w = windowWith(760, 400, 1600, 800);
     ASSERT_TRUE(waitUntil([w] { return settled(w); }));
     const int screenWidth = w->screen()->geometry().width();
     for (int round = 0; round < 3; ++round) {
@@ -239,7 +248,7 @@ TEST_F(Fitting, FullScreenTwiceQuicklyLeavesTheFittedWindow)
 // are made here.)
 TEST_F(Fitting, FullScreenWatchRemapsOnEnteringAndLeaving)
 {
-    KuvaIkkuna* w = windowWith(600, 400, 1600, 800, 0, 0);
+    KuvaIkkuna* w = windowWith(600, 400, 1600, 800);
     w->Timer1->stop();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     const QRect screen = w->screen()->geometry();
@@ -248,28 +257,26 @@ TEST_F(Fitting, FullScreenWatchRemapsOnEnteringAndLeaving)
     w->Timer1_Action();
     EXPECT_FALSE(w->FullScreenAsetusTehty);
     auto remapped = [c](std::int64_t pixels) {
-        return platform::Numbers::truncate(static_cast<double>(c->width() - c->tyhjaLeveys) / 1600.0 * pixels);
+        return platform::Numbers::truncate(static_cast<double>(c->width() - c->tyhjaLeveys()) / 1600.0 * pixels);
     };
 
     w->setFullScreenMode(true);
     ASSERT_TRUE(waitUntil([w, screen] { return w->isFullScreenMode() && w->contentWidth() == screen.width(); }));
-    c->Prosentti = 12.5;
     w->Timer1_Action();
     EXPECT_TRUE(w->FullScreenAsetusTehty);
-    EXPECT_EQ(c->Xalas, remapped(800));
-    EXPECT_EQ(c->Xylos, remapped(1200));
-    EXPECT_EQ(s(w->Prosenttimaara->text()), "12.5 %");
+    EXPECT_EQ(c->Xalas(), remapped(800));
+    EXPECT_EQ(c->Xylos(), remapped(1200));
+    EXPECT_EQ(s(w->Prosenttimaara->text()), s(KuvaIkkuna::ZoomLabelText(fitNow(c).prosentti)));
     w->Timer1_Action(); // done once
     EXPECT_TRUE(w->FullScreenAsetusTehty);
 
     w->setFullScreenMode(false);
     ASSERT_TRUE(waitUntil([w] { return !w->isFullScreenMode() && w->contentWidth() == 600; }));
-    c->Prosentti = 40;
     w->Timer1_Action();
     EXPECT_FALSE(w->FullScreenAsetusTehty);
-    EXPECT_EQ(c->Xalas, remapped(800));
-    EXPECT_LE(c->Xylos, 600);
-    EXPECT_EQ(s(w->Prosenttimaara->text()), "40.0 %");
+    EXPECT_EQ(c->Xalas(), remapped(800));
+    EXPECT_LE(c->Xylos(), 600);
+    EXPECT_EQ(s(w->Prosenttimaara->text()), s(KuvaIkkuna::ZoomLabelText(fitNow(c).prosentti)));
 }
 
 TEST_F(Fitting, FullScreenWatchWaitsForAPictureAndComparesStrictlyOnEntering)
@@ -297,11 +304,10 @@ TEST_F(Fitting, FullScreenWatchWaitsForAPictureAndComparesStrictlyOnEntering)
 
 TEST_F(Fitting, FullScreenWindowKeepsItsSizeDuringAFit)
 {
-    KuvaIkkuna* w = windowWith(760, 500, 1600, 800, 0, 100);
+    KuvaIkkuna* w = windowWith(760, 500, 1600, 800);
     w->setFullScreenMode(true);
     ASSERT_TRUE(waitUntil([w] { return w->isFullScreenMode(); }));
     const QSize full(w->contentWidth(), w->contentHeight());
-    w->KuvaMittaKangas1->tyhjaKorkeus = 100;
     w->KokoaMuutetaan = true;
     w->Timer3_Action();
     EXPECT_EQ(QSize(w->contentWidth(), w->contentHeight()), full);

@@ -10,6 +10,7 @@
 #include "window/CompanionWindows.h"
 #include "window/LaskuriLuokka.h"
 #include "window/SuurennusIkkuna.h"
+#include "services/Settings.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -41,10 +42,10 @@ protected:
     {
         AppWindowTest::SetUp();
         App::instance()->Laskuri->stop();
-        App::instance()->SuurennusIkkunanLeveys = 0;
-        App::instance()->SuurennusIkkunanKorkeus = 0;
-        App::instance()->SuurennusIkkunanTop = 0;
-        App::instance()->SuurennusIkkunanLeft = 0;
+        Settings::setWholeNumber(Settings::Key::Sli_lev, 0);
+        Settings::setWholeNumber(Settings::Key::Sli_kor, 0);
+        Settings::setWholeNumber(Settings::Key::Sli_top, 0);
+        Settings::setWholeNumber(Settings::Key::Sli_left, 0);
         ASSERT_TRUE(dir_.isValid());
     }
 
@@ -69,7 +70,7 @@ protected:
     {
         QTest::mouseMove(window_->KuvaMittaKangas1, QPoint(x, y));
         ASSERT_TRUE(waitUntil([&] {
-            return window_->KuvaMittaKangas1->KelluvaX == x && window_->KuvaMittaKangas1->KelluvaY == y;
+            return window_->KuvaMittaKangas1->KelluvaX() == x && window_->KuvaMittaKangas1->KelluvaY() == y;
         }));
     }
 
@@ -85,8 +86,8 @@ protected:
         const KuvaMittaKangas* k = window_->KuvaMittaKangas1;
         const double w = view.width();
         const double h = view.height();
-        const double col = static_cast<double>(picture.width()) / (k->width() - k->tyhjaLeveys) * k->KelluvaX;
-        const double row = static_cast<double>(picture.height()) / (k->height() - k->tyhjaKorkeus) * k->KelluvaY;
+        const double col = static_cast<double>(picture.width()) / (k->width() - k->tyhjaLeveys()) * k->KelluvaX();
+        const double row = static_cast<double>(picture.height()) / (k->height() - k->tyhjaKorkeus()) * k->KelluvaY();
         const int ox = static_cast<int>(std::trunc(w / 2 - col));
         const int oy = static_cast<int>(std::trunc(h / 2 - row));
         int compared = 0;
@@ -117,8 +118,8 @@ TEST_F(Magnifier, ShowsThePicturePixelsAroundTheHoverPointNearEachEdgeAt100And20
     const QImage picture = uniquePicture(700, 520);
     open(picture);
     const KuvaMittaKangas* k = window_->KuvaMittaKangas1;
-    const int drawnW = static_cast<int>(k->width() - k->tyhjaLeveys);
-    const int drawnH = static_cast<int>(k->height() - k->tyhjaKorkeus);
+    const int drawnW = static_cast<int>(k->width() - k->tyhjaLeveys());
+    const int drawnH = static_cast<int>(k->height() - k->tyhjaKorkeus());
     ASSERT_GT(drawnW, 20);
     ASSERT_GT(drawnH, 20);
     struct Place {
@@ -191,7 +192,7 @@ TEST_F(Magnifier, NoPictureDrawsNothingNotEvenTheCaption)
 {
     open(uniquePicture(400, 300));
     const QRgb background = grabView().pixel(5, 5);
-    magnifier_->Canvas1->Kuva = QImage();
+    window_->document()->setPicture(QImage()); // the image window shows nothing
     const QImage view = grabView();
     for (int y = 0; y < view.height(); y += 3)
         for (int x = 0; x < view.width(); x += 3) ASSERT_EQ(view.pixel(x, y), background) << x << "," << y;
@@ -202,11 +203,11 @@ TEST_F(Magnifier, APictureThinnerThanACanvasPointIsDrawnWithoutFailing)
     // 1 x 4000: the fit draws it less than a point wide, so its drawn width is 0.
     const QImage picture = uniquePicture(1, 4000);
     open(picture);
-    ASSERT_EQ(window_->KuvaMittaKangas1->width() - window_->KuvaMittaKangas1->tyhjaLeveys, 0);
+    ASSERT_EQ(window_->KuvaMittaKangas1->width() - window_->KuvaMittaKangas1->tyhjaLeveys(), 0);
     hover(0, 10);
     const QImage view = grabView();
     // The one column lies at the centre.
-    EXPECT_EQ(view.pixel(150, 100), picture.pixel(0, static_cast<int>(100 - std::trunc(150 - 4000.0 / (window_->KuvaMittaKangas1->height() - window_->KuvaMittaKangas1->tyhjaKorkeus) * 10))));
+    EXPECT_EQ(view.pixel(150, 100), picture.pixel(0, static_cast<int>(100 - std::trunc(150 - 4000.0 / (window_->KuvaMittaKangas1->height() - window_->KuvaMittaKangas1->tyhjaKorkeus()) * 10))));
 }
 
 } // namespace

@@ -149,13 +149,13 @@ TEST_F(MenuEnabling, ExtraItemShowsAValueWithoutAnItemOfItsOwn)
 TEST_F(MenuEnabling, UnitAndMaskChecksFollowTheFrontWindow)
 {
     KuvaIkkuna* a = openWindow();
-    a->KuvaMittaKangas1->Nayta_in = true;
-    a->KuvaMittaKangas1->Nayta_pt = true;
+    a->KuvaMittaKangas1->setNayta_in(true);
+    a->KuvaMittaKangas1->setNayta_pt(true);
     KuvaIkkuna* b = openWindow();
-    b->KuvaMittaKangas1->Nayta_cm = true;
-    b->KuvaMittaKangas1->Nayta_px = true;
-    b->KuvaMittaKangas1->Nayta_ppi = true;
-    b->KuvaMittaKangas1->KaytaMaskia = true;
+    b->KuvaMittaKangas1->setNayta_cm(true);
+    b->KuvaMittaKangas1->setNayta_px(true);
+    b->KuvaMittaKangas1->setNayta_ppi(true);
+    b->KuvaMittaKangas1->setKaytaMaskia(true);
 
     b->showAndRaise();
     prepare();
@@ -199,10 +199,7 @@ TEST_P(SaveSelectionEnabling, EnabledOnlyForASavableCrop)
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     c->document()->setPicture(cornerPicture(40, 30));
-    c->Xalas = p.xalas;
-    c->Yalas = p.yalas;
-    c->Xylos = p.xylos;
-    c->Yylos = p.yylos;
+    c->setCropCorners(p.xalas, p.yalas, p.xylos, p.yylos);
     prepare();
     EXPECT_EQ(item(MenuName::kMenuArkistokMenuTallennaNimella)->enabled(), p.savable);
     EXPECT_FALSE(item(MenuName::MenuFileTallenna)->enabled());

@@ -149,16 +149,16 @@ TEST_F(RotateFlip, EveryCommandClearsTheCropAndAsksForSharpening)
     for (const MenuName name : {MenuName::kMenuTyokalutkMenuPyoritaOikealle, MenuName::kMenuTyokalutkMenuPyoritaVasemmalle,
                              MenuName::kMenuTyokalutkMenuPystypeilikuva, MenuName::kMenuTyokalutkMenuVaakapeilikuva}) {
         c->document()->setPicture(cornerPicture(40, 20));
-        c->EditoiRajausta = true;
-        c->Xalas = 5; c->Yalas = 6; c->Xylos = 30; c->Yylos = 15;
+        c->setEditoiRajausta(true);
+        c->setCropCorners(5, 6, 30, 15);
         c->document()->setCrop({10, 12, 60, 30});
-        c->teravoitetaanKuva = false;
+        c->setTeravoitetaanKuva(false);
         EXPECT_TRUE(choose(name));
-        EXPECT_FALSE(c->EditoiRajausta) << nameOf(name);
-        for (std::int64_t v : {c->Xalas, c->Yalas, c->Xylos, c->Yylos, c->KuvanXalas(), c->KuvanYalas(), c->KuvanXylos(),
+        EXPECT_FALSE(c->EditoiRajausta()) << nameOf(name);
+        for (std::int64_t v : {c->Xalas(), c->Yalas(), c->Xylos(), c->Yylos(), c->KuvanXalas(), c->KuvanYalas(), c->KuvanXylos(),
                                c->KuvanYylos()})
             EXPECT_EQ(v, 0) << nameOf(name);
-        EXPECT_TRUE(c->teravoitetaanKuva) << nameOf(name);
+        EXPECT_TRUE(c->teravoitetaanKuva()) << nameOf(name);
     }
 }
 
@@ -181,14 +181,14 @@ TEST_F(RotateFlip, EmptyWindowIgnoresTheCommands)
 {
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
-    c->Xalas = 5;
-    c->EditoiRajausta = true;
+    c->setCropCorners(5, c->Yalas(), c->Xylos(), c->Yylos());
+    c->setEditoiRajausta(true);
     for (const MenuName name : {MenuName::kMenuTyokalutkMenuPyoritaOikealle, MenuName::kMenuTyokalutkMenuPyoritaVasemmalle,
                              MenuName::kMenuTyokalutkMenuPystypeilikuva, MenuName::kMenuTyokalutkMenuVaakapeilikuva}) {
         EXPECT_TRUE(choose(name));
         EXPECT_TRUE(c->Kuva().isNull());
-        EXPECT_EQ(c->Xalas, 5);
-        EXPECT_TRUE(c->EditoiRajausta);
+        EXPECT_EQ(c->Xalas(), 5);
+        EXPECT_TRUE(c->EditoiRajausta());
     }
 }
 
@@ -208,8 +208,8 @@ TEST_F(RotateFlip, QuarterTurnRefitsTheWindow)
     EXPECT_EQ(c->Kuva().size(), QSize(800, 1600));
     ASSERT_TRUE(w->KokoaMuutetaan);
     // The canvas fits the turned picture at once: 800 x 1600 in 760 x 380 is drawn 190 x 380.
-    EXPECT_EQ(c->tyhjaLeveys, 570);
-    EXPECT_EQ(c->tyhjaKorkeus, 0);
+    EXPECT_EQ(c->tyhjaLeveys(), 570);
+    EXPECT_EQ(c->tyhjaKorkeus(), 0);
     w->Timer3_Action();
     EXPECT_EQ(w->contentWidth(), 190);
     EXPECT_EQ(w->contentHeight(), 400);

@@ -20,6 +20,7 @@
 #include "window/NSToolbarMain.h"
 #include "window/NSToolbarTokaSegment.h"
 #include "window/SuurennusIkkuna.h"
+#include "services/Settings.h"
 
 #include <QListWidget>
 #include <QMenu>
@@ -41,9 +42,10 @@ protected:
         platform::CustomizableToolbar::resetArrangementsForTests();
         App* app = App::instance();
         app->Laskuri->stop();
-        app->SuurennusIkkunanLeveys = app->SuurennusIkkunanKorkeus = 0;
-        app->SuurennusIkkunanTop = app->SuurennusIkkunanLeft = 0;
-        app->InfoIkkunanLeveys = app->InfoIkkunanKorkeus = app->InfoIkkunanTop = app->InfoIkkunanLeft = 0;
+        for (const Settings::Key key : {Settings::Key::Sli_lev, Settings::Key::Sli_kor, Settings::Key::Sli_top, Settings::Key::Sli_left})
+            Settings::setWholeNumber(key, 0);
+        for (const Settings::Key key : {Settings::Key::Ili_lev, Settings::Key::Ili_kor, Settings::Key::Ili_top, Settings::Key::Ili_left})
+            Settings::setWholeNumber(key, 0);
         ASSERT_TRUE(dir_.isValid());
         platform::FileDialogs::setAnswerer([this](const platform::FileDialogRequest& request) {
             requests_ << request;
@@ -214,8 +216,8 @@ TEST_F(Toolbar, ATiffCropKeepsItsProfileAndAGreySourceBecomesAGreyTiff)
         requests_.clear();
         const QString source = fixture(c.fixture);
         KuvaIkkuna* w = openPicture(source);
-        const QSize drawn(static_cast<int>(w->KuvaMittaKangas1->width() - w->KuvaMittaKangas1->tyhjaLeveys),
-                          static_cast<int>(w->KuvaMittaKangas1->height() - w->KuvaMittaKangas1->tyhjaKorkeus));
+        const QSize drawn(static_cast<int>(w->KuvaMittaKangas1->width() - w->KuvaMittaKangas1->tyhjaLeveys()),
+                          static_cast<int>(w->KuvaMittaKangas1->height() - w->KuvaMittaKangas1->tyhjaKorkeus()));
         dragCrop(w, QPoint(2, 2), QPoint(drawn.width() - 2, drawn.height() - 2));
         saveAnswer_ = dir_.filePath(QLatin1String(c.answer));
         click(control<NSToolbarTokaSegment>(w), 0);
@@ -244,10 +246,7 @@ TEST_F(Toolbar, AnEmptyCropOrAWindowWithoutAPictureIsNotSavedButAnEdgeCropIs)
         int xa, ya, xy, yy;
     };
     for (const Crop& c : {Crop{10, 10, 10, 50}, Crop{10, 10, 50, 10}, Crop{50, 10, 10, 50}}) {
-        k->Xalas = c.xa;
-        k->Yalas = c.ya;
-        k->Xylos = c.xy;
-        k->Yylos = c.yy;
+        k->setCropCorners(c.xa, c.ya, c.xy, c.yy);
         click(selection, 0);
     }
     KuvaIkkuna* empty = openWindow();
@@ -259,10 +258,7 @@ TEST_F(Toolbar, AnEmptyCropOrAWindowWithoutAPictureIsNotSavedButAnEdgeCropIs)
     // A crop from the picture's top-left corner is a crop like any other.
     empty->close();
     platform::WindowList::instance().bringToFront(w);
-    k->Xalas = 0;
-    k->Yalas = 0;
-    k->Xylos = 50;
-    k->Yylos = 50;
+    k->setCropCorners(0, 0, 50, 50);
     click(selection, 0);
     EXPECT_EQ(requests_.size(), 1);
     EXPECT_TRUE(QFile::exists(saveAnswer_));
@@ -275,21 +271,21 @@ TEST_F(Toolbar, DeselectClearsTheFrontWindowsCrop)
     KuvaIkkuna* front = openPicture(fixture("tiff_rgb8_icc_srgb_96dpi.tif"));
     dragCrop(front, QPoint(10, 10), QPoint(120, 90));
     click(control<NSToolbarTokaSegment>(back), 1);
-    EXPECT_FALSE(front->KuvaMittaKangas1->EditoiRajausta);
-    EXPECT_EQ(front->KuvaMittaKangas1->Xylos, 0);
+    EXPECT_FALSE(front->KuvaMittaKangas1->EditoiRajausta());
+    EXPECT_EQ(front->KuvaMittaKangas1->Xylos(), 0);
     EXPECT_EQ(front->KuvaMittaKangas1->KuvanXylos(), 0);
-    EXPECT_TRUE(back->KuvaMittaKangas1->EditoiRajausta);
-    EXPECT_EQ(back->KuvaMittaKangas1->Xylos, 120);
+    EXPECT_TRUE(back->KuvaMittaKangas1->EditoiRajausta());
+    EXPECT_EQ(back->KuvaMittaKangas1->Xylos(), 120);
 }
 
 TEST_F(Toolbar, TheCompanionSegmentsToggleTheFrontWindowsCompanionsAndShiftChangesNothing)
 {
     KuvaIkkuna* a = openPicture(fixture("tiff_rgb8_icc_srgb_96dpi.tif"));
     KuvaIkkuna* b = openPicture(fixture("tiff_rgb8_icc_srgb_96dpi.tif"));
-    App::instance()->SuurennusIkkunanLeveys = 280;
-    App::instance()->SuurennusIkkunanKorkeus = 260;
-    App::instance()->SuurennusIkkunanTop = 120;
-    App::instance()->SuurennusIkkunanLeft = 140;
+    Settings::setWholeNumber(Settings::Key::Sli_lev, 280);
+    Settings::setWholeNumber(Settings::Key::Sli_kor, 260);
+    Settings::setWholeNumber(Settings::Key::Sli_top, 120);
+    Settings::setWholeNumber(Settings::Key::Sli_left, 140);
     platform::Keyboard::setShiftOverride(1);
     click(control<NSToolbarKolmasSegment>(a), 0); // a's toolbar, b in front
     platform::Keyboard::setShiftOverride(0);
@@ -387,7 +383,7 @@ TEST_F(Toolbar, TheCustomisationOffersTheAllowedItemsAndItsArrangementReachesEve
     auto* selection = control<NSToolbarTokaSegment>(a);
     ASSERT_NE(selection, nullptr);
     click(selection, 1);
-    EXPECT_FALSE(a->KuvaMittaKangas1->EditoiRajausta);
+    EXPECT_FALSE(a->KuvaMittaKangas1->EditoiRajausta());
 
     // The default set comes back.
     auto* third = bar->runCustomizationPalette();

@@ -68,12 +68,12 @@ TEST_F(WindowDesign, FirstRunWithoutStoredSettings)
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     EXPECT_EQ(c->dpiarvo(), 300.0); // the canvas's own default
-    EXPECT_FALSE(c->Nayta_in);
-    EXPECT_FALSE(c->Nayta_cm);
-    EXPECT_FALSE(c->Nayta_px);
-    EXPECT_FALSE(c->Nayta_ppi);
-    EXPECT_FALSE(c->Nayta_pt);
-    EXPECT_FALSE(c->KaytaMaskia);
+    EXPECT_FALSE(c->Nayta_in());
+    EXPECT_FALSE(c->Nayta_cm());
+    EXPECT_FALSE(c->Nayta_px());
+    EXPECT_FALSE(c->Nayta_ppi());
+    EXPECT_FALSE(c->Nayta_pt());
+    EXPECT_FALSE(c->KaytaMaskia());
 }
 
 TEST_F(WindowDesign, AppliesStoredDisplaySettingsExactly)
@@ -88,12 +88,12 @@ TEST_F(WindowDesign, AppliesStoredDisplaySettingsExactly)
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
     EXPECT_EQ(c->dpiarvo(), 250.5);
-    EXPECT_TRUE(c->Nayta_cm);
-    EXPECT_FALSE(c->Nayta_in);
-    EXPECT_TRUE(c->KaytaMaskia);
-    EXPECT_FALSE(c->Nayta_ppi);
-    EXPECT_TRUE(c->Nayta_pt);
-    EXPECT_FALSE(c->Nayta_px);
+    EXPECT_TRUE(c->Nayta_cm());
+    EXPECT_FALSE(c->Nayta_in());
+    EXPECT_TRUE(c->KaytaMaskia());
+    EXPECT_FALSE(c->Nayta_ppi());
+    EXPECT_TRUE(c->Nayta_pt());
+    EXPECT_FALSE(c->Nayta_px());
 }
 
 struct SizeCase {
@@ -184,20 +184,33 @@ TEST_F(WindowDesign, ClickOnTheBareStripTakesTheEmptyStripsOff)
 {
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
-    c->tyhjaLeveys = 40;
-    c->tyhjaKorkeus = 30;
-    c->teravoitetaanKuva = true;
+    // 720 x 480 pixels in the 760 x 480 canvas: a strip of 40 on the right.
+    QImage picture(720, 480, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    c->document()->setPicture(picture);
+    ASSERT_EQ(c->tyhjaLeveys(), 40);
+    c->setTeravoitetaanKuva(true);
     // Between the zoom label (20..120) and the path label (146..) lies bare window surface.
     QTest::mousePress(w->centralWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(130, 490));
-    EXPECT_FALSE(c->teravoitetaanKuva);
+    EXPECT_FALSE(c->teravoitetaanKuva());
     EXPECT_EQ(w->contentWidth(), 760);
     QTest::mouseRelease(w->centralWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(130, 490));
+    EXPECT_EQ(w->contentWidth(), 720);
+    EXPECT_EQ(w->contentHeight(), 500);
+
+    // 720 x 450 pixels in the 720 x 480 canvas: a strip of 30 below.
+    picture = QImage(720, 450, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    c->document()->setPicture(picture);
+    ASSERT_EQ(c->width(), 720);
+    ASSERT_EQ(c->tyhjaKorkeus(), 30);
+    QTest::mouseClick(w->centralWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(130, 490));
     EXPECT_EQ(w->contentWidth(), 720);
     EXPECT_EQ(w->contentHeight(), 470);
 
     // With no empty strip a click changes no size.
-    c->tyhjaLeveys = 0;
-    c->tyhjaKorkeus = 0;
+    ASSERT_EQ(c->tyhjaLeveys(), 0);
+    ASSERT_EQ(c->tyhjaKorkeus(), 0);
     QTest::mouseClick(w->centralWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 460));
     EXPECT_EQ(w->contentWidth(), 720);
     EXPECT_EQ(w->contentHeight(), 470);
@@ -207,13 +220,16 @@ TEST_F(WindowDesign, ClickOnThePathLabelChangesNothing)
 {
     KuvaIkkuna* w = openWindow();
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
-    c->tyhjaLeveys = 40;
-    c->teravoitetaanKuva = true;
+    QImage picture(720, 480, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    c->document()->setPicture(picture);
+    ASSERT_EQ(c->tyhjaLeveys(), 40);
+    c->setTeravoitetaanKuva(true);
     w->TiedostoPolku->setText(QStringLiteral("/tmp/somewhere/picture.jpg"));
     QTest::mouseClick(w->TiedostoPolku, Qt::LeftButton, Qt::NoModifier, QPoint(10, 8));
     QTest::mouseClick(w->Prosenttimaara, Qt::LeftButton, Qt::NoModifier, QPoint(10, 8));
     EXPECT_EQ(w->contentWidth(), 760);
-    EXPECT_TRUE(c->teravoitetaanKuva);
+    EXPECT_TRUE(c->teravoitetaanKuva());
     EXPECT_EQ(s(w->TiedostoPolku->text()), "/tmp/somewhere/picture.jpg");
 }
 

@@ -122,15 +122,15 @@ TEST_F(WindowPictures, ASecondFileReplacesTheFirstAndItsCrop)
     KuvaIkkuna* w = openWindow();
     w->AvaaKuva(makeJpeg("first.jpg", 400, 300));
     KuvaMittaKangas* c = w->KuvaMittaKangas1;
-    c->Xalas = 10; c->Yalas = 10; c->Xylos = 50; c->Yylos = 50;
+    c->setCropCorners(10, 10, 50, 50);
     c->document()->setCrop({20, 20, 100, 100});
-    c->EditoiRajausta = true;
+    c->setEditoiRajausta(true);
     const QString second = makeJpeg("second.jpg", 300, 400);
     w->AvaaKuva(second);
     EXPECT_EQ(c->Kuva().size(), QSize(300, 400));
     EXPECT_EQ(s(w->windowTitle()), "second.jpg");
-    for (std::int64_t v : {c->Xalas, c->Yalas, c->Xylos, c->Yylos, c->KuvanXalas(), c->KuvanYylos()}) EXPECT_EQ(v, 0);
-    EXPECT_FALSE(c->EditoiRajausta);
+    for (std::int64_t v : {c->Xalas(), c->Yalas(), c->Xylos(), c->Yylos(), c->KuvanXalas(), c->KuvanYylos()}) EXPECT_EQ(v, 0);
+    EXPECT_FALSE(c->EditoiRajausta());
 }
 
 TEST_F(WindowPictures, AnUnreadableFileLeavesTheWindowEmptyAndIsHandedOver)
@@ -227,8 +227,8 @@ TEST_P(SaveSelectionRoute, WritesThroughTheSourcesRoute)
     ASSERT_FALSE(c->Kuva().isNull());
     flushPostedEvents(); // the drawing that gives the empty strips
     // Large enough in canvas points to cover whole pixels of the 8 x 12 picture too.
-    c->Xalas = 10; c->Yalas = 12; c->Xylos = 200; c->Yylos = 200;
-    c->EditoiRajausta = true;
+    c->setCropCorners(10, 12, 200, 200);
+    c->setEditoiRajausta(true);
 
     QList<platform::FileDialogRequest> requests;
     const QString target = folder_ + QLatin1Char('/') + QLatin1String(p.answer);
@@ -250,8 +250,8 @@ TEST_P(SaveSelectionRoute, WritesThroughTheSourcesRoute)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.read(p.magic.size()) == p.magic);
     // The selection stays for another save.
-    EXPECT_TRUE(c->EditoiRajausta);
-    EXPECT_EQ(c->Xylos, 200);
+    EXPECT_TRUE(c->EditoiRajausta());
+    EXPECT_EQ(c->Xylos(), 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, SaveSelectionRoute,

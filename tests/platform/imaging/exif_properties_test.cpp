@@ -174,3 +174,56 @@ TEST(ExifPropertiesTest, CanonAndNikonMakerNotesFormTheirGroups)
     EXPECT_FALSE(groups.makerCanon->values.contains(QStringLiteral("Quality")));  // Sony's quality goes nowhere
     EXPECT_EQ(groups.makerCanon->exivKeys.value(QStringLiteral("ContinuousDrive")), QString::fromStdString(key(0x0005, "CanonCs")));
 }
+
+// IFD0 texts stored as bytes are texts: Windows's XP fields in 16-bit code units, low byte first
+// (non-Latin letters and surrogate pairs included, cut at the first NUL unit), and the DNG names in
+// plain bytes. A byte tag that holds numbers (the DNG version) keeps its numbers.
+TEST(ExifPropertiesTest, TextsStoredAsBytesAreTexts)
+{
+    const auto utf16 = [](const QString& text, const QByteArray& after = QByteArray(2, '\0')) {
+        QByteArray bytes;
+        for (const QChar c : text) {
+            bytes.append(static_cast<char>(c.unicode() & 0xff));
+            bytes.append(static_cast<char>(c.unicode() >> 8));
+        }
+        return bytes + after;
+    };
+    const auto bytesOf = [](const QByteArray& bytes, Exiv2::TypeId type) {
+        return Exiv2::DataValue(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), bytes.size(), Exiv2::invalidByteOrder, type);
+    };
+    const QString title = QString::fromUtf8("Järvi \xF0\x9F\x8C\x85 at dusk");  // with a surrogate pair
+    const struct {
+        uint16_t tag;
+        const char* key;
+        QByteArray bytes;
+        Exiv2::TypeId type;
+        QVariant expected;
+    } cases[] = {
+        {0x9c9b, "XPTitle", utf16(title), Exiv2::unsignedByte, title},
+        {0x9c9c, "XPComment", utf16(QStringLiteral("1/1695 s"), QByteArray("\0\0junk", 6)), Exiv2::unsignedByte, QStringLiteral("1/1695 s")},
+        {0x9c9d, "XPAuthor", utf16(QStringLiteral("Aino"), QByteArray()), Exiv2::undefined, QStringLiteral("Aino")},
+        {0x9c9e, "XPKeywords", utf16(QString::fromUtf8("kesä;järvi"), QByteArray("\0", 1)), Exiv2::unsignedByte, QString::fromUtf8("kesä;järvi")},
+        {0x9c9f, "XPSubject", QByteArray("\0\0", 2), Exiv2::unsignedByte, QString()},
+        {0xc68b, "OriginalRawFileName", QByteArray("DSC01695.ARW\0", 13), Exiv2::unsignedByte, QStringLiteral("DSC01695.ARW")},
+        {0xc615, "LocalizedCameraModel", QByteArray("Kamera ä"), Exiv2::unsignedByte, QString::fromUtf8("Kamera ä")},
+        {0xc6f8, "ProfileName", QByteArray("Camera Neutral\0", 15), Exiv2::unsignedByte, QStringLiteral("Camera Neutral")},
+        {0xc612, "DNGVersion", QByteArray("\x01\x04\x00\x00", 4), Exiv2::unsignedByte,
+         QVariantList{qlonglong(1), qlonglong(4), qlonglong(0), qlonglong(0)}},
+    };
+    Exiv2::ExifData data;
+    for (const auto& c : cases) {
+        const Exiv2::DataValue value = bytesOf(c.bytes, c.type);
+        data.add(Exiv2::ExifKey(c.tag, "Image"), &value);
+    }
+    data[Exiv2::ExifKey(0x0131, "Image").key()] = std::string("32.1.A.1.185_0_f500");
+    const ExifProperties::Groups groups = ExifProperties::build(data);
+    ASSERT_TRUE(groups.tiff);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QVariant value = groups.tiff->values.value(QString::fromLatin1(c.key));
+        EXPECT_EQ(PropertyValue::kindOf(value), PropertyValue::kindOf(c.expected));
+        EXPECT_EQ(value, c.expected);
+        EXPECT_EQ(groups.tiff->exivKeys.value(QString::fromLatin1(c.key)), QString::fromStdString(Exiv2::ExifKey(c.tag, "Image").key()));
+    }
+    EXPECT_EQ(groups.tiff->values.value(QStringLiteral("Software")).toString(), QStringLiteral("32.1.A.1.185_0_f500"));
+}

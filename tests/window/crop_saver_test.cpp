@@ -1,7 +1,8 @@
 // Building the crop and saving it: PNG, JPEG and TIFF through Save Selection As, the source's type
 // with its metadata through the image writer, greyscale TIFF, the save dialog, and failures.
 // Every file written is read back with an independent reader (Qt, libjpeg, libtiff, exiv2).
-#include "CanvasTestSupport.h"
+#include "canvas/CanvasTestSupport.h"
+#include "window/CropSaver.h"
 #include "app/App.h"
 #include "canvas/KuvaMittaKangas.h"
 #include "document/CropExport.h"
@@ -74,7 +75,9 @@ protected:
         const QImage probe(path);
         const int w = probe.isNull() ? 760 : probe.width();
         const int h = probe.isNull() ? 480 : probe.height();
+        saver.reset();
         host = std::make_unique<canvastest::Host>(w, h);
+        saver = std::make_unique<CropSaver>(host->document.get());
         KuvaMittaKangas* canvas = host->canvas;
         canvas->TuoKuva(path);
         EXPECT_FALSE(canvas->Kuva().isNull()) << path.toStdString();
@@ -92,17 +95,15 @@ protected:
 
     static void select(KuvaMittaKangas* canvas, int xa, int ya, int xy, int yy)
     {
-        canvas->Xalas = xa;
-        canvas->Yalas = ya;
-        canvas->Xylos = xy;
-        canvas->Yylos = yy;
-        canvas->EditoiRajausta = true;
+        canvas->setCropCorners(xa, ya, xy, yy);
+        canvas->setEditoiRajausta(true);
     }
 
     QString target(const QString& name) const { return dir.filePath(name); }
 
     QTemporaryDir dir;
     std::unique_ptr<canvastest::Host> host;
+    std::unique_ptr<CropSaver> saver;
     QString answer;
     QList<platform::FileDialogRequest> requests;
 };
@@ -110,16 +111,16 @@ protected:
 TEST_F(CropSaveTest, APngSourceIsSavedAsPngWithTheCropsPixels)
 {
     KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("png_rgba_icc_exif_144dpi.png")));
-    ASSERT_EQ(canvas->tyhjaLeveys, 0);
+    ASSERT_EQ(canvas->tyhjaLeveys(), 0);
     select(canvas, 100, 50, 300, 250);
-    canvas->TeeRajattuKuva();
-    ASSERT_EQ(canvas->RajattuKuva.size(), QSize(200, 200));
-    ASSERT_TRUE(canvas->TiffKuvaRajattu);
-    EXPECT_EQ(canvas->TiffKuvaRajattu->pict.cacheKey(), canvas->RajattuKuva.cacheKey());
+    saver->TeeRajattuKuva();
+    ASSERT_EQ(saver->RajattuKuva().size(), QSize(200, 200));
+    ASSERT_TRUE(saver->TiffKuvaRajattu());
+    EXPECT_EQ(saver->TiffKuvaRajattu()->pict.cacheKey(), saver->RajattuKuva().cacheKey());
 
     // Whatever name the user types, a PNG source is written as PNG, under a name that says so.
     answer = target(QStringLiteral("crop.jpg"));
-    canvas->ExportRajattuKuva();
+    saver->ExportRajattuKuva();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_TRUE(requests[0].save);
     EXPECT_EQ(requests[0].suggestedName, QStringLiteral("Untitled.png"));
@@ -145,9 +146,9 @@ TEST_F(CropSaveTest, AJpegSourceIsSavedAsJpegWithTheTruncatedPpiAsDensity)
     KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
     canvas->document()->setResolution(326.7);
     select(canvas, 200, 100, 500, 400);
-    canvas->TeeRajattuKuva();
+    saver->TeeRajattuKuva();
     answer = target(QStringLiteral("crop"));
-    canvas->ExportRajattuKuva();
+    saver->ExportRajattuKuva();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].suggestedName, QStringLiteral("Untitled.jpg"));
     // A name typed without an extension gets the format's.
@@ -173,12 +174,12 @@ TEST_F(CropSaveTest, OtherSourcesAreSavedAsJpegAndTheDensityStaysInItsField)
     const Case cases[] = {{0.0, 1}, {-5.0, 1}, {100000.0, 65535}, {std::nan(""), 1}};
     KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("gif_logo_transparent.gif")));
     select(canvas, 10, 10, 100, 100);
-    canvas->TeeRajattuKuva();
+    saver->TeeRajattuKuva();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ppi);
         canvas->document()->setResolution(c.ppi);
         answer = target(QStringLiteral("gif-crop.jpg"));
-        canvas->ExportRajattuKuva();
+        saver->ExportRajattuKuva();
         EXPECT_EQ(requests.last().suggestedName, QStringLiteral("Untitled.jpg"));
         const JfifDensity density = readJfifDensity(answer);
         EXPECT_TRUE(density.read);
@@ -206,9 +207,9 @@ TEST_F(CropSaveTest, TiffSourcesKeepTheirSampleLayoutAndProfileAtThePpi)
         KuvaMittaKangas* canvas = open(testenv::fixture(QString::fromLatin1(c.fixture)));
         canvas->document()->setResolution(300.0);
         select(canvas, 10, 12, 40, 32);
-        canvas->TeeRajattuKuva();
+        saver->TeeRajattuKuva();
         answer = target(QString::fromLatin1(c.fixture) + QStringLiteral("-crop.tif"));
-        canvas->TallennaTiffKuva();
+        saver->TallennaTiffKuva();
         ASSERT_EQ(requests.size(), 1);
         EXPECT_EQ(requests[0].suggestedName, QStringLiteral("Untitled.tif"));
         EXPECT_EQ(requests[0].filter.name, FileTypes1::ImageXTiff().name);
@@ -234,9 +235,9 @@ TEST_F(CropSaveTest, ATypedPpiReachesTheTiffAsSinglePrecision)
     KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("tiff_rgb8_icc_srgb_96dpi.tif")));
     canvas->document()->setResolution(72.1);
     select(canvas, 10, 10, 60, 60);
-    canvas->TeeRajattuKuva();
+    saver->TeeRajattuKuva();
     answer = target(QStringLiteral("typed.tif"));
-    canvas->TallennaTiffKuva();
+    saver->TallennaTiffKuva();
     const TiffFacts f = readTiff(answer);
     EXPECT_EQ(f.xResolution, 72.1f);
     EXPECT_EQ(f.yResolution, 72.1f);
@@ -246,9 +247,9 @@ TEST_F(CropSaveTest, ThePicturesPixelsAreCroppedFromTheTiffSource)
 {
     KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("tiff_rgb8_icc_srgb_96dpi.tif")));
     select(canvas, 20, 30, 100, 90);
-    canvas->TeeRajattuKuva();
+    saver->TeeRajattuKuva();
     answer = target(QStringLiteral("pixels.tif"));
-    canvas->TallennaTiffKuva();
+    saver->TallennaTiffKuva();
     const QImage back(answer);
     const QImage expected = canvas->Kuva().copy(20, 30, 80, 60);
     EXPECT_EQ(back.size(), QSize(80, 60));
@@ -260,9 +261,9 @@ TEST_F(CropSaveTest, TheImageWriterKeepsTheSourcesExifAndGps)
     KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
     canvas->document()->setResolution(600.0);
     select(canvas, 100, 100, 400, 300);
-    canvas->TeeRajattuKuva();
+    saver->TeeRajattuKuva();
     answer = target(QStringLiteral("camera.jpg"));
-    canvas->ExportRajattuCGImageKuva();
+    saver->ExportRajattuCGImageKuva();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].suggestedName, QStringLiteral("Untitled.jpg"));
     EXPECT_EQ(requests[0].filter.name, FileTypes1::Kuvatiedosto().name);
@@ -298,9 +299,9 @@ TEST_F(CropSaveTest, GreySourcesAreSavedAsGreyTiffAtThePpi)
         ASSERT_EQ(canvas->varitila(), QStringLiteral("Monochrome"));
         canvas->document()->setResolution(200.0);
         select(canvas, 1, 1, 7, 11);
-        canvas->TeeRajattuKuva();
+        saver->TeeRajattuKuva();
         answer = target(QString::fromLatin1(c.fixture) + QStringLiteral("-grey.png"));
-        canvas->ExportRajattuCGImageKuva();
+        saver->ExportRajattuCGImageKuva();
         ASSERT_EQ(requests.size(), 1);
         EXPECT_EQ(requests[0].suggestedName, QStringLiteral("Untitled.tif"));
         // TIFF data under a name that says so.
@@ -322,11 +323,11 @@ TEST_F(CropSaveTest, ACancelledDialogWritesNothing)
 {
     KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("tiff_rgb8_icc_srgb_96dpi.tif")));
     select(canvas, 10, 10, 60, 60);
-    canvas->TeeRajattuKuva();
+    saver->TeeRajattuKuva();
     answer.clear();
-    canvas->TallennaTiffKuva();
-    canvas->ExportRajattuKuva();
-    canvas->ExportRajattuCGImageKuva();
+    saver->TallennaTiffKuva();
+    saver->ExportRajattuKuva();
+    saver->ExportRajattuCGImageKuva();
     EXPECT_EQ(requests.size(), 3);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
@@ -337,12 +338,12 @@ TEST_F(CropSaveTest, TheCropBeyondThePictureIsTransparentOrWhiteInAJpeg)
     KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
     // Edges moved past the picture's right and bottom ends in an edit.
     select(canvas, 630, 447, 830, 647);
-    canvas->TeeRajattuKuva();
-    ASSERT_EQ(canvas->RajattuKuva.size(), QSize(200, 200));
-    EXPECT_EQ(qAlpha(canvas->RajattuKuva.pixel(150, 150)), 0);
-    EXPECT_EQ(canvas->RajattuKuva.pixelColor(50, 50).rgb(), canvas->Kuva().pixelColor(680, 497).rgb());
+    saver->TeeRajattuKuva();
+    ASSERT_EQ(saver->RajattuKuva().size(), QSize(200, 200));
+    EXPECT_EQ(qAlpha(saver->RajattuKuva().pixel(150, 150)), 0);
+    EXPECT_EQ(saver->RajattuKuva().pixelColor(50, 50).rgb(), canvas->Kuva().pixelColor(680, 497).rgb());
     answer = target(QStringLiteral("beyond.jpg"));
-    canvas->ExportRajattuKuva();
+    saver->ExportRajattuKuva();
     const QImage back(answer, "JPEG");
     ASSERT_EQ(back.size(), QSize(200, 200));
     EXPECT_GE(qGray(back.pixel(150, 150)), 250);
@@ -355,38 +356,40 @@ TEST_F(CropSaveTest, AFailedBuildLeavesNoCropToSave)
     QImage small(10, 10, QImage::Format_RGB32);
     small.fill(Qt::red);
     ASSERT_TRUE(small.save(target(QStringLiteral("small.png"))));
+    saver.reset();
     host = std::make_unique<canvastest::Host>(760, 480);
+    saver = std::make_unique<CropSaver>(host->document.get());
     KuvaMittaKangas* canvas = host->canvas;
     canvas->TuoKuva(target(QStringLiteral("small.png")));
     host->render();
     select(canvas, 100, 100, 300, 300);
-    canvas->TeeRajattuKuva();
-    ASSERT_FALSE(canvas->RajattuKuva.isNull());
+    saver->TeeRajattuKuva();
+    ASSERT_FALSE(saver->RajattuKuva().isNull());
 
     select(canvas, 100, 100, 120, 120);
-    canvas->TeeRajattuKuva();
-    EXPECT_TRUE(canvas->RajattuKuva.isNull());
-    ASSERT_TRUE(canvas->TiffKuvaRajattu);
-    EXPECT_TRUE(canvas->TiffKuvaRajattu->pict.isNull());
+    saver->TeeRajattuKuva();
+    EXPECT_TRUE(saver->RajattuKuva().isNull());
+    ASSERT_TRUE(saver->TiffKuvaRajattu());
+    EXPECT_TRUE(saver->TiffKuvaRajattu()->pict.isNull());
     answer = target(QStringLiteral("previous.png"));
-    canvas->ExportRajattuKuva();
-    canvas->TallennaTiffKuva();
-    canvas->ExportRajattuCGImageKuva();
+    saver->ExportRajattuKuva();
+    saver->TallennaTiffKuva();
+    saver->ExportRajattuCGImageKuva();
     EXPECT_TRUE(requests.isEmpty());
     EXPECT_FALSE(QFile::exists(answer));
     EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
 
     // A grey source without a crop ends with the nil-object message, before any dialog.
     editFacts(canvas, [](SourceFacts& f) { f.colorModel = QStringLiteral("Monochrome"); });
-    canvas->ExportRajattuCGImageKuva();
+    saver->ExportRajattuCGImageKuva();
     EXPECT_EQ(testenv::recorded().messageBoxes, QStringList{QStringLiteral("Error NoE ExRaCGImKu")});
     EXPECT_TRUE(requests.isEmpty());
 
     // A crop too large to be made is a failed build too.
     testenv::recorded().clear();
     select(canvas, 100, 100, 2000000000, 2000000000);
-    canvas->TeeRajattuKuva();
-    EXPECT_TRUE(canvas->RajattuKuva.isNull());
+    saver->TeeRajattuKuva();
+    EXPECT_TRUE(saver->RajattuKuva().isNull());
     EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
 }
 
@@ -394,7 +397,7 @@ TEST_F(CropSaveTest, AFailedWriteIsReportedAndLeavesTheTargetAsItWas)
 {
     KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
     select(canvas, 10, 10, 110, 110);
-    canvas->TeeRajattuKuva();
+    saver->TeeRajattuKuva();
 
     // A "folder" that is a regular file, and a target that is a folder.
     QFile plain(target(QStringLiteral("plain-file")));
@@ -407,14 +410,14 @@ TEST_F(CropSaveTest, AFailedWriteIsReportedAndLeavesTheTargetAsItWas)
         SCOPED_TRACE(bad.toStdString());
         testenv::recorded().clear();
         answer = bad;
-        canvas->ExportRajattuKuva();
-        canvas->ExportRajattuCGImageKuva();
+        saver->ExportRajattuKuva();
+        saver->ExportRajattuCGImageKuva();
         editFacts(canvas, [](SourceFacts& f) { f.samplesPerPixel = 3; });
         // The TIFF writer's file ends in ".tif".
         QString badTiff = bad;
         badTiff.replace(QStringLiteral(".jpg"), QStringLiteral(".tif"));
         answer = badTiff;
-        canvas->TallennaTiffKuva();
+        saver->TallennaTiffKuva();
         const QString name = QFileInfo(badTiff).fileName();
         EXPECT_EQ(testenv::recorded().messageBoxes,
                   (QStringList{QStringLiteral("Failed to write the file."), QStringLiteral("Failed to write the file."),
@@ -440,10 +443,10 @@ TEST_F(CropSaveTest, AFailedWriteIsReportedAndLeavesTheTargetAsItWas)
     testenv::recorded().clear();
     answer = existing;
     editFacts(canvas, [](SourceFacts& f) { f.typeIdentifier.clear(); });
-    canvas->ExportRajattuCGImageKuva();
+    saver->ExportRajattuCGImageKuva();
     editFacts(canvas, [](SourceFacts& f) { f.colorProfile = QByteArray("not a profile"); });
     answer = existingTiff;
-    canvas->TallennaTiffKuva();
+    saver->TallennaTiffKuva();
     EXPECT_EQ(testenv::recorded().messageBoxes,
               (QStringList{QStringLiteral("Failed to write the file."), QStringLiteral("Failed to write tiff file existing.tif")}));
     ASSERT_EQ(testenv::recorded().messageDetails.size(), 2);
@@ -487,12 +490,12 @@ TEST_F(CropSaveTest, TheWrittenNameSaysWhatTheFileHolds)
         requests.clear();
         KuvaMittaKangas* canvas = open(testenv::fixture(QString::fromLatin1(c.fixture)));
         select(canvas, 2, 2, 12, 10);
-        canvas->TeeRajattuKuva();
+        saver->TeeRajattuKuva();
         answer = target(QString::fromLatin1(c.typed));
         switch (c.writer) {
-        case Writer::SaveSelection: canvas->ExportRajattuKuva(); break;
-        case Writer::Tiff: canvas->TallennaTiffKuva(); break;
-        case Writer::ImageWriter: canvas->ExportRajattuCGImageKuva(); break;
+        case Writer::SaveSelection: saver->ExportRajattuKuva(); break;
+        case Writer::Tiff: saver->TallennaTiffKuva(); break;
+        case Writer::ImageWriter: saver->ExportRajattuCGImageKuva(); break;
         }
         ASSERT_EQ(requests.size(), 1);
         EXPECT_EQ(requests[0].suggestedName, QString::fromLatin1(c.suggested));
@@ -519,13 +522,13 @@ TEST_F(CropSaveTest, AFailedSaveIsReportedInTheUsersLanguage)
 {
     KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("tiff_rgb8_icc_srgb_96dpi.tif")));
     select(canvas, 10, 10, 60, 60);
-    canvas->TeeRajattuKuva();
+    saver->TeeRajattuKuva();
     editFacts(canvas, [](SourceFacts& f) { f.colorProfile = QByteArray("not a profile"); });
     platform::Localization::setForcedLanguage(QStringLiteral("fi"));
     answer = target(QStringLiteral("rajaus.tif"));
-    canvas->TallennaTiffKuva();
+    saver->TallennaTiffKuva();
     answer = target(QStringLiteral("missing/rajaus.jpg"));
-    canvas->ExportRajattuKuva();
+    saver->ExportRajattuKuva();
     platform::Localization::setForcedLanguage(QString());
     EXPECT_EQ(testenv::recorded().messageBoxes,
               (QStringList{QStringLiteral("TIFF-tiedoston rajaus.tif kirjoittaminen epäonnistui"),
@@ -555,18 +558,18 @@ TEST_F(CropSaveFolderTest, OnlyAConfirmedDialogChangesTheLastFolderAndBeforeTheW
 {
     KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
     select(canvas, 10, 10, 110, 110);
-    canvas->TeeRajattuKuva();
+    saver->TeeRajattuKuva();
     App::instance()->ViimeksiAvattuKuvaKansio = QString();
 
     // No folder known: the dialog starts in the Pictures folder.
     answer.clear();
-    canvas->ExportRajattuKuva();
+    saver->ExportRajattuKuva();
     EXPECT_EQ(requests.last().startFolder, platform::FileDialogs::picturesFolder());
     EXPECT_TRUE(App::instance()->ViimeksiAvattuKuvaKansio.isEmpty());
 
     App::instance()->ViimeksiAvattuKuvaKansio = dir.path();
-    canvas->TallennaTiffKuva();
-    canvas->ExportRajattuCGImageKuva();
+    saver->TallennaTiffKuva();
+    saver->ExportRajattuCGImageKuva();
     EXPECT_EQ(requests.last().startFolder, dir.path());
     EXPECT_EQ(App::instance()->ViimeksiAvattuKuvaKansio, dir.path());
 
@@ -574,12 +577,12 @@ TEST_F(CropSaveFolderTest, OnlyAConfirmedDialogChangesTheLastFolderAndBeforeTheW
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
     const QString sub = target(QStringLiteral("sub"));
     answer = sub + QStringLiteral("/missing/crop.jpg");
-    canvas->ExportRajattuKuva();
+    saver->ExportRajattuKuva();
     EXPECT_EQ(App::instance()->ViimeksiAvattuKuvaKansio, sub + QStringLiteral("/missing"));
     EXPECT_EQ(testenv::recorded().messageBoxes, QStringList{QStringLiteral("Failed to write the file.")});
 
     answer = sub + QStringLiteral("/ok.jpg");
-    canvas->ExportRajattuCGImageKuva();
+    saver->ExportRajattuCGImageKuva();
     EXPECT_EQ(App::instance()->ViimeksiAvattuKuvaKansio, sub);
     EXPECT_TRUE(QFile::exists(answer));
 }
@@ -634,15 +637,15 @@ TEST_F(CropSaveTest, AFailingDiskOrFolderLeavesTheOldFileAndTellsTheUser)
     struct Road {
         const char* name;
         const char* suffix;
-        void (KuvaMittaKangas::*save)();  // a canvas save, or nullptr for the export below
+        void (CropSaver::*save)();  // a save with its dialog, or nullptr for the export below
         CropExport::Format format;
         const char* message;              // the canvas's message box; the TIFF save adds the name
     };
     const Road roads[] = {
-        {"save-selection", "jpg", &KuvaMittaKangas::ExportRajattuKuva, CropExport::Format::Jpeg, "Failed to write the file."},
-        {"image-writer", "jpg", &KuvaMittaKangas::ExportRajattuCGImageKuva, CropExport::Format::SourceType,
+        {"save-selection", "jpg", &CropSaver::ExportRajattuKuva, CropExport::Format::Jpeg, "Failed to write the file."},
+        {"image-writer", "jpg", &CropSaver::ExportRajattuCGImageKuva, CropExport::Format::SourceType,
          "Failed to write the file."},
-        {"tiff-save", "tif", &KuvaMittaKangas::TallennaTiffKuva, CropExport::Format::Tiff, "Failed to write tiff file "},
+        {"tiff-save", "tif", &CropSaver::TallennaTiffKuva, CropExport::Format::Tiff, "Failed to write tiff file "},
         {"export-png", "png", nullptr, CropExport::Format::Png, nullptr},
         {"export-jpeg", "jpg", nullptr, CropExport::Format::Jpeg, nullptr},
         {"export-tiff", "tif", nullptr, CropExport::Format::Tiff, nullptr},
@@ -660,9 +663,9 @@ TEST_F(CropSaveTest, AFailingDiskOrFolderLeavesTheOldFileAndTellsTheUser)
     KuvaMittaKangas* canvas = open(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
     editFacts(canvas, [](SourceFacts& f) { f.samplesPerPixel = 3; });
     select(canvas, 10, 10, 110, 110);
-    canvas->TeeRajattuKuva();
-    ASSERT_FALSE(canvas->RajattuKuva.isNull());
-    const QImage crop = CropExport::cropPicture(canvas->document()->picture(), QRectF(10, 10, 100, 100));
+    saver->TeeRajattuKuva();
+    ASSERT_FALSE(saver->RajattuKuva().isNull());
+    const QImage crop = CropExport::cropPicture(canvas->document()->wholePicture(), QRectF(10, 10, 100, 100));
     ASSERT_FALSE(crop.isNull());
     // The folders below are entered under another identity in the read-only case.
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
@@ -734,7 +737,7 @@ TEST_F(CropSaveTest, AFailingDiskOrFolderLeavesTheOldFileAndTellsTheUser)
                 }
                 if (road.save) {
                     if (f.fault == Fault::VanishedFolder) vanishing = folder;
-                    (canvas->*road.save)();
+                    (saver.get()->*road.save)();
                     vanishing.clear();
                 } else {
                     if (f.fault == Fault::VanishedFolder) {
@@ -775,6 +778,28 @@ TEST_F(CropSaveTest, AFailingDiskOrFolderLeavesTheOldFileAndTellsTheUser)
                           QStringList{QFileInfo(path).fileName()});
             }
         }
+    }
+}
+
+TEST(CropSaverExtensionTest, FollowsTheFormatFlagsInOrder)
+{
+    ImageDocument document;
+    CropSaver saver(&document);
+    struct Case {
+        bool tiff, jpeg, png;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {true, false, false, "tif"}, {false, true, false, "jpg"}, {false, false, true, "png"},
+        {false, false, false, "jpg"}, {true, true, true, "tif"},   {false, true, true, "jpg"},
+    };
+    for (const Case& c : cases) {
+        SourceFacts facts;
+        facts.tiff = c.tiff;
+        facts.jpeg = c.jpeg;
+        facts.png = c.png;
+        document.setFacts(facts);
+        EXPECT_EQ(saver.PalautaKuvanExtensio(), QString::fromLatin1(c.expected));
     }
 }
 

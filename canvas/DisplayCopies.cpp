@@ -1,0 +1,115 @@
+#include "canvas/DisplayCopies.h"
+
+#include "platform/imaging/ImageTransforms.h"
+#include "platform/imaging/Sharpen.h"
+
+#include <cmath>
+#include <exception>
+#include <mutex>
+
+namespace {
+
+std::mutex& aheadMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The copies made ahead; written by the decoding worker, taken on the user-interface thread.
+std::unique_ptr<DisplayCopies::Job>& ahead()
+{
+    static std::unique_ptr<DisplayCopies::Job> job;
+    return job;
+}
+
+} // namespace
+
+bool DisplayCopies::Job::serves(const QImage& source, const QSize& devicePixels, qreal ratio) const
+{
+    return key_ == source.cacheKey() && size_ == devicePixels && ratio_ == ratio;
+}
+
+DisplayCopies::Copies DisplayCopies::Job::take() const
+{
+    try {
+        return job_.result();
+    } catch (const std::exception&) {
+        return Copies(); // the paint makes them itself
+    }
+}
+
+QSize DisplayCopies::devicePixels(const PictureFit& fit, qreal ratio)
+{
+    return QSize(static_cast<int>(std::lround(fit.drawW * ratio)), static_cast<int>(std::lround(fit.drawH * ratio)));
+}
+
+QImage DisplayCopies::scaled(const QImage& source, const QSize& devicePixels, qreal ratio)
+{
+    QImage plain = platform::ImageTransforms::as32Bit(source.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    plain.setDevicePixelRatio(ratio);
+    return plain;
+}
+
+QImage DisplayCopies::sharpened(const QImage& plain, qreal ratio)
+{
+    try {
+        QImage sharp = platform::Sharpen::sharpen(plain, 0.0, 1.0);
+        sharp.setDevicePixelRatio(ratio);
+        return sharp;
+    } catch (const std::exception&) {
+        // Sharpening is an embellishment: without it the plain copy is drawn.
+        return QImage();
+    }
+}
+
+std::unique_ptr<DisplayCopies::Job> DisplayCopies::start(const QImage& source, const PictureFit& fit, qreal ratio)
+{
+    if (fit.drawW <= 0 || fit.drawH <= 0 || source.isNull()) return nullptr;
+    auto job = std::make_unique<Job>();
+    job->size_ = devicePixels(fit, ratio);
+    job->ratio_ = ratio;
+    job->key_ = source.cacheKey();
+    const QSize size = job->size_;
+    job->job_ = platform::WorkerPool::run(
+        [source, size, ratio] {
+            Copies copies;
+            copies.plain = scaled(source, size, ratio);
+            copies.sharpened = sharpened(copies.plain, ratio);
+            return copies;
+        },
+        platform::WorkerPool::Priority::Normal);
+    return job;
+}
+
+void DisplayCopies::prepareAhead(const QImage& displayPicture, const QSize& pictureSize, const QSize& canvasSize,
+                                 qreal ratio)
+{
+    if (displayPicture.isNull() || pictureSize.isEmpty()) return;
+    const PictureFit fit = PictureFit::compute(pictureSize.width(), pictureSize.height(), canvasSize.width(), canvasSize.height());
+    std::unique_ptr<Job> job = start(displayPicture, fit, ratio);
+    if (!job) return;
+    const std::lock_guard<std::mutex> lock(aheadMutex());
+    ahead() = std::move(job);
+}
+
+std::unique_ptr<DisplayCopies::Job> DisplayCopies::takeAhead(const QImage& source, const QSize& devicePixels, qreal ratio)
+{
+    std::unique_ptr<Job> job;
+    {
+        const std::lock_guard<std::mutex> lock(aheadMutex());
+        job = std::move(ahead());
+    }
+    if (job && job->serves(source, devicePixels, ratio)) return job;
+    if (job) job->job_.cancel();
+    return nullptr;
+}
+
+void DisplayCopies::discardAhead()
+{
+    std::unique_ptr<Job> job;
+    {
+        const std::lock_guard<std::mutex> lock(aheadMutex());
+        job = std::move(ahead());
+    }
+    if (job) job->job_.cancel();
+}
