@@ -116,7 +116,7 @@ TEST_F(FullDisk, EveryWriterStopsAtOnceAndSaysWhy)
         SCOPED_TRACE(road.name);
         ImageDocument document;
         hold(document, picture, road);
-        const QImage crop = CropExport::cropPicture(document.picture(), QRectF(0, 0, 1400, 1000));
+        const QImage crop = CropExport::cropPicture(document.wholePicture(), QRectF(0, 0, 1400, 1000));
         ASSERT_FALSE(crop.isNull());
 
         // Without the limit the file is far larger than the room and the slack together.

@@ -141,7 +141,7 @@ TEST_P(CameraCrops, KeepTheCameraFactsAndReadWithoutANewWarning)
     ASSERT_EQ(CropExport::sourceTypeFormat(document.facts()), CropExport::Format::SourceType);
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("crop.") + QFileInfo(source).suffix());
-    const QSize size = document.picture().size();
+    const QSize size = document.wholePicture().size();
     const CropExport::Result result = CropExport::exportCrop(
         document, QRectF(size.width() / 4, size.height() / 4, size.width() / 2, size.height() / 2),
         CropExport::Format::SourceType, 300.0, target);
