@@ -9,6 +9,7 @@
 #include "platform/shell/WindowList.h"
 #include "services/AsetusModuuli.h"
 #include "services/MainMenuBar.h"
+#include "support/SampleTiff.h"
 #include "support/TestEnvironment.h"
 #include "window/KuvaIkkuna.h"
 #include "window/LaskuriLuokka.h"
@@ -316,6 +317,45 @@ TEST(ProgramRuns, StoredValuesRoundTripAcrossTwoRuns)
     QSettings again(ini, QSettings::IniFormat);
     EXPECT_EQ(again.value(QStringLiteral("Sli_top")).toString(), QStringLiteral("12"));
     EXPECT_EQ(QString::fromUtf8(platform::Base64::decode(again.value(QStringLiteral("ViimeksiAvattuKuvaKansio")).toString())), folder);
+}
+
+// A quit that comes while a large picture's whole decode still runs in the background (the window
+// shows its reduced first look) waits for the decode, or drops it, before the application object and
+// the libraries go: the program ends normally, every time.
+TEST(ProgramRuns, QuitDuringTheWholeDecodeOfALargeTiffEndsNormally)
+{
+    QTemporaryDir config;
+    QTemporaryDir pictures;
+    // Deflate-compressed, so that the file is small and its whole decode long.
+    sampletiff::Layout layout;
+    layout.width = 8000;
+    layout.height = 6000;
+    layout.compression = COMPRESSION_ADOBE_DEFLATE;
+    layout.rowsPerStrip = 64;
+    const QString large = pictures.filePath(QStringLiteral("large.tif"));
+    ASSERT_TRUE(sampletiff::write(large, layout));
+
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("HOME"), testenv::homeDir());
+        env.insert(QStringLiteral("PIKSELORA_ANNOUNCE_READY"), QStringLiteral("1"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(PIKSELORA_BINARY), QStringList{large});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QByteArray said;
+        while (!said.contains("ready\n") && program.waitForReadyRead(60000)) said += program.readAllStandardOutput();
+        ASSERT_TRUE(said.contains("ready\n")) << said.toStdString();
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(60000));
+        const QByteArray errors = program.readAllStandardError();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+        EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+        EXPECT_FALSE(errors.contains("QMutex")) << errors.toStdString();
+    }
 }
 
 } // namespace
