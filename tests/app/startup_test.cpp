@@ -77,11 +77,11 @@ TEST_F(StartupTest, EmptyStoreGivesZeroStateOneEmptyWindowAndARunningCompanionTi
 
 TEST_F(StartupTest, StoredWholeNumbersAreTruncatedTowardZero)
 {
+    // A place beyond every screen reads as nothing stored.
     struct Case { const char* stored; std::int64_t expected; };
     const Case cases[] = {
         {"12.9", 12}, {"-3.7", -3}, {"0", 0}, {"", 0}, {"abc", 0}, {"7px", 7},
-        {"1e300", std::numeric_limits<std::int64_t>::max()}, {"-1e300", std::numeric_limits<std::int64_t>::min()},
-        {"nan", 0}, {"inf", 0},
+        {"1e300", 0}, {"-1e300", 0}, {"-99999999", 0}, {"nan", 0}, {"inf", 0},
     };
     for (const Case& c : cases) {
         QFile::remove(platform::PreferenceStore::filePath());
