@@ -92,6 +92,13 @@ TEST_F(PictureBudgetImport, TheNextLargePictureIsRefusedUntilAnotherGoes)
     open[1].reset();
     EXPECT_TRUE(fifth->import(files[0]));
 
+    // A turned picture keeps its place in the budget: the next is still refused.
+    fourth->turn(ImageDocument::Turn::RotateRight);
+    EXPECT_EQ(fourth->wholePicture().size(), QSize(1024, 1024));
+    EXPECT_EQ(PictureSizeLimit::heldBytes(), 12 * kMiB);
+    auto sixth = std::make_unique<ImageDocument>();
+    EXPECT_FALSE(sixth->import(files[1]));
+
     open.clear();
     fourth.reset();
     fifth.reset();
