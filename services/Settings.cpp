@@ -18,6 +18,9 @@ using Key = Settings::Key;
 using Form = Settings::Form;
 using Check = Settings::Check;
 
+// The largest side of a window the framework makes.
+constexpr std::int64_t kLargestSide = 32000;
+
 // The number at the start of text as Numbers::val reads it, when text starts with one (after
 // blanks): a sign, digits with an optional fraction, an optional exponent. False for texts that
 // name no number ("abc", "inf", "nan") and for numbers that are not finite.
@@ -40,9 +43,12 @@ bool wholeNumberText(const QString& text, std::int64_t* value)
 }
 
 // The screens' available areas: their union's edges and the largest width and height among them.
+// Before the application object exists no screen is known (a first file's decode may start that
+// early); then every place and size of the largest window side passes, and the window that opens
+// later reads them again against the real screens.
 struct ScreenSpan {
-    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
-    std::int64_t widest = 0, tallest = 0;
+    std::int64_t left = -kLargestSide, top = -kLargestSide, right = kLargestSide, bottom = kLargestSide;
+    std::int64_t widest = kLargestSide, tallest = kLargestSide;
 };
 
 ScreenSpan screenSpan()

@@ -110,7 +110,8 @@ public:
     static bool isStored(Key key);
     // The text to use for a stored non-empty text under key: the text itself when it passes the
     // key's check, the kept part of it (column widths), or "" (missing) when it fails. Checks that
-    // concern windows measure the screens as they are now.
+    // concern windows measure the screens as they are now; before the application object knows its
+    // screens they allow the framework's largest window side, 32000 points, either way.
     static QString checkedText(Key key, const QString& text);
 
     static std::int64_t wholeNumber(Key key);

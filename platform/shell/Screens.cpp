@@ -38,13 +38,14 @@ QVector<QRect> Screens::availableGeometries()
     if (!areaOverride().isEmpty()) return {areaOverride()};
     QVector<QRect> areas;
     for (const QScreen* screen : QGuiApplication::screens()) areas.append(screen->availableGeometry());
-    if (areas.isEmpty()) areas.append(availableGeometry());
     return areas;
 }
 
 bool Screens::reaches(const QRect& rect, int grip)
 {
-    for (const QRect& area : availableGeometries()) {
+    const QVector<QRect> areas = availableGeometries();
+    if (areas.isEmpty()) return true;
+    for (const QRect& area : areas) {
         const qint64 overlap = qint64(std::min(rect.x() + qint64(rect.width()), area.x() + qint64(area.width()))) -
                                std::max(rect.x(), area.x());
         const bool topOnArea = rect.y() >= area.y() && rect.y() <= area.y() + qint64(area.height()) - grip;
