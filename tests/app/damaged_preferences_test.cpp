@@ -11,6 +11,7 @@
 #include "platform/shell/Window.h"
 #include "platform/shell/WindowList.h"
 #include "services/Settings.h"
+#include "support/ProgramRun.h"
 #include "support/TestEnvironment.h"
 #include "window/CompanionWindows.h"
 #include "info/InfoIkkuna.h"
@@ -275,25 +276,14 @@ TEST(ProgramRunsWithDamagedPreferences, StartsAndEndsPromptly)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             ASSERT_EQ(file.write(contents), contents.size());
         }
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.insert(QStringLiteral("HOME"), testenv::homeDir());
-        env.insert(QStringLiteral("PIKSELORA_ANNOUNCE_READY"), QStringLiteral("1"));
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer clock;
         clock.start();
-        program.start(QStringLiteral(PIKSELORA_BINARY), QStringList());
-        ASSERT_TRUE(program.waitForStarted(10000));
-        QByteArray said;
-        while (!said.contains("ready\n") && program.waitForReadyRead(60000)) said += program.readAllStandardOutput();
-        ASSERT_TRUE(said.contains("ready\n")) << said.toStdString();
-        program.terminate();
-        ASSERT_TRUE(program.waitForFinished(60000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
+        const testenv::ProgramOutcome run = testenv::runProgramUntilReady(config.path());
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.announcedReady) << run.standardOutput.toStdString();
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, 0);
         EXPECT_LT(clock.elapsed(), 2 * kPromptMs);
         QSettings written(ini, QSettings::IniFormat);
         if (contents.size() > platform::PreferenceStore::kLargestFileBytes) {
