@@ -6,6 +6,7 @@
 #include "platform/imaging/ContentType.h"
 #include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/ImageDecoder.h"
+#include "platform/imaging/PictureSizeLimit.h"
 #include "platform/shell/DefaultApplication.h"
 
 #include <QCoreApplication>
@@ -365,10 +366,14 @@ void ImageDocument::turn(Turn turn)
     adoptWholePicture();
     if (picture_.isNull()) return;
     setCrop(PictureCrop());
+    QImage turned;
     switch (turn) {
-    case Turn::RotateRight: setPicture(quarterTurn(picture_, true)); break;
-    case Turn::RotateLeft: setPicture(quarterTurn(picture_, false)); break;
-    case Turn::FlipVertical: setPicture(picture_.mirrored(false, true)); break;
-    case Turn::FlipHorizontal: setPicture(picture_.mirrored(true, false)); break;
+    case Turn::RotateRight: turned = quarterTurn(picture_, true); break;
+    case Turn::RotateLeft: turned = quarterTurn(picture_, false); break;
+    case Turn::FlipVertical: turned = picture_.mirrored(false, true); break;
+    case Turn::FlipHorizontal: turned = picture_.mirrored(true, false); break;
     }
+    // The turned picture takes the place of the decoded one in the process's picture budget.
+    platform::PictureSizeLimit::Reservation share = platform::PictureSizeLimit::account(turned.width(), turned.height());
+    setPicture(platform::PictureSizeLimit::attach(std::move(turned), std::move(share)));
 }

@@ -3,11 +3,98 @@
 #include "platform/base/Base64.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/PreferenceStore.h"
+#include "platform/shell/Screens.h"
 #include "services/AsetusModuuli.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <QVector>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 using Key = Settings::Key;
 using Form = Settings::Form;
+using Check = Settings::Check;
+
+// The largest side of a window the framework makes.
+constexpr std::int64_t kLargestSide = 32000;
+
+// The number at the start of text as Numbers::val reads it, when text starts with one (after
+// blanks): a sign, digits with an optional fraction, an optional exponent. False for texts that
+// name no number ("abc", "inf", "nan") and for numbers that are not finite.
+bool leadingNumber(const QString& text, double* value)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)"));
+    if (!number.match(text).hasMatch()) return false;
+    *value = platform::Numbers::val(text);
+    return std::isfinite(*value);
+}
+
+// A finite number that truncates to a whole number of 32 bits, as window coordinates are.
+bool wholeNumberText(const QString& text, std::int64_t* value)
+{
+    double v = 0;
+    if (!leadingNumber(text, &v)) return false;
+    if (v <= -2147483648.0 || v >= 2147483648.0) return false;
+    *value = platform::Numbers::truncate(v);
+    return true;
+}
+
+// The screens' available areas: their union's edges and the largest width and height among them.
+// Before the application object exists no screen is known (a first file's decode may start that
+// early); then every place and size of the largest window side passes, and the window that opens
+// later reads them again against the real screens.
+struct ScreenSpan {
+    std::int64_t left = -kLargestSide, top = -kLargestSide, right = kLargestSide, bottom = kLargestSide;
+    std::int64_t widest = kLargestSide, tallest = kLargestSide;
+};
+
+ScreenSpan screenSpan()
+{
+    const QVector<QRect> areas = platform::Screens::availableGeometries();
+    ScreenSpan span;
+    bool first = true;
+    for (const QRect& a : areas) {
+        if (a.isEmpty()) continue;
+        const std::int64_t right = std::int64_t(a.x()) + a.width();
+        const std::int64_t bottom = std::int64_t(a.y()) + a.height();
+        if (first) {
+            span = {a.x(), a.y(), right, bottom, a.width(), a.height()};
+            first = false;
+            continue;
+        }
+        span.left = std::min<std::int64_t>(span.left, a.x());
+        span.top = std::min<std::int64_t>(span.top, a.y());
+        span.right = std::max(span.right, right);
+        span.bottom = std::max(span.bottom, bottom);
+        span.widest = std::max<std::int64_t>(span.widest, a.width());
+        span.tallest = std::max<std::int64_t>(span.tallest, a.height());
+    }
+    return span;
+}
+
+// The first three entries of a column-width text, or "" when it has fewer or one of them is no width.
+QString firstThreeColumnWidths(const QString& text)
+{
+    const QStringList entries = text.split(QLatin1Char(','));
+    if (entries.size() < 3) return QString();
+    QStringList kept;
+    for (int i = 0; i < 3; ++i) {
+        const QString entry = entries.at(i).trimmed();
+        if (entry != QLatin1String("*")) {
+            bool ok = false;
+            const int width = entry.toInt(&ok);
+            const bool digitsOnly = !entry.isEmpty() && std::all_of(entry.begin(), entry.end(), [](QChar c) {
+                return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            });
+            if (!ok || !digitsOnly || width > Settings::kWidestColumn) return QString();
+        }
+        kept << entry;
+    }
+    return kept.join(QLatin1Char(','));
+}
 } // namespace
 
 // Every preference key of the system. Whole-number defaults of 0 mean "nothing known yet"; the
@@ -16,34 +103,34 @@ const std::vector<Settings::Entry>& Settings::table()
 {
     static const std::vector<Entry> entries = {
         // Magnifier window geometry, read at start-up and written at quit.
-        {Key::Sli_top, "Sli_top", Form::WholeNumber, "0"},
-        {Key::Sli_left, "Sli_left", Form::WholeNumber, "0"},
-        {Key::Sli_kor, "Sli_kor", Form::WholeNumber, "0"},
-        {Key::Sli_lev, "Sli_lev", Form::WholeNumber, "0"},
+        {Key::Sli_top, "Sli_top", Form::WholeNumber, "0", Check::Top},
+        {Key::Sli_left, "Sli_left", Form::WholeNumber, "0", Check::Left},
+        {Key::Sli_kor, "Sli_kor", Form::WholeNumber, "0", Check::Height},
+        {Key::Sli_lev, "Sli_lev", Form::WholeNumber, "0", Check::Width},
         // Information window geometry, read at start-up and written at quit.
-        {Key::Ili_top, "Ili_top", Form::WholeNumber, "0"},
-        {Key::Ili_left, "Ili_left", Form::WholeNumber, "0"},
-        {Key::Ili_kor, "Ili_kor", Form::WholeNumber, "0"},
-        {Key::Ili_lev, "Ili_lev", Form::WholeNumber, "0"},
+        {Key::Ili_top, "Ili_top", Form::WholeNumber, "0", Check::Top},
+        {Key::Ili_left, "Ili_left", Form::WholeNumber, "0", Check::Left},
+        {Key::Ili_kor, "Ili_kor", Form::WholeNumber, "0", Check::Height},
+        {Key::Ili_lev, "Ili_lev", Form::WholeNumber, "0", Check::Width},
         // The information list's column widths in the list's own text form; written at quit, also empty.
-        {Key::InfoListanPalstaleveydet, "InfoListanPalstaleveydet", Form::FreeText, ""},
+        {Key::InfoListanPalstaleveydet, "InfoListanPalstaleveydet", Form::FreeText, "", Check::ColumnWidths},
         // The last folder of the Open and crop-save dialogs; written at quit when one is known.
-        {Key::ViimeksiAvattuKuvaKansio, "ViimeksiAvattuKuvaKansio", Form::Folder, ""},
+        {Key::ViimeksiAvattuKuvaKansio, "ViimeksiAvattuKuvaKansio", Form::Folder, "", Check::Any},
         // Position of the image window that moved last; written on every move.
-        {Key::IkkunaTop, "IkkunaTop", Form::WholeNumber, "0"},
-        {Key::IkkunaLeft, "IkkunaLeft", Form::WholeNumber, "0"},
+        {Key::IkkunaTop, "IkkunaTop", Form::WholeNumber, "0", Check::Top},
+        {Key::IkkunaLeft, "IkkunaLeft", Form::WholeNumber, "0", Check::Left},
         // Print resolution of a new image window; written by the fixed resolution commands only.
-        {Key::dpiarvo, "dpiarvo", Form::RealNumber, "300"},
+        {Key::dpiarvo, "dpiarvo", Form::RealNumber, "300", Check::Resolution},
         // Unit flags and the mask of a new image window; written each time they toggle.
-        {Key::Nayta_cm, "Nayta_cm", Form::Boolean, "False"},
-        {Key::Nayta_in, "Nayta_in", Form::Boolean, "False"},
-        {Key::Nayta_px, "Nayta_px", Form::Boolean, "False"},
-        {Key::Nayta_ppi, "Nayta_ppi", Form::Boolean, "False"},
-        {Key::Nayta_pt, "Nayta_pt", Form::Boolean, "False"},
-        {Key::UseMask, "UseMask", Form::Boolean, "False"},
+        {Key::Nayta_cm, "Nayta_cm", Form::Boolean, "False", Check::Any},
+        {Key::Nayta_in, "Nayta_in", Form::Boolean, "False", Check::Any},
+        {Key::Nayta_px, "Nayta_px", Form::Boolean, "False", Check::Any},
+        {Key::Nayta_ppi, "Nayta_ppi", Form::Boolean, "False", Check::Any},
+        {Key::Nayta_pt, "Nayta_pt", Form::Boolean, "False", Check::Any},
+        {Key::UseMask, "UseMask", Form::Boolean, "False", Check::Any},
         // Content size of a new image window; written on every resize.
-        {Key::Kvi_lev, "Kvi_lev", Form::WholeNumber, "760"},
-        {Key::Kvi_kor, "Kvi_kor", Form::WholeNumber, "500"},
+        {Key::Kvi_lev, "Kvi_lev", Form::WholeNumber, "760", Check::Width},
+        {Key::Kvi_kor, "Kvi_kor", Form::WholeNumber, "500", Check::Height},
     };
     return entries;
 }
@@ -67,14 +154,63 @@ Settings& Settings::instance()
     return settings;
 }
 
+QString Settings::checkedText(Key key, const QString& text)
+{
+    if (text.isEmpty()) return text;
+    std::int64_t whole = 0;
+    switch (entry(key).check) {
+    case Check::Any:
+        return text;
+    case Check::Width:
+    case Check::Height: {
+        if (!wholeNumberText(text, &whole)) return QString();
+        const ScreenSpan span = screenSpan();
+        const std::int64_t largest = entry(key).check == Check::Width ? span.widest : span.tallest;
+        return whole >= 0 && whole <= largest ? text : QString();
+    }
+    case Check::Left:
+    case Check::Top: {
+        if (!wholeNumberText(text, &whole)) return QString();
+        const ScreenSpan span = screenSpan();
+        const bool across = entry(key).check == Check::Left;
+        const std::int64_t low = across ? span.left : span.top;
+        const std::int64_t high = across ? span.right : span.bottom;
+        const std::int64_t largest = across ? span.widest : span.tallest;
+        // The window's near edge no closer than kGrip to the far side of the screens, and its far
+        // edge, at the largest size a stored size may have, at least kGrip onto them.
+        return whole <= high - kGrip && whole + largest >= low + kGrip ? text : QString();
+    }
+    case Check::Resolution: {
+        double ppi = 0;
+        if (!leadingNumber(text, &ppi)) return QString();
+        return ppi >= kLowestPpi && ppi <= kHighestPpi ? text : QString();
+    }
+    case Check::ColumnWidths: {
+        const QString kept = firstThreeColumnWidths(text);
+        return kept.isEmpty() ? QString::fromLatin1(kDefaultColumnWidths) : kept;
+    }
+    }
+    return text;
+}
+
+QString Settings::storedChecked(Key key)
+{
+    const QString keyName = name(key);
+    const QString stored = AsetusModuuli::LueAsetus(keyName);
+    const QString kept = checkedText(key, stored);
+    // What fails its check is not carried on: the store keeps the text that was used (or nothing).
+    if (kept != stored) AsetusModuuli::KirjoitaAsetus(keyName, kept);
+    return kept;
+}
+
 bool Settings::isStored(Key key)
 {
-    return !AsetusModuuli::LueAsetus(name(key)).isEmpty();
+    return !storedChecked(key).isEmpty();
 }
 
 QString Settings::storedOrDefault(Key key)
 {
-    const QString stored = AsetusModuuli::LueAsetus(name(key));
+    const QString stored = storedChecked(key);
     if (!stored.isEmpty()) return stored;
     return QString::fromLatin1(entry(key).defaultText);
 }
@@ -88,9 +224,7 @@ std::int64_t Settings::wholeNumber(Key key)
 double Settings::realNumber(Key key)
 {
     Q_ASSERT(entry(key).form == Form::RealNumber);
-    QString text = storedOrDefault(key);
-    if (platform::Numbers::namesNonFiniteNumber(text)) text = QString::fromLatin1(entry(key).defaultText);
-    return platform::Numbers::val(text);
+    return platform::Numbers::val(storedOrDefault(key));
 }
 
 bool Settings::boolean(Key key)

@@ -101,8 +101,15 @@ QRect CompanionWindows::placement(const Saved& saved, int width, int height, con
 
 void CompanionWindows::place(platform::Window* companion, const Saved& saved)
 {
-    const QRect r =
-        placement(saved, companion->contentWidth(), companion->contentHeight(), platform::Screens::availableGeometry());
+    const QRect area = platform::Screens::availableGeometry();
+    QRect r = placement(saved, companion->contentWidth(), companion->contentHeight(), area);
+    // A saved place that leaves the window out of reach on today's screens gives way to the centre.
+    if (!platform::Screens::reaches(r, Settings::kGrip)) {
+        Saved sizeOnly;
+        sizeOnly.width = saved.width;
+        sizeOnly.height = saved.height;
+        r = placement(sizeOnly, companion->contentWidth(), companion->contentHeight(), area);
+    }
     companion->setContentSize(r.width(), r.height());
     companion->setContentTop(r.top());
     companion->setContentLeft(r.left());

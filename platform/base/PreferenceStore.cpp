@@ -3,10 +3,14 @@
 #include "platform/base/SystemLog.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVariant>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -17,13 +21,17 @@ QString& overridePath()
     return path;
 }
 
+QString defaultPath()
+{
+    // Where QSettings keeps the user-scope INI file of organisation and application "Pikselora".
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Pikselora/Pikselora.ini");
+}
+
+// Constructing a QSettings parses its file, so one is made only to read or write the file.
 std::unique_ptr<QSettings> openSettings()
 {
-    if (!overridePath().isEmpty()) {
-        return std::make_unique<QSettings>(overridePath(), QSettings::IniFormat);
-    }
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                       QStringLiteral("Pikselora"), QStringLiteral("Pikselora"));
+    return std::make_unique<QSettings>(PreferenceStore::filePath(), QSettings::IniFormat);
 }
 
 QString reasonText(QSettings::Status status, bool writable)
@@ -62,17 +70,72 @@ PreferenceStore& PreferenceStore::instance()
     return *store;
 }
 
+QByteArray PreferenceStore::fileStamp(const QString& path, qint64* size)
+{
+    if (size) *size = 0;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return QByteArray();
+    if (size) *size = static_cast<qint64>(info.st_size);
+    return QByteArray::number(static_cast<qint64>(info.st_size)) + ':' +
+           QByteArray::number(static_cast<qint64>(info.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(static_cast<qint64>(info.st_mtim.tv_nsec)) + ':' +
+           QByteArray::number(static_cast<qint64>(info.st_ctim.tv_sec)) + '.' +
+           QByteArray::number(static_cast<qint64>(info.st_ctim.tv_nsec)) + ':' +
+           QByteArray::number(static_cast<qulonglong>(info.st_ino));
+}
+
+void PreferenceStore::refresh()
+{
+    const QString path = filePath();
+    qint64 size = 0;
+    const QByteArray stamp = fileStamp(path, &size);
+    if (loadedOnce_ && path == loadedPath_ && stamp == loadedStamp_) return;
+    const bool wasIgnored = ignored_ && path == loadedPath_;
+    loadedOnce_ = true;
+    loadedPath_ = path;
+    loadedStamp_ = stamp;
+    loaded_.clear();
+    ignored_ = size > kLargestFileBytes;
+    if (ignored_) {
+        if (!wasIgnored) {
+            SystemLog::write(SystemLog::kWarning,
+                             QStringLiteral("(Warning) The preferences file %1 is %2 bytes, far larger than Pikselora "
+                                            "writes; it is ignored and left as it is, and the defaults apply.")
+                                 .arg(path)
+                                 .arg(size));
+        }
+        return;
+    }
+    if (stamp.isEmpty()) return; // no file: every key is missing
+    ++parses_;
+    QSettings settings(path, QSettings::IniFormat);
+    for (const QString& key : settings.allKeys()) {
+        const QVariant value = settings.value(key);
+        // An INI file holds text, but other software may have stored lists, byte arrays or typed
+        // variants (@ByteArray(...), @Variant(...)); those read as absent.
+        if (value.type() == QVariant::String) loaded_.insert(key, value.toString());
+    }
+}
+
 QString PreferenceStore::readText(const QString& key)
 {
-    const PreferenceStore& store = instance();
+    PreferenceStore& store = instance();
     const auto it = store.pending_.constFind(key);
     if (it != store.pending_.constEnd()) return it.value();
-    auto settings = openSettings();
-    const QVariant value = settings->value(key);
-    // An INI file holds text, but other software may have stored lists, byte arrays or typed
-    // variants (@ByteArray(...), @Variant(...)); those read as absent.
-    if (value.type() != QVariant::String) return QString();
-    return value.toString();
+    store.refresh();
+    return store.loaded_.value(key);
+}
+
+bool PreferenceStore::fileIgnored()
+{
+    PreferenceStore& store = instance();
+    store.refresh();
+    return store.ignored_;
+}
+
+int PreferenceStore::parseCount()
+{
+    return instance().parses_;
 }
 
 void PreferenceStore::writeText(const QString& key, const QString& value)
@@ -92,6 +155,10 @@ bool PreferenceStore::flushPending()
 {
     idle_.stop();
     if (pending_.isEmpty()) return true;
+    // What the file holds now, so that loaded_ with the pending values is the file after the write.
+    refresh();
+    // A file set aside for its size is never rewritten: the values of this run stay in memory.
+    if (ignored_) return true;
     bool ok = false;
     QString fileName;
     {
@@ -109,7 +176,11 @@ bool PreferenceStore::flushPending()
         }
     }
     // Failed values stay pending, so that reads still see them and the next flush tries again.
-    if (ok) pending_.clear();
+    if (ok) {
+        for (auto it = pending_.constBegin(); it != pending_.constEnd(); ++it) loaded_.insert(it.key(), it.value());
+        pending_.clear();
+        loadedStamp_ = fileStamp(loadedPath_);
+    }
     Q_EMIT flushed(ok);
     return ok;
 }
@@ -121,7 +192,7 @@ bool PreferenceStore::hasPendingWrites()
 
 QString PreferenceStore::filePath()
 {
-    return openSettings()->fileName();
+    return overridePath().isEmpty() ? defaultPath() : overridePath();
 }
 
 void PreferenceStore::setFilePathOverride(const QString& path)

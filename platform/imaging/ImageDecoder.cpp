@@ -242,6 +242,11 @@ QImage ImageDecoder::decodeFullPicture(const QString& path, int orientation)
     const QFileInfo info(path);
     if (!info.isFile()) return QImage();
     const QString absolutePath = info.absoluteFilePath();
+    const ImageHeader header = ImageHeader::read(absolutePath);
+    // The whole picture counts against the process's budget like any decoded picture.
+    if (header.width <= 0 || header.height <= 0) return QImage();
+    PictureSizeLimit::Reservation reservation = PictureSizeLimit::reserve(header.width, header.height);
+    if (!reservation.isValid()) return QImage();
     if (!startsLikeTiff(absolutePath)) {
         // libjpeg's messages go to the decoder's own error manager: no process-wide handler is
         // touched here, so the decode can run beside the user-interface thread.
@@ -249,17 +254,16 @@ QImage ImageDecoder::decodeFullPicture(const QString& path, int orientation)
         if (JpegDecoder::decode(absolutePath, &picture) != JpegDecoder::Outcome::Decoded) return QImage();
         if (orientation > 1 && orientation <= 8) picture = upright(picture, orientation);
         normalise(picture, false);
-        return picture;
+        return PictureSizeLimit::attach(std::move(picture), std::move(reservation));
     }
     // A TIFF is read as decode reads it whole (its readers turn it by its own orientation tag).
     // The libraries' messages are kept off the console on this thread alone.
     QuietImageWarnings quiet;
-    const ImageHeader header = ImageHeader::read(absolutePath);
     Decoded decoded = decodeWhole(absolutePath, header);
     if (decoded.picture.isNull()) return QImage();
     // The image source's "HasAlpha" of a TIFF is the header's.
     normalise(decoded.picture, header.alphaKnown ? header.hasAlpha : decoded.picture.hasAlphaChannel());
-    return decoded.picture;
+    return PictureSizeLimit::attach(std::move(decoded.picture), std::move(reservation));
 }
 
 bool ImageDecoder::decodesReducedJpeg(const QString& path, const QSize& displaySize)
@@ -275,7 +279,8 @@ bool ImageDecoder::decodesReducedJpeg(const QString& path, const QSize& displayS
 QImage ImageDecoder::turnUpright(const QImage& picture, int orientation)
 {
     if (picture.isNull() || orientation <= 1 || orientation > 8) return picture;
-    return upright(picture, orientation);
+    // The turned picture takes the place of the one it was made from, and its place in the budget.
+    return PictureSizeLimit::attach(upright(picture, orientation), PictureSizeLimit::account(picture.width(), picture.height()));
 }
 
 DecodedImage ImageDecoder::decode(const QString& path, const QSize& displaySize)
@@ -291,9 +296,14 @@ DecodedImage ImageDecoder::decode(const QString& path, const QSize& displaySize)
     // would print its complaint on the console through a handler nobody can replace.
     if (header.container == ImageHeader::Container::Png && (header.width <= 0 || header.height <= 0))
         return result;
-    // A picture too large to hold is an unreadable file, refused before any reader allocates it.
-    if (header.width > 0 && header.height > 0 && !PictureSizeLimit::allows(header.width, header.height))
-        return result;
+    // A picture too large to hold, alone or beside the pictures the process holds, is an unreadable
+    // file, refused before any reader allocates it. A size the header cannot tell is reserved once
+    // the picture is made.
+    PictureSizeLimit::Reservation reservation;
+    if (header.width > 0 && header.height > 0) {
+        reservation = PictureSizeLimit::reserve(header.width, header.height);
+        if (!reservation.isValid()) return result;
+    }
     const bool tiff = header.container == ImageHeader::Container::Tiff;
     Decoded decoded;
     int reduction = 1;
@@ -356,7 +366,11 @@ DecodedImage ImageDecoder::decode(const QString& path, const QSize& displaySize)
     if (result.imageProperties && result.imageProperties->values.contains(QStringLiteral("HasAlpha")))
         sourceHasAlpha = result.imageProperties->values.value(QStringLiteral("HasAlpha")).toBool();
     normalise(decoded.picture, sourceHasAlpha);
-    result.picture = decoded.picture;
+    if (!reservation.isValid()) {
+        reservation = PictureSizeLimit::reserve(decoded.picture.width(), decoded.picture.height());
+        if (!reservation.isValid()) return DecodedImage();
+    }
+    result.picture = PictureSizeLimit::attach(std::move(decoded.picture), std::move(reservation));
 
     if (result.picture.colorSpace().isValid()) {
         result.colorSpace = result.picture.colorSpace();

@@ -1,5 +1,6 @@
 #include "platform/imaging/PictureSizeLimit.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QList>
 
@@ -14,7 +15,130 @@ std::atomic<qint64>& memoryOverride()
     static std::atomic<qint64> bytes{-1};
     return bytes;
 }
+
+std::atomic<qint64>& budgetOverride()
+{
+    static std::atomic<qint64> bytes{-1};
+    return bytes;
+}
+
+std::atomic<qint64>& held()
+{
+    static std::atomic<qint64> bytes{0};
+    return bytes;
+}
+
+// What a picture given to attach() keeps alive: its own pixels and its reservation.
+struct HeldPicture {
+    QImage picture;
+    PictureSizeLimit::Reservation reservation;
+};
+
+void releaseHeldPicture(void* info)
+{
+    delete static_cast<HeldPicture*>(info);
+}
 } // namespace
+
+PictureSizeLimit::Reservation::Reservation(Reservation&& other) noexcept : valid_(other.valid_), bytes_(other.bytes_)
+{
+    other.valid_ = false;
+    other.bytes_ = 0;
+}
+
+PictureSizeLimit::Reservation& PictureSizeLimit::Reservation::operator=(Reservation&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        valid_ = other.valid_;
+        bytes_ = other.bytes_;
+        other.valid_ = false;
+        other.bytes_ = 0;
+    }
+    return *this;
+}
+
+PictureSizeLimit::Reservation::~Reservation()
+{
+    release();
+}
+
+void PictureSizeLimit::Reservation::shrinkTo(qint64 bytes)
+{
+    if (!valid_ || bytes < 0 || bytes >= bytes_) return;
+    held().fetch_sub(bytes_ - bytes);
+    bytes_ = bytes;
+}
+
+void PictureSizeLimit::Reservation::release()
+{
+    if (valid_) held().fetch_sub(bytes_);
+    valid_ = false;
+    bytes_ = 0;
+}
+
+PictureSizeLimit::Reservation PictureSizeLimit::reserve(qint64 width, qint64 height)
+{
+    Reservation reservation;
+    if (!allows(width, height)) return reservation;
+    const qint64 pixels = width * height;
+    const qint64 bytes = pixels * kHeldBytesPerPixel;
+    // The picture, and for a moment a working copy of it, beside everything held; several decodes
+    // may ask at once, so the check and the reservation are one step.
+    qint64 current = held().load();
+    do {
+        if (current + pixels * kBytesPerPixel > processBytes()) return reservation;
+    } while (!held().compare_exchange_weak(current, current + bytes));
+    reservation.valid_ = true;
+    reservation.bytes_ = bytes;
+    return reservation;
+}
+
+PictureSizeLimit::Reservation PictureSizeLimit::account(qint64 width, qint64 height)
+{
+    Reservation reservation;
+    if (width <= 0 || height <= 0 || width > 0x7fffffff || height > 0x7fffffff) return reservation;
+    reservation.bytes_ = width * height * kHeldBytesPerPixel;
+    reservation.valid_ = true;
+    held().fetch_add(reservation.bytes_);
+    return reservation;
+}
+
+QImage PictureSizeLimit::attach(QImage picture, Reservation reservation)
+{
+    if (picture.isNull() || !reservation.isValid()) return picture;
+    reservation.shrinkTo(picture.sizeInBytes());
+    auto* keep = new HeldPicture{std::move(picture), std::move(reservation)};
+    const QImage& own = keep->picture;
+    // The pixels are the decoded picture's own (it is not shared, so bits() copies nothing); the
+    // new picture frees them, and gives the reservation back, when its last copy goes.
+    uchar* pixels = keep->picture.bits();
+    QImage shared(pixels, own.width(), own.height(), own.bytesPerLine(), own.format(), releaseHeldPicture, keep);
+    shared.setColorTable(own.colorTable());
+    shared.setColorSpace(own.colorSpace());
+    shared.setDotsPerMeterX(own.dotsPerMeterX());
+    shared.setDotsPerMeterY(own.dotsPerMeterY());
+    shared.setOffset(own.offset());
+    shared.setDevicePixelRatio(own.devicePixelRatio());
+    for (const QString& key : own.textKeys()) shared.setText(key, own.text(key));
+    return shared;
+}
+
+qint64 PictureSizeLimit::processBytes()
+{
+    const qint64 fixed = budgetOverride().load();
+    return fixed >= 0 ? fixed : kProcessBytes;
+}
+
+void PictureSizeLimit::setProcessBytesOverride(qint64 bytes)
+{
+    budgetOverride().store(bytes);
+}
+
+qint64 PictureSizeLimit::heldBytes()
+{
+    return held().load();
+}
 
 bool PictureSizeLimit::allows(qint64 width, qint64 height)
 {

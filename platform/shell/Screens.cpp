@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -29,6 +31,27 @@ QRect Screens::availableGeometry()
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty()) return QRect(0, 0, 1280, 800);
     return screens.first()->availableGeometry();
+}
+
+QVector<QRect> Screens::availableGeometries()
+{
+    if (!areaOverride().isEmpty()) return {areaOverride()};
+    QVector<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) areas.append(screen->availableGeometry());
+    return areas;
+}
+
+bool Screens::reaches(const QRect& rect, int grip)
+{
+    const QVector<QRect> areas = availableGeometries();
+    if (areas.isEmpty()) return true;
+    for (const QRect& area : areas) {
+        const qint64 overlap = qint64(std::min(rect.x() + qint64(rect.width()), area.x() + qint64(area.width()))) -
+                               std::max(rect.x(), area.x());
+        const bool topOnArea = rect.y() >= area.y() && rect.y() <= area.y() + qint64(area.height()) - grip;
+        if (topOnArea && overlap >= grip) return true;
+    }
+    return false;
 }
 
 void Screens::setAvailableGeometryOverride(const QRect& area)

@@ -2,15 +2,23 @@
 
 #include <QRect>
 #include <QSize>
+#include <QVector>
 
 namespace platform {
 
-// The main screen's metrics (the first screen of the screen list).
+// The screens' metrics; the main screen is the first screen of the screen list.
 class Screens {
 public:
     // The area left free by panels and docks.
     static QRect availableGeometry();
     static QSize availableSize() { return availableGeometry().size(); }
+    // The available area of every screen, the main screen first; none before the application
+    // object has learnt its screens. With the test seam set, that one area.
+    static QVector<QRect> availableGeometries();
+    // Whether a window whose content occupies rect can be reached: its top edge lies on the available
+    // area of a screen, at least grip points of it, and not within grip points of that area's bottom.
+    // True while no screens are known.
+    static bool reaches(const QRect& rect, int grip);
     // Test seam: a fixed available area (an empty rect restores the real one).
     static void setAvailableGeometryOverride(const QRect& area);
 };

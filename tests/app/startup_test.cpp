@@ -9,6 +9,7 @@
 #include "platform/shell/WindowList.h"
 #include "services/AsetusModuuli.h"
 #include "services/MainMenuBar.h"
+#include "support/ProgramRun.h"
 #include "support/SampleTiff.h"
 #include "support/TestEnvironment.h"
 #include "window/KuvaIkkuna.h"
@@ -77,11 +78,11 @@ TEST_F(StartupTest, EmptyStoreGivesZeroStateOneEmptyWindowAndARunningCompanionTi
 
 TEST_F(StartupTest, StoredWholeNumbersAreTruncatedTowardZero)
 {
+    // A place beyond every screen reads as nothing stored.
     struct Case { const char* stored; std::int64_t expected; };
     const Case cases[] = {
         {"12.9", 12}, {"-3.7", -3}, {"0", 0}, {"", 0}, {"abc", 0}, {"7px", 7},
-        {"1e300", std::numeric_limits<std::int64_t>::max()}, {"-1e300", std::numeric_limits<std::int64_t>::min()},
-        {"nan", 0}, {"inf", 0},
+        {"1e300", 0}, {"-1e300", 0}, {"-99999999", 0}, {"nan", 0}, {"inf", 0},
     };
     for (const Case& c : cases) {
         QFile::remove(platform::PreferenceStore::filePath());
@@ -287,24 +288,13 @@ TEST(ProgramRuns, StoredValuesRoundTripAcrossTwoRuns)
         seed.sync();
     }
     auto runOnce = [&] {
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.insert(QStringLiteral("HOME"), testenv::homeDir());
-        env.insert(QStringLiteral("PIKSELORA_ANNOUNCE_READY"), QStringLiteral("1"));
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(PIKSELORA_BINARY), QStringList());
-        ASSERT_TRUE(program.waitForStarted(10000));
         // Once start-up has finished (the program says so), end the session the way a desktop does.
-        QByteArray said;
-        while (!said.contains("ready\n") && program.waitForReadyRead(60000)) said += program.readAllStandardOutput();
-        ASSERT_TRUE(said.contains("ready\n")) << said.toStdString();
-        program.terminate();
-        ASSERT_TRUE(program.waitForFinished(60000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
+        const testenv::ProgramOutcome run = testenv::runProgramUntilReady(config.path());
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.announcedReady) << run.standardOutput.toStdString();
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, 0);
     };
     runOnce();
     {
@@ -335,25 +325,15 @@ TEST(ProgramRuns, QuitDuringTheWholeDecodeOfALargeTiffEndsNormally)
     const QString large = pictures.filePath(QStringLiteral("large.tif"));
     ASSERT_TRUE(sampletiff::write(large, layout));
 
-    for (int run = 0; run < 5; ++run) {
-        SCOPED_TRACE(run);
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.insert(QStringLiteral("HOME"), testenv::homeDir());
-        env.insert(QStringLiteral("PIKSELORA_ANNOUNCE_READY"), QStringLiteral("1"));
-        program.setProcessEnvironment(env);
-        program.start(QStringLiteral(PIKSELORA_BINARY), QStringList{large});
-        ASSERT_TRUE(program.waitForStarted(10000));
-        QByteArray said;
-        while (!said.contains("ready\n") && program.waitForReadyRead(60000)) said += program.readAllStandardOutput();
-        ASSERT_TRUE(said.contains("ready\n")) << said.toStdString();
-        program.terminate();
-        ASSERT_TRUE(program.waitForFinished(60000));
-        const QByteArray errors = program.readAllStandardError();
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
-        EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const testenv::ProgramOutcome run = testenv::runProgramUntilReady(config.path(), {large}, false);
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.announcedReady) << run.standardOutput.toStdString();
+        ASSERT_TRUE(run.finished);
+        const QByteArray& errors = run.standardError;
+        EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << errors.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << errors.toStdString();
         EXPECT_FALSE(errors.contains("QMutex")) << errors.toStdString();
     }
 }

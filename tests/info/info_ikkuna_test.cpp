@@ -628,13 +628,13 @@ TEST_F(InfoIkkunaTest, GeometryIsStoredWhileTheButtonIsDownAndAtClose)
     platform::PointerButtons::setOverride(0);
     InfoIkkuna* w = openWith({});
     for (const Settings::Key key : {Settings::Key::Ili_top, Settings::Key::Ili_left, Settings::Key::Ili_lev, Settings::Key::Ili_kor})
-        Settings::setWholeNumber(key, -1);
+        Settings::setWholeNumber(key, 1);
     w->setContentSize(500, 400);
     w->setContentLeft(120);
     w->setContentTop(140);
     QTRY_COMPARE(w->contentWidth(), 500);
-    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Ili_lev), -1);
-    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Ili_top), -1);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Ili_lev), 1);
+    EXPECT_EQ(Settings::wholeNumber(Settings::Key::Ili_top), 1);
 
     platform::PointerButtons::setOverride(1);
     w->setContentSize(520, 410);

@@ -4,6 +4,7 @@
 
 #include "platform/base/Base64.h"
 #include "platform/base/PreferenceStore.h"
+#include "platform/shell/Screens.h"
 #include "services/AsetusModuuli.h"
 #include "support/TestEnvironment.h"
 
@@ -18,6 +19,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -35,8 +37,13 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         platform::PreferenceStore::setFilePathOverride(dir_.filePath(QStringLiteral("prefs.ini")));
+        platform::Screens::setAvailableGeometryOverride(QRect(0, 0, 1280, 800));
     }
-    void TearDown() override { platform::PreferenceStore::setFilePathOverride(QString()); }
+    void TearDown() override
+    {
+        platform::Screens::setAvailableGeometryOverride(QRect());
+        platform::PreferenceStore::setFilePathOverride(QString());
+    }
     static void store(Key key, const char* text) { AsetusModuuli::KirjoitaAsetus(Settings::name(key), QString::fromUtf8(text)); }
     static QString stored(Key key) { return AsetusModuuli::LueAsetus(Settings::name(key)); }
 
@@ -98,36 +105,80 @@ TEST_F(SettingsTest, MissingOrEmptyTextsGiveTheDefaults)
     }
 }
 
-TEST_F(SettingsTest, WholeNumbersReadAsRealNumbersTruncatedTowardZero)
+// A 1280 × 800 screen: widths up to 1280 and heights up to 800; a left up to 1240 and a top up to
+// 760 (40 points of a window stay on the screen), a left down to -1240 and a top down to -760.
+TEST_F(SettingsTest, WholeNumbersAreCheckedThenTruncatedTowardZero)
 {
-    struct Case { const char* stored; std::int64_t expected; };
+    struct Case { const char* stored; std::int64_t top, left, width; };
     const Case cases[] = {
-        {"12.9", 12}, {"-3.7", -3}, {"0", 0}, {"abc", 0}, {"7px", 7}, {" 42", 42}, {"1e3", 1000},
-        {"1e300", std::numeric_limits<std::int64_t>::max()}, {"-1e300", std::numeric_limits<std::int64_t>::min()},
-        {"nan", 0}, {"inf", 0},
+        {"12.9", 12, 12, 12},      {"-3.7", -3, -3, 760},       {"0", 0, 0, 0},
+        {"abc", 0, 0, 760},        {"7px", 7, 7, 7},            {" 42", 42, 42, 42},
+        {"1e3", 0, 1000, 1000},    {"760", 760, 760, 760},      {"761", 0, 761, 761},
+        {"1240", 0, 1240, 1240},   {"1241", 0, 0, 1241},        {"1281", 0, 0, 760},
+        {"-760", -760, -760, 760}, {"-761", 0, -761, 760},      {"-1241", 0, 0, 760},
+        {"1e300", 0, 0, 760},      {"-1e300", 0, 0, 760},       {"100000", 0, 0, 760},
+        {"-99999999", 0, 0, 760},  {"nan", 0, 0, 760},          {"inf", 0, 0, 760},
+        {"-inf", 0, 0, 760},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        // A stored "0" or "abc" reads as 0 even where the default is not 0.
-        for (const Key key : {Key::Sli_top, Key::IkkunaLeft, Key::Kvi_lev}) {
+        const std::pair<Key, std::int64_t> reads[] = {{Key::Sli_top, c.top}, {Key::IkkunaLeft, c.left}, {Key::Kvi_lev, c.width}};
+        for (const auto& [key, expected] : reads) {
             store(key, c.stored);
-            EXPECT_EQ(Settings::wholeNumber(key), c.expected) << s(Settings::name(key));
+            EXPECT_EQ(Settings::wholeNumber(key), expected) << s(Settings::name(key));
+            // A text that fails its check is erased, so that it is not written back.
+            const bool kept = Settings::checkedText(key, QString::fromLatin1(c.stored)) == QLatin1String(c.stored);
+            EXPECT_EQ(s(stored(key)), kept ? std::string(c.stored) : std::string()) << s(Settings::name(key));
+            EXPECT_EQ(Settings::isStored(key), kept);
         }
     }
 }
 
-TEST_F(SettingsTest, TheResolutionReadsAsARealNumberAndIgnoresNonFiniteTexts)
+TEST_F(SettingsTest, TheResolutionIsKeptOnlyWithinTheRangeTheLabelsCanPrint)
 {
     struct Case { const char* stored; double expected; };
     const Case cases[] = {
-        {"300", 300}, {"250.5", 250.5}, {"72abc", 72}, {"abc", 0}, {"0", 0}, {"-5", -5},
-        {"inf", 300}, {"-Infinity", 300}, {"nan", 300}, {"1e999", 300},
+        {"300", 300},   {"250.5", 250.5}, {"72abc", 72},   {"1", 1},         {"10000", 10000},
+        {"abc", 300},   {"0", 300},       {"-5", 300},     {"0.5", 300},     {"10001", 300},
+        {"inf", 300},   {"-Infinity", 300}, {"nan", 300},  {"1e999", 300},   {"1e-300", 300},
+        {"1e308", 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         store(Key::dpiarvo, c.stored);
         EXPECT_EQ(Settings::realNumber(Key::dpiarvo), c.expected);
     }
+}
+
+TEST_F(SettingsTest, ColumnWidthsKeepTheirFirstThreeEntriesOrFallBack)
+{
+    struct Case { const char* stored; const char* read; };
+    const Case cases[] = {
+        {"90,180,*", "90,180,*"},   {"70, 150 ,*", "70,150,*"}, {"1,2,3,4,5", "1,2,3"}, {"*,*,*", "*,*,*"},
+        {"0,0,0", "0,0,0"},         {"1,2", "90,180,*"},        {"wide", "90,180,*"},   {"a,b,c", "90,180,*"},
+        {"-5,2,*", "90,180,*"},     {"32001,1,*", "90,180,*"},  {"1e3,2,*", "90,180,*"}, {",,", "90,180,*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        store(Key::InfoListanPalstaleveydet, c.stored);
+        EXPECT_EQ(s(Settings::text(Key::InfoListanPalstaleveydet)), c.read);
+        // The store keeps what was read.
+        EXPECT_EQ(s(stored(Key::InfoListanPalstaleveydet)), c.read);
+    }
+}
+
+TEST_F(SettingsTest, SizesAndPlacesFollowTheScreensOfThisRun)
+{
+    // A second screen to the right, taller than the first.
+    platform::Screens::setAvailableGeometryOverride(QRect(0, 0, 2560, 1440));
+    store(Key::Kvi_lev, "2000");
+    store(Key::Ili_left, "2500");
+    EXPECT_EQ(Settings::wholeNumber(Key::Kvi_lev), 2000);
+    EXPECT_EQ(Settings::wholeNumber(Key::Ili_left), 2500);
+    // Unplugged: the same values now leave the window out of reach.
+    platform::Screens::setAvailableGeometryOverride(QRect(0, 0, 1280, 800));
+    EXPECT_EQ(Settings::wholeNumber(Key::Kvi_lev), 760);
+    EXPECT_EQ(Settings::wholeNumber(Key::Ili_left), 0);
 }
 
 TEST_F(SettingsTest, OnlyTheExactTextTrueIsTrue)

@@ -101,6 +101,9 @@ struct SizeCase {
     const char* height;
     int expectedWidth;
     int expectedHeight;
+    // The texts left in the store: the stored ones, or none where they failed their check.
+    const char* keptWidth;
+    const char* keptHeight;
 };
 
 void PrintTo(const SizeCase& c, std::ostream* os)
@@ -120,20 +123,24 @@ TEST_P(StoredSize, IsAppliedWithAFloorOf200)
     EXPECT_EQ(w->contentHeight(), p.expectedHeight);
     // Opening writes neither the size nor the position.
     ASSERT_TRUE(waitUntil([w] { return !w->resizeSettling(); }));
-    EXPECT_EQ(s(AsetusModuuli::LueAsetus(QStringLiteral("Kvi_lev"))), p.width);
-    EXPECT_EQ(s(AsetusModuuli::LueAsetus(QStringLiteral("Kvi_kor"))), p.height);
+    EXPECT_EQ(s(AsetusModuuli::LueAsetus(QStringLiteral("Kvi_lev"))), p.keptWidth);
+    EXPECT_EQ(s(AsetusModuuli::LueAsetus(QStringLiteral("Kvi_kor"))), p.keptHeight);
     // (A window larger than the screen may be moved by the window system once it shows, which
     // counts as a move.)
-    if (p.expectedWidth <= 1280) {
+    if (p.expectedWidth < 1280 && p.expectedHeight < 800) {
         EXPECT_TRUE(AsetusModuuli::LueAsetus(QStringLiteral("IkkunaTop")).isEmpty());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredSize,
-                         ::testing::Values(SizeCase{"", "", 760, 500}, SizeCase{"150", "90", 200, 200},
-                                           SizeCase{"1000.9", "700", 1000, 700}, SizeCase{"199", "201", 200, 201},
-                                           // larger than the 1280 x 800 screen: applied unchanged
-                                           SizeCase{"1500", "900", 1500, 900}));
+                         ::testing::Values(SizeCase{"", "", 760, 500, "", ""}, SizeCase{"150", "90", 200, 200, "150", "90"},
+                                           SizeCase{"1000.9", "700", 1000, 700, "1000.9", "700"},
+                                           SizeCase{"199", "201", 200, 201, "199", "201"},
+                                           SizeCase{"1280", "800", 1280, 800, "1280", "800"},
+                                           // larger than the 1280 x 800 screen: the design size
+                                           SizeCase{"1500", "900", 760, 500, "", ""},
+                                           SizeCase{"1500", "700", 760, 700, "", "700"},
+                                           SizeCase{"100000", "100000", 760, 500, "", ""}));
 
 TEST_F(WindowDesign, PlusAndMinusKeysResizeByTwentyWithinLimits)
 {
@@ -279,11 +286,13 @@ TEST_F(WindowDesign, ScalingFactorIsTheBackingScaleFactor)
 
 } // namespace
 
-// A stored resolution that is not a finite number is ignored; any other text is read as a number.
-TEST_F(WindowTest, StoredResolutionThatIsNotFiniteIsIgnored)
+// A stored resolution that is not a number from 1 to 10000 ppi is ignored; the number at the start
+// of any other text is read.
+TEST_F(WindowTest, StoredResolutionOutsideItsRangeIsIgnored)
 {
     struct Case { const char* stored; double expected; };
-    const Case cases[] = {{"inf", 300}, {"nan", 300}, {"1e999", 300}, {"-inf", 300}, {"250.5", 250.5}, {"abc", 0}, {"0", 0}};
+    const Case cases[] = {{"inf", 300},    {"nan", 300},   {"1e999", 300}, {"-inf", 300}, {"250.5", 250.5},
+                          {"abc", 300},    {"0", 300},     {"1e308", 300}, {"1e-300", 300}, {"72abc", 72}};
     for (const Case& c : cases) {
         AsetusModuuli::KirjoitaAsetus(QStringLiteral("dpiarvo"), QString::fromLatin1(c.stored));
         KuvaIkkuna* w = openWindow();

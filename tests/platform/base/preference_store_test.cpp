@@ -140,4 +140,81 @@ TEST_F(PreferenceStoreTest, AWriteThatCannotReachTheDiskIsLoggedAndKeptForTheNex
               QStringLiteral("True"));
 }
 
+// The file is parsed once; reads after that come from memory until the file changes on disk.
+TEST_F(PreferenceStoreTest, TheFileIsParsedOnceAndAgainOnlyWhenItChanges)
+{
+    {
+        QSettings seed(PreferenceStore::filePath(), QSettings::IniFormat);
+        for (int i = 0; i < 2000; ++i) seed.setValue(QStringLiteral("stranger%1").arg(i), QStringLiteral("text"));
+        seed.setValue(QStringLiteral("Kvi_lev"), QStringLiteral("900"));
+    }
+    const int before = PreferenceStore::parseCount();
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(PreferenceStore::readText(QStringLiteral("Kvi_lev")), QStringLiteral("900"));
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("Kvi_kor")), QString());
+    EXPECT_EQ(PreferenceStore::parseCount() - before, 1);
+
+    // The process's own write does not make it parse again.
+    PreferenceStore::writeText(QStringLiteral("Kvi_kor"), QStringLiteral("600"));
+    ASSERT_TRUE(PreferenceStore::flush());
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("Kvi_kor")), QStringLiteral("600"));
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("Kvi_lev")), QStringLiteral("900"));
+    EXPECT_EQ(PreferenceStore::parseCount() - before, 1);
+
+    // Another program's write is seen.
+    {
+        QSettings other(PreferenceStore::filePath(), QSettings::IniFormat);
+        other.setValue(QStringLiteral("Kvi_lev"), QStringLiteral("1000"));
+    }
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("Kvi_lev")), QStringLiteral("1000"));
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("Kvi_kor")), QStringLiteral("600"));
+    EXPECT_EQ(PreferenceStore::parseCount() - before, 2);
+    // And a removed file reads as empty.
+    ASSERT_TRUE(QFile::remove(PreferenceStore::filePath()));
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("Kvi_lev")), QString());
+}
+
+// A file far larger than the program writes is not parsed: one log line, every key missing, and
+// the file stays as it was while the run's own values live in memory.
+TEST_F(PreferenceStoreTest, AFileFarLargerThanOursIsLoggedIgnoredAndLeftAlone)
+{
+    QByteArray contents("[General]\nKvi_lev=900\n");
+    while (contents.size() <= PreferenceStore::kLargestFileBytes) contents += "stranger" + QByteArray::number(contents.size()) + "=text\n";
+    {
+        QFile file(PreferenceStore::filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    const int before = PreferenceStore::parseCount();
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("Kvi_lev")), QString());
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("Kvi_kor")), QString());
+    EXPECT_TRUE(PreferenceStore::fileIgnored());
+    EXPECT_EQ(PreferenceStore::parseCount(), before);
+    ASSERT_EQ(testenv::recorded().logLines.size(), 1);
+    const QString line = testenv::recorded().logLines.first();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("(Warning) The preferences file "))) << line.toStdString();
+    EXPECT_TRUE(line.contains(PreferenceStore::filePath())) << line.toStdString();
+    EXPECT_TRUE(line.contains(QString::number(contents.size()))) << line.toStdString();
+
+    PreferenceStore::writeText(QStringLiteral("UseMask"), QStringLiteral("True"));
+    EXPECT_TRUE(PreferenceStore::flush());
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("UseMask")), QStringLiteral("True"));
+    QFile file(PreferenceStore::filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == contents);
+    EXPECT_EQ(testenv::recorded().logLines.size(), 1);
+
+    // Once the user replaces it with a file of ordinary size, it is read, and written to again.
+    file.close();
+    ASSERT_TRUE(QFile::remove(PreferenceStore::filePath()));
+    {
+        QSettings small(PreferenceStore::filePath(), QSettings::IniFormat);
+        small.setValue(QStringLiteral("Kvi_kor"), QStringLiteral("600"));
+    }
+    EXPECT_FALSE(PreferenceStore::fileIgnored());
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("Kvi_kor")), QStringLiteral("600"));
+    EXPECT_TRUE(PreferenceStore::flush());
+    EXPECT_EQ(onDisk("UseMask"), QStringLiteral("True"));
+    EXPECT_EQ(onDisk("Kvi_kor"), QStringLiteral("600"));
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // The ceiling on the size of a picture to decode: the rule itself, the memory the system reports,
 // and files that declare far more pixels than their bytes hold, refused before any decoding.
+#include "platform/base/WorkerPool.h"
 #include "platform/imaging/GraphicsMagick.h"
 #include "platform/imaging/ImageDecoder.h"
 #include "platform/imaging/JpegDecoder.h"
@@ -9,7 +10,9 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QElapsedTimer>
+#include <QColorSpace>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -17,8 +20,10 @@
 #include <Magick++.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <utility>
+#include <vector>
 
 using platform::ImageDecoder;
 using platform::JpegDecoder;
@@ -208,6 +213,143 @@ TEST(PictureSizeLimit, GraphicsMagickReadsNoMoreThanItsLimit)
     read.quiet(true);
     EXPECT_NO_THROW(read.read(tiff));
     EXPECT_EQ(read.columns(), 128u);
+}
+
+
+
+// --- The process-wide budget ----------------------------------------------------------------
+
+class PictureBudget : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(PictureSizeLimit::heldBytes(), 0); }
+    void TearDown() override
+    {
+        PictureSizeLimit::setProcessBytesOverride(-1);
+        EXPECT_EQ(PictureSizeLimit::heldBytes(), 0) << "every picture gives its bytes back when it goes";
+    }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(PictureBudget, AReservationLivesAsLongAsThePictureItIsAttachedTo)
+{
+    PictureSizeLimit::Reservation reservation = PictureSizeLimit::reserve(1000, 500);
+    ASSERT_TRUE(reservation.isValid());
+    EXPECT_EQ(PictureSizeLimit::heldBytes(), 1000 * 500 * 4);
+
+    QImage made(1000, 500, QImage::Format_ARGB32);
+    made.fill(qRgba(10, 20, 30, 40));
+    made.setDotsPerMeterX(11811);
+    made.setDotsPerMeterY(5906);
+    made.setText(QStringLiteral("Comment"), QStringLiteral("kept"));
+    made.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    const uchar* pixels = made.constBits();
+    QImage held = PictureSizeLimit::attach(std::move(made), std::move(reservation));
+    EXPECT_FALSE(reservation.isValid());
+    // The same pixels, not a copy, with the picture's facts.
+    EXPECT_EQ(held.constBits(), pixels);
+    EXPECT_EQ(held.size(), QSize(1000, 500));
+    EXPECT_EQ(held.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(held.pixel(999, 499), qRgba(10, 20, 30, 40));
+    EXPECT_EQ(held.dotsPerMeterX(), 11811);
+    EXPECT_EQ(held.dotsPerMeterY(), 5906);
+    EXPECT_EQ(held.text(QStringLiteral("Comment")), QStringLiteral("kept"));
+    EXPECT_EQ(held.colorSpace(), QColorSpace(QColorSpace::AdobeRgb));
+    EXPECT_EQ(PictureSizeLimit::heldBytes(), held.sizeInBytes());
+
+    // Copies share the reservation; it ends with the last of them.
+    QImage copy = held;
+    held = QImage();
+    EXPECT_EQ(PictureSizeLimit::heldBytes(), copy.sizeInBytes());
+    copy = QImage();
+    EXPECT_EQ(PictureSizeLimit::heldBytes(), 0);
+
+    // A reservation that no picture takes is given back when it goes.
+    {
+        PictureSizeLimit::Reservation unused = PictureSizeLimit::reserve(100, 100);
+        EXPECT_EQ(PictureSizeLimit::heldBytes(), 100 * 100 * 4);
+    }
+    EXPECT_EQ(PictureSizeLimit::heldBytes(), 0);
+}
+
+// Budget 16 MiB; each 1024 × 1024 picture holds 4 MiB and asks 8 MiB while it is decoded.
+TEST_F(PictureBudget, DecodedPicturesCountUntilTheyGo)
+{
+    PictureSizeLimit::setProcessBytesOverride(16 * kMiB);
+    const QString path = write(QStringLiteral("declares-1024.jpg"), jpegDeclaring(1024, 1024));
+    std::vector<QImage> held;
+    for (int i = 0; i < 3; ++i) {
+        QImage picture = ImageDecoder::decode(path).picture;
+        ASSERT_EQ(picture.size(), QSize(1024, 1024)) << i;
+        held.push_back(picture);
+    }
+    EXPECT_EQ(PictureSizeLimit::heldBytes(), 12 * kMiB);
+    // The fourth does not fit beside them, by either road to a whole picture.
+    EXPECT_TRUE(ImageDecoder::decode(path).picture.isNull());
+    EXPECT_TRUE(ImageDecoder::decodeFullPicture(path, 1).isNull());
+    EXPECT_EQ(PictureSizeLimit::heldBytes(), 12 * kMiB);
+    // A smaller one still does.
+    const QString small = write(QStringLiteral("declares-300.jpg"), jpegDeclaring(300, 200));
+    EXPECT_EQ(ImageDecoder::decode(small).picture.size(), QSize(300, 200));
+
+    // Once one goes, the fourth fits; a picture turned upright keeps its place in the budget.
+    held.erase(held.begin());
+    const QImage fourth = ImageDecoder::decodeFullPicture(path, 1);
+    ASSERT_EQ(fourth.size(), QSize(1024, 1024));
+    EXPECT_EQ(PictureSizeLimit::heldBytes(), 12 * kMiB);
+    QImage turned = ImageDecoder::turnUpright(fourth, 6);
+    EXPECT_EQ(PictureSizeLimit::heldBytes(), 16 * kMiB);
+    held.clear();
+    EXPECT_EQ(PictureSizeLimit::heldBytes(), 8 * kMiB);
+}
+
+// Four small files that declare 16000 × 16000 each, as on one command line: with two such pictures
+// held, the next is refused from its header, at once and without allocating its gigabyte.
+TEST_F(PictureBudget, LargeDeclaredPicturesAreRefusedOnceTwoAreHeld)
+{
+    const QString path = write(QStringLiteral("declares-16000.jpg"), jpegDeclaring(16000, 16000));
+    ASSERT_LT(QFileInfo(path).size(), 2048);
+    // Two held as decoding them would hold them (without spending two gigabytes on a test).
+    PictureSizeLimit::Reservation first = PictureSizeLimit::reserve(16000, 16000);
+    PictureSizeLimit::Reservation second = PictureSizeLimit::reserve(16000, 16000);
+    ASSERT_TRUE(first.isValid());
+    ASSERT_TRUE(second.isValid());
+    for (int i = 0; i < 2; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(ImageDecoder::decode(path).picture.isNull());
+        EXPECT_TRUE(ImageDecoder::decodeFullPicture(path, 1).isNull());
+        EXPECT_LT(clock.elapsed(), 2000 * testenv::timeScale());
+    }
+    EXPECT_FALSE(PictureSizeLimit::reserve(16000, 16000).isValid());
+    // A picture of ordinary size still fits beside them.
+    const QString small = write(QStringLiteral("declares-300.jpg"), jpegDeclaring(300, 200));
+    EXPECT_EQ(ImageDecoder::decode(small).picture.size(), QSize(300, 200));
+}
+
+// Decodes on several threads at once never reserve more than the budget between them.
+TEST_F(PictureBudget, ConcurrentReservationsStayWithinTheBudget)
+{
+    PictureSizeLimit::setProcessBytesOverride(64 * kMiB);
+    std::atomic<qint64> most{0};
+    platform::WorkerPool::forEach(8, 8, [&most](int) {
+        for (int i = 0; i < 2000; ++i) {
+            PictureSizeLimit::Reservation r = PictureSizeLimit::reserve(1024, 1024);
+            qint64 now = PictureSizeLimit::heldBytes();
+            qint64 seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {}
+        }
+    });
+    // Each asks room for its working copy too: at most 60 MiB held leaves 8 MiB for the last.
+    EXPECT_LE(most.load(), 60 * kMiB);
+    EXPECT_GT(most.load(), 0);
 }
 
 } // namespace

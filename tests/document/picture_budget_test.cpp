@@ -1,0 +1,108 @@
+// Pictures held by the documents of the process count against one budget: with several large
+// pictures open, the next import is refused with the import's log line for an unreadable file, and
+// once a document lets its picture go the same file imports. Every file is made by the test.
+#include "document/ImageDocument.h"
+#include "platform/imaging/PictureSizeLimit.h"
+#include "support/TestEnvironment.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using platform::PictureSizeLimit;
+
+constexpr qint64 kMiB = 1LL << 20;
+
+// A baseline JPEG of 16 × 16 pixels whose frame header then declares width × height: a few hundred
+// bytes that decode to a picture of the declared size.
+QByteArray jpegDeclaring(int width, int height)
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 120, 200));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    if (!writer.write(picture)) return QByteArray();
+    QByteArray bytes = buffer.data();
+    const int sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    if (sof < 0) return QByteArray();
+    bytes[sof + 5] = static_cast<char>(height >> 8);
+    bytes[sof + 6] = static_cast<char>(height & 0xff);
+    bytes[sof + 7] = static_cast<char>(width >> 8);
+    bytes[sof + 8] = static_cast<char>(width & 0xff);
+    return bytes;
+}
+
+class PictureBudgetImport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testenv::recorded().clear();
+        // Each 1024 × 1024 picture holds 4 MiB and asks 8 MiB while it is decoded: three fit in 16 MiB.
+        PictureSizeLimit::setProcessBytesOverride(16 * kMiB);
+    }
+    void TearDown() override { PictureSizeLimit::setProcessBytesOverride(-1); }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(PictureBudgetImport, TheNextLargePictureIsRefusedUntilAnotherGoes)
+{
+    std::vector<std::unique_ptr<ImageDocument>> open;
+    std::vector<QString> files;
+    for (int i = 0; i < 4; ++i) files.push_back(write(QStringLiteral("large-%1.jpg").arg(i), jpegDeclaring(1024, 1024)));
+    // As on one command line: each file into a document of its own, all held at once.
+    for (int i = 0; i < 3; ++i) {
+        open.push_back(std::make_unique<ImageDocument>());
+        ASSERT_TRUE(open.back()->import(files[i])) << i;
+        EXPECT_EQ(open.back()->wholePicture().size(), QSize(1024, 1024));
+    }
+    EXPECT_TRUE(testenv::recorded().logLines.isEmpty());
+
+    auto fourth = std::make_unique<ImageDocument>();
+    EXPECT_FALSE(fourth->import(files[3]));
+    EXPECT_TRUE(fourth->wholePicture().isNull());
+    ASSERT_EQ(testenv::recorded().logLines.size(), 1);
+    EXPECT_EQ(testenv::recorded().logLines.first(),
+              QStringLiteral("(Warning) For some unknown reason Pikselora cannot read this JPEG file (large-3.jpg)."));
+
+    // A document that forgets its picture gives its share back, and so does one that closes.
+    open[0]->clearPicture();
+    EXPECT_TRUE(fourth->import(files[3]));
+    EXPECT_EQ(fourth->wholePicture().size(), QSize(1024, 1024));
+    auto fifth = std::make_unique<ImageDocument>();
+    EXPECT_FALSE(fifth->import(files[0]));
+    open[1].reset();
+    EXPECT_TRUE(fifth->import(files[0]));
+
+    // A turned picture keeps its place in the budget: the next is still refused.
+    fourth->turn(ImageDocument::Turn::RotateRight);
+    EXPECT_EQ(fourth->wholePicture().size(), QSize(1024, 1024));
+    EXPECT_EQ(PictureSizeLimit::heldBytes(), 12 * kMiB);
+    auto sixth = std::make_unique<ImageDocument>();
+    EXPECT_FALSE(sixth->import(files[1]));
+
+    open.clear();
+    fourth.reset();
+    fifth.reset();
+    EXPECT_EQ(PictureSizeLimit::heldBytes(), 0);
+}
+
+} // namespace

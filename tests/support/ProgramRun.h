@@ -1,0 +1,57 @@
+#pragma once
+
+#include "support/TestEnvironment.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace testenv {
+
+// How a run of the real program ended.
+struct ProgramOutcome {
+    bool started = false;
+    bool announcedReady = false;   // it printed "ready" once its start-up had finished
+    bool finished = false;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    int exitCode = -1;
+    QByteArray standardOutput;
+    QByteArray standardError;      // empty when errors were forwarded to the test's own
+};
+
+// Runs the real program headless with configHome as its XDG config folder and arguments on its
+// command line; once it says it is ready, ends the session the way a desktop does (SIGTERM) and
+// waits for it to finish. Every wait ends as soon as its condition holds.
+inline ProgramOutcome runProgramUntilReady(const QString& configHome, const QStringList& arguments = QStringList(),
+                                           bool forwardErrors = true)
+{
+    ProgramOutcome outcome;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    env.insert(QStringLiteral("HOME"), homeDir());
+    env.insert(QStringLiteral("PIKSELORA_ANNOUNCE_READY"), QStringLiteral("1"));
+    program.setProcessEnvironment(env);
+    if (forwardErrors) program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(PIKSELORA_BINARY), arguments);
+    outcome.started = program.waitForStarted(10000 * timeScale());
+    if (!outcome.started) return outcome;
+    while (!outcome.standardOutput.contains("ready\n") && program.waitForReadyRead(60000 * timeScale()))
+        outcome.standardOutput += program.readAllStandardOutput();
+    outcome.announcedReady = outcome.standardOutput.contains("ready\n");
+    program.terminate();
+    outcome.finished = program.waitForFinished(60000 * timeScale());
+    if (!outcome.finished) {
+        program.kill();
+        program.waitForFinished(10000);
+        return outcome;
+    }
+    outcome.exitStatus = program.exitStatus();
+    outcome.exitCode = program.exitCode();
+    if (!forwardErrors) outcome.standardError = program.readAllStandardError();
+    return outcome;
+}
+
+} // namespace testenv
