@@ -35,6 +35,9 @@ CustomizableToolbar::CustomizableToolbar(const QString& identifier, QWidget* par
     // A window narrower than the items keeps the first of them; the rest wait behind the
     // toolbar's extension button. So the toolbar never sets a floor under the window's width.
     setMinimumWidth(1);
+    // A window toolbar's items take no keyboard focus: the window's keys stay the window's.
+    setFocusPolicy(Qt::NoFocus);
+    for (QWidget* child : findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus); // the extension button
     liveToolbars().append(this);
 }
 
@@ -78,6 +81,8 @@ void CustomizableToolbar::reload()
             continue;
         }
         if (QWidget* control = itemForItemIdentifier(id, true)) {
+            control->setFocusPolicy(Qt::NoFocus);
+            for (QWidget* child : control->findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus);
             QAction* action = addWidget(control);
             action->setObjectName(id);
         }
