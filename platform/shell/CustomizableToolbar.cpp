@@ -1,5 +1,6 @@
 #include "platform/shell/CustomizableToolbar.h"
 
+#include "platform/base/Localization.h"
 #include "platform/shell/ToolbarCustomizationDialog.h"
 
 #include <QContextMenuEvent>
@@ -92,7 +93,8 @@ void CustomizableToolbar::reload()
 QMenu* CustomizableToolbar::makeContextMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    QAction* customise = menu->addAction(tr("Customize Toolbar\u2026"));
+    QAction* customise = menu->addAction(
+        Localization::lookup(QStringLiteral("CustomizableToolbar.customize"), QStringLiteral("Customize Toolbar\u2026")));
     customise->setObjectName(QStringLiteral("customizeToolbar"));
     customise->setEnabled(allowsCustomization_);
     connect(customise, &QAction::triggered, this, [this] { runCustomizationPalette(); });
