@@ -5,6 +5,7 @@
 #include "canvas/KuvaMittaKangas.h"
 #include "info/TermiModule.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/Localization.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/SystemLog.h"
 #include "platform/imaging/DecodeAhead.h"
@@ -54,6 +55,8 @@ App::~App()
 
 App* App::Startup(const QStringList& documents)
 {
+    // The framework's own buttons and dialogs (OK, Cancel, the file dialogs) in the user's language.
+    platform::Localization::installFrameworkTranslations();
     FileTypes1::_Initialize();
     auto* app = new App();
     theApp() = app;
@@ -169,6 +172,7 @@ void App::Shutdown()
         if (w) w->close();
     }
     delete app;
+    platform::Localization::removeFrameworkTranslations();
 }
 
 void App::lastWindowClosed()

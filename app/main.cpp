@@ -61,7 +61,9 @@ int main(int argc, char** argv)
     platform::Application application(argc, argv);
     QApplication::setStyle(new platform::LightStandardIcons());
     QApplication::setApplicationName(QStringLiteral("Pikselora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Pikselora"));
+    // No display name is set: Qt would add it to every window title on window systems that
+    // decorate windows ("Info — Pikselora"), and each window's title is its own text alone. The
+    // desktop file name still ties the windows to the application's desktop entry.
     QApplication::setDesktopFileName(QStringLiteral("pikselora"));
     QApplication::setQuitOnLastWindowClosed(false);
 

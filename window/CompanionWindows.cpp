@@ -120,13 +120,14 @@ void CompanionWindows::centre(platform::Window* companion)
     place(companion, Saved());
 }
 
-void CompanionWindows::showBeside(platform::Window* companion, KuvaIkkuna* owner)
+void CompanionWindows::showBeside(platform::Window* companion, KuvaIkkuna*)
 {
-    companion->setAttribute(Qt::WA_ShowWithoutActivating);
-    companion->show();
-    // The companion entered the list at the front when it was made; the image window keeps the
-    // focus, so it stays the front window for the menu commands.
-    if (owner) platform::WindowList::instance().bringToFront(owner);
+    // The command's companion comes up as the front, active window, as any window that is shown
+    // does: File > Close and Ctrl+W then close it. Only this first showing activates it: when the
+    // companion timer shows it again, the image window the user brought forward keeps the focus.
+    companion->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    companion->showAndRaise();
+    companion->setAttribute(Qt::WA_ShowWithoutActivating, true);
 }
 
 void CompanionWindows::toggleMagnifier(KuvaIkkuna* owner, bool centred)

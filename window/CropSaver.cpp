@@ -145,3 +145,34 @@ void CropSaver::ExportRajattuCGImageKuva()
         // Every other failure ends the save without a word.
     }
 }
+
+CropExport::Format CropSaver::exportFormatFor(const QString& file)
+{
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (suffix == QLatin1String("png")) return CropExport::Format::Png;
+    if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff")) return CropExport::Format::Tiff;
+    return CropExport::Format::Jpeg;
+}
+
+void CropSaver::ExportKuva()
+{
+    if (!document_ || !document_->hasPicture()) return;
+    // The formats the export writes, the source's own first: the name the user types chooses one,
+    // and a name in another picture format becomes the first.
+    const QString own = PalautaKuvanExtensio();
+    QStringList suffixes{own};
+    for (const char* other : {"png", "jpg", "jpeg", "tif", "tiff"}) {
+        if (!suffixes.contains(QLatin1String(other))) suffixes << QLatin1String(other);
+    }
+    const QString file = chooseFile(Kielimoduli::kTekstiNimeton() + QLatin1Char('.') + own, false, suffixes);
+    if (file.isEmpty()) return;
+
+    // Every pixel is written: the whole picture is asked for (and waited for).
+    const CropExport::Result result =
+        CropExport::write(*document_, document_->wholePicture(), exportFormatFor(file), document_->resolution(), file);
+    if (!result.written) {
+        reportFailedWrite(exportFormatFor(file) == CropExport::Format::Tiff ? failedTiffText(file)
+                                                                           : Kielimoduli::kVirheTiedostonKirjoitus(),
+                          result);
+    }
+}

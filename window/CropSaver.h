@@ -16,7 +16,7 @@ class TiffPicture;
 
 // The saves of an image window's crop: builds the crop picture from the document's crop, asks for
 // the file with the save dialog, writes it through CropExport and reports a failure in a message
-// box. Save Selection As writes TIFF sources as TIFF with their resolution and profile, PNG sources
+// box; also the export of the whole picture (File > Save). Save Selection As writes TIFF sources as TIFF with their resolution and profile, PNG sources
 // as PNG and every other source as JPEG; the toolbar's save writes the source's own type with its
 // metadata, grey sources as grey TIFF.
 class CropSaver {
@@ -48,6 +48,15 @@ public:
     void ExportRajattuCGImageKuva();
     // The file-name extension of the source's format: "tif", "jpg", "png"; "jpg" for any other.
     QString PalautaKuvanExtensio() const;
+
+    // File > Save: the whole picture through the picture-export dialog, a save dialog whose file
+    // name chooses the format: PNG (no resolution), JPEG or TIFF (at the document's ppi), the
+    // source's own of them by default (JPEG for any other source). Nothing without a picture; a
+    // cancelled dialog writes nothing; a failed write is reported like a crop's.
+    void ExportKuva();
+    // The format that a picture-export file name asks for by its extension (letter case ignored):
+    // "png" PNG, "jpg" and "jpeg" JPEG, "tif" and "tiff" TIFF; JPEG for any other.
+    static CropExport::Format exportFormatFor(const QString& file);
 
 private:
     // The save dialog of every crop writer: the chosen file, or "" when cancelled. A confirmed

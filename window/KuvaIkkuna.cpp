@@ -169,6 +169,7 @@ void KuvaIkkuna::AddMenuHandlers()
     registerMenuHandler(N::kMenuTyokalutkMenuPystypeilikuva, &KuvaIkkuna::_kMenuTyokalutkMenuPystypeilikuva_Action);
     registerMenuHandler(N::kMenuTyokalutkMenuVaakapeilikuva, &KuvaIkkuna::_kMenuTyokalutkMenuVaakapeilikuva_Action);
     registerMenuHandler(N::kMenuArkistokMenuTallennaNimella, &KuvaIkkuna::_kMenuArkistokMenuTallennaNimella_Action);
+    registerMenuHandler(N::MenuFileTallenna, &KuvaIkkuna::_MenuFileTallenna_Action);
     registerMenuHandler(N::kMenuNaytaIn, &KuvaIkkuna::_kMenuNaytaIn_Action);
     registerMenuHandler(N::kMenuNaytacm, &KuvaIkkuna::_kMenuNaytacm_Action);
     registerMenuHandler(N::kMenuNaytappi, &KuvaIkkuna::_kMenuNaytappi_Action);
@@ -809,6 +810,12 @@ bool KuvaIkkuna::_kMenuNaytaKokonaytto_Action()
 bool KuvaIkkuna::_kMenuArkistokMenuTallennaNimella_Action()
 {
     saver_->saveSelectionAs();
+    return true;
+}
+
+bool KuvaIkkuna::_MenuFileTallenna_Action()
+{
+    if (KuvaMittaKangas1->hasPicture()) saver_->ExportKuva();
     return true;
 }
 

@@ -91,6 +91,9 @@ public:
     bool _kMenuTyokalutkMenuPystypeilikuva_Action();
     bool _kMenuTyokalutkMenuVaakapeilikuva_Action();
     bool _kMenuArkistokMenuTallennaNimella_Action();
+    // File > Save: the whole picture through the picture-export dialog. The enabling pass keeps its
+    // item disabled (the picture is never changed), so the menu does not reach it.
+    bool _MenuFileTallenna_Action();
     bool _kMenuNaytaIn_Action();
     bool _kMenuNaytacm_Action();
     bool _kMenuNaytappi_Action();

@@ -13,12 +13,28 @@ LaskuriLuokka::LaskuriLuokka(QObject* parent) : QTimer(parent)
 }
 
 namespace {
-// A companion is visible exactly while its owner is the front image window.
-void follow(QWidget* companion, const QObject* owner, const QObject* front)
+// A companion is visible exactly while its owner is the front image window and is not minimised.
+// Showing it again does not take the focus from the window the user works in.
+void follow(QWidget* companion, const QWidget* owner, const QObject* front)
 {
-    const bool ownerInFront = owner != nullptr && owner == front;
-    if (companion->isVisible() && !ownerInFront) companion->hide();
-    else if (!companion->isVisible() && ownerInFront) companion->show();
+    const bool ownerInFront = owner != nullptr && owner == front && !owner->isMinimized();
+    if (companion->isVisible() && !ownerInFront) {
+        companion->hide();
+    } else if (!companion->isVisible() && ownerInFront) {
+        companion->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        companion->show();
+    }
+}
+
+// The first image window of the list that is not minimised: a minimised window is out of sight,
+// so it is not the front image window. Null when there is none.
+KuvaIkkuna* frontImageWindow(const platform::WindowList& list)
+{
+    for (int i = 0; i < list.count(); ++i) {
+        auto* window = qobject_cast<KuvaIkkuna*>(list.at(i));
+        if (window && !window->isMinimized()) return window;
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -27,8 +43,9 @@ void LaskuriLuokka::Event_Action()
     SharedState* app = SharedState::current();
     if (!app) return;
     const platform::WindowList& list = platform::WindowList::instance();
-    // With no image window the last front image window is kept.
-    if (KuvaIkkuna* front = list.first<KuvaIkkuna>()) app->PaallimmainenIkkuna = front;
+    // With no image window in sight the last front image window is kept (and, minimised, it shows
+    // no companion).
+    if (KuvaIkkuna* front = frontImageWindow(list)) app->PaallimmainenIkkuna = front;
     const QObject* front = app->PaallimmainenIkkuna.data();
     // By index, the length read again before each step: showing and hiding may reorder the list,
     // and a companion that a reordering lets slip is dealt with on the next tick.

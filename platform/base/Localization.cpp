@@ -2,7 +2,9 @@
 
 #include "platform/base/Resources.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QStringList>
 #include <QTranslator>
@@ -64,6 +66,12 @@ const QTranslator& translatorForLocale()
     });
 }
 
+std::unique_ptr<QTranslator>& frameworkTranslator()
+{
+    static std::unique_ptr<QTranslator> translator;
+    return translator;
+}
+
 } // namespace
 
 QString Localization::userLanguage()
@@ -86,6 +94,40 @@ QString Localization::lookup(const QString& key, const QString& englishDefault, 
 void Localization::setForcedLanguage(const QString& language)
 {
     forcedLanguage() = language;
+}
+
+bool Localization::installFrameworkTranslations()
+{
+    removeFrameworkTranslations();
+    if (!QCoreApplication::instance()) return false;
+    const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    const QString prefix = QStringLiteral("qtbase_");
+    auto translator = std::make_unique<QTranslator>();
+    bool loaded = false;
+    const QStringList languages =
+        forcedLanguage().isEmpty() ? QLocale().uiLanguages() : QStringList{forcedLanguage()};
+    // The user's languages in order, as for our own texts: English, built into the framework,
+    // ends the search.
+    for (QString language : languages) {
+        language.replace(QLatin1Char('-'), QLatin1Char('_'));
+        if (isEnglish(language.section(QLatin1Char('_'), 0, 0))) break;
+        // "qtbase_fi_FI.qm", then "qtbase_fi.qm".
+        if (translator->load(prefix + language, folder)) {
+            loaded = true;
+            break;
+        }
+    }
+    if (!loaded) return false;
+    QCoreApplication::installTranslator(translator.get());
+    frameworkTranslator() = std::move(translator);
+    return true;
+}
+
+void Localization::removeFrameworkTranslations()
+{
+    if (!frameworkTranslator()) return;
+    if (QCoreApplication::instance()) QCoreApplication::removeTranslator(frameworkTranslator().get());
+    frameworkTranslator().reset();
 }
 
 } // namespace platform

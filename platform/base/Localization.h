@@ -20,6 +20,13 @@ public:
 
     // Test seam: force the user's language ("" returns to the locale's).
     static void setForcedLanguage(const QString& language);
+
+    // Installs the framework's own translations for the user's language (qtbase_<language>.qm from
+    // Qt's translations folder) in the application, so that the framework's standard buttons and
+    // dialogs speak the same language as ours. Replaces what an earlier call installed; nothing is
+    // installed for English. Returns whether a translation was installed.
+    static bool installFrameworkTranslations();
+    static void removeFrameworkTranslations();
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/shell/CustomizableToolbar.h"
 
+#include "platform/base/Localization.h"
 #include "platform/shell/ToolbarCustomizationDialog.h"
 
 #include <QContextMenuEvent>
@@ -35,6 +36,9 @@ CustomizableToolbar::CustomizableToolbar(const QString& identifier, QWidget* par
     // A window narrower than the items keeps the first of them; the rest wait behind the
     // toolbar's extension button. So the toolbar never sets a floor under the window's width.
     setMinimumWidth(1);
+    // A window toolbar's items take no keyboard focus: the window's keys stay the window's.
+    setFocusPolicy(Qt::NoFocus);
+    for (QWidget* child : findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus); // the extension button
     liveToolbars().append(this);
 }
 
@@ -78,6 +82,8 @@ void CustomizableToolbar::reload()
             continue;
         }
         if (QWidget* control = itemForItemIdentifier(id, true)) {
+            control->setFocusPolicy(Qt::NoFocus);
+            for (QWidget* child : control->findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus);
             QAction* action = addWidget(control);
             action->setObjectName(id);
         }
@@ -87,7 +93,8 @@ void CustomizableToolbar::reload()
 QMenu* CustomizableToolbar::makeContextMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    QAction* customise = menu->addAction(tr("Customize Toolbar\u2026"));
+    QAction* customise = menu->addAction(
+        Localization::lookup(QStringLiteral("CustomizableToolbar.customize"), QStringLiteral("Customize Toolbar\u2026")));
     customise->setObjectName(QStringLiteral("customizeToolbar"));
     customise->setEnabled(allowsCustomization_);
     connect(customise, &QAction::triggered, this, [this] { runCustomizationPalette(); });

@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QStringList>
@@ -16,6 +18,14 @@ std::function<void(const QString&)>& openerSlot()
     static std::function<void(const QString&)> opener;
     return opener;
 }
+
+std::function<QString(const QString&)>& querySlot()
+{
+    static std::function<QString(const QString&)> query;
+    return query;
+}
+
+constexpr int kQueryTimeoutMs = 3000;
 
 // Types whose default application runs the file. Script types inherit application/x-executable
 // in the MIME database; the rest are named here.
@@ -68,10 +78,41 @@ bool DefaultApplication::isSafeToHandOver(const QString& path)
     return true;
 }
 
+QString DefaultApplication::defaultApplicationFor(const QString& mimeType)
+{
+    if (mimeType.isEmpty()) return QString();
+    if (querySlot()) return querySlot()(mimeType).trimmed();
+    // A fixed program with its arguments: no shell reads the type's name.
+    QProcess query;
+    query.setProgram(QStringLiteral("xdg-mime"));
+    query.setArguments({QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    query.setStandardInputFile(QProcess::nullDevice());
+    query.start(QIODevice::ReadOnly);
+    if (!query.waitForStarted(kQueryTimeoutMs)) return QString();
+    if (!query.waitForFinished(kQueryTimeoutMs)) {
+        query.kill();
+        query.waitForFinished(kQueryTimeoutMs);
+        return QString();
+    }
+    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) return QString();
+    return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+}
+
+QString DefaultApplication::ownDesktopFile()
+{
+    QString name = QGuiApplication::desktopFileName();
+    if (name.isEmpty()) name = QStringLiteral("pikselora");
+    if (!name.endsWith(QLatin1String(".desktop"))) name += QStringLiteral(".desktop");
+    return name;
+}
+
 bool DefaultApplication::open(const QString& path)
 {
     if (!isSafeToHandOver(path)) return false;
     const QString target = QFileInfo(path).canonicalFilePath();
+    // The type as the desktop's opener judges it, by content and name.
+    const QString type = QMimeDatabase().mimeTypeForFile(target).name();
+    if (defaultApplicationFor(type) == ownDesktopFile()) return false;
     if (openerSlot()) {
         openerSlot()(target);
         return true;
@@ -82,6 +123,11 @@ bool DefaultApplication::open(const QString& path)
 void DefaultApplication::setOpener(std::function<void(const QString&)> opener)
 {
     openerSlot() = std::move(opener);
+}
+
+void DefaultApplication::setDefaultApplicationQuery(std::function<QString(const QString&)> query)
+{
+    querySlot() = std::move(query);
 }
 
 } // namespace platform

@@ -22,7 +22,9 @@ constexpr qreal kCorner = 5.0;
 SegmentedControl::SegmentedControl(SelectionMode mode, QWidget* parent) : QWidget(parent), mode_(mode)
 {
     setFont(SystemFonts::smallSystem());
-    setFocusPolicy(Qt::TabFocus);
+    // Like a window toolbar's items, the control never takes the keyboard focus: the keys a user
+    // types in a window are the window's, and Space or Return must not press a segment.
+    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

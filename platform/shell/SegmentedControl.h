@@ -9,7 +9,9 @@ namespace platform {
 
 // A row of joined buttons, drawn by us. Each segment has a title or an icon and a width in points;
 // a click on a segment reports its index. What a click leaves selected depends on the selection
-// mode: exactly one segment (a choice), none (momentary buttons) or any number (toggles).
+// mode: exactly one segment (a choice), none (momentary buttons) or any number (toggles). It takes no
+// keyboard focus unless its owner gives it a focus policy; with the focus, the arrow keys move
+// between segments and Space, Return or Enter click the focused one.
 class SegmentedControl : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "platform/shell/ToolbarCustomizationDialog.h"
 
+#include "platform/base/Localization.h"
 #include "platform/shell/CustomizableToolbar.h"
 
 #include <QDialogButtonBox>
@@ -13,12 +14,18 @@ namespace platform {
 
 namespace {
 constexpr int kIdentifierRole = Qt::UserRole + 1;
+
+// The dialog's texts in the user's language, from the application's translations.
+QString text(const char* key, const char* english)
+{
+    return Localization::lookup(QLatin1String(key), QLatin1String(english));
 }
+} // namespace
 
 ToolbarCustomizationDialog::ToolbarCustomizationDialog(CustomizableToolbar* toolbar, QWidget* parent)
     : QDialog(parent), toolbar_(toolbar)
 {
-    setWindowTitle(tr("Customize Toolbar"));
+    setWindowTitle(text("CustomizableToolbar.title", "Customize Toolbar"));
     allowed_ = new QListWidget(this);
     allowed_->setObjectName(QStringLiteral("allowedItems"));
     arranged_ = new QListWidget(this);
@@ -30,11 +37,11 @@ ToolbarCustomizationDialog::ToolbarCustomizationDialog(CustomizableToolbar* tool
     }
     for (const QString& id : offered) allowed_->addItem(makeEntry(id));
 
-    add_ = new QPushButton(tr("Add"), this);
-    remove_ = new QPushButton(tr("Remove"), this);
-    up_ = new QPushButton(tr("Move Up"), this);
-    down_ = new QPushButton(tr("Move Down"), this);
-    defaults_ = new QPushButton(tr("Default Set"), this);
+    add_ = new QPushButton(text("CustomizableToolbar.add", "Add"), this);
+    remove_ = new QPushButton(text("CustomizableToolbar.remove", "Remove"), this);
+    up_ = new QPushButton(text("CustomizableToolbar.moveUp", "Move Up"), this);
+    down_ = new QPushButton(text("CustomizableToolbar.moveDown", "Move Down"), this);
+    defaults_ = new QPushButton(text("CustomizableToolbar.defaultSet", "Default Set"), this);
     connect(add_, &QPushButton::clicked, this, &ToolbarCustomizationDialog::addChosen);
     connect(remove_, &QPushButton::clicked, this, &ToolbarCustomizationDialog::removeChosen);
     connect(up_, &QPushButton::clicked, this, [this] { moveChosen(-1); });
@@ -53,8 +60,8 @@ ToolbarCustomizationDialog::ToolbarCustomizationDialog(CustomizableToolbar* tool
     for (QPushButton* b : {add_, remove_, up_, down_, defaults_}) middle->addWidget(b);
     middle->addStretch();
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(tr("Items"), this), 0, 0);
-    grid->addWidget(new QLabel(tr("Toolbar"), this), 0, 2);
+    grid->addWidget(new QLabel(text("CustomizableToolbar.items", "Items"), this), 0, 0);
+    grid->addWidget(new QLabel(text("CustomizableToolbar.toolbar", "Toolbar"), this), 0, 2);
     grid->addWidget(allowed_, 1, 0);
     grid->addLayout(middle, 1, 1);
     grid->addWidget(arranged_, 1, 2);
@@ -69,7 +76,7 @@ QListWidgetItem* ToolbarCustomizationDialog::makeEntry(const QString& identifier
     auto* entry = new QListWidgetItem();
     entry->setData(kIdentifierRole, identifier);
     if (identifier == CustomizableToolbar::separatorIdentifier()) {
-        entry->setText(tr("Separator"));
+        entry->setText(text("CustomizableToolbar.separator", "Separator"));
         return entry;
     }
     entry->setText(identifier);

@@ -278,5 +278,55 @@
         <extracomment>Detail of a failed save in the source&apos;s format: %1 is the format (&quot;PSD&quot;), %2 the Save Selection As command, %3 the format that command writes (&quot;JPEG&quot;)</extracomment>
         <translation>%1-tiedostoja ei voi kirjoittaa. Tallenna rajaus sen sijaan komennolla ”%2”, jolloin siitä tulee %3-tiedosto.</translation>
     </message>
+    <message id="CustomizableToolbar.customize">
+        <source>Customize Toolbar…</source>
+        <extracomment>Item of the toolbar&apos;s context menu</extracomment>
+        <translation>Muokkaa työkalupalkkia…</translation>
+    </message>
+    <message id="CustomizableToolbar.title">
+        <source>Customize Toolbar</source>
+        <extracomment>Title of the toolbar customisation dialog</extracomment>
+        <translation>Muokkaa työkalupalkkia</translation>
+    </message>
+    <message id="CustomizableToolbar.add">
+        <source>Add</source>
+        <extracomment>Toolbar customisation: puts the chosen item on the toolbar</extracomment>
+        <translation>Lisää</translation>
+    </message>
+    <message id="CustomizableToolbar.remove">
+        <source>Remove</source>
+        <extracomment>Toolbar customisation: takes the chosen item off the toolbar</extracomment>
+        <translation>Poista</translation>
+    </message>
+    <message id="CustomizableToolbar.moveUp">
+        <source>Move Up</source>
+        <extracomment>Toolbar customisation: moves the chosen item one place earlier</extracomment>
+        <translation>Siirrä ylös</translation>
+    </message>
+    <message id="CustomizableToolbar.moveDown">
+        <source>Move Down</source>
+        <extracomment>Toolbar customisation: moves the chosen item one place later</extracomment>
+        <translation>Siirrä alas</translation>
+    </message>
+    <message id="CustomizableToolbar.defaultSet">
+        <source>Default Set</source>
+        <extracomment>Toolbar customisation: restores the default arrangement</extracomment>
+        <translation>Oletusjoukko</translation>
+    </message>
+    <message id="CustomizableToolbar.items">
+        <source>Items</source>
+        <extracomment>Toolbar customisation: heading of the list of items that can be added</extracomment>
+        <translation>Kohteet</translation>
+    </message>
+    <message id="CustomizableToolbar.toolbar">
+        <source>Toolbar</source>
+        <extracomment>Toolbar customisation: heading of the toolbar&apos;s arrangement</extracomment>
+        <translation>Työkalupalkki</translation>
+    </message>
+    <message id="CustomizableToolbar.separator">
+        <source>Separator</source>
+        <extracomment>Toolbar customisation: the separator item</extracomment>
+        <translation>Erotin</translation>
+    </message>
 </context>
 </TS>

@@ -234,7 +234,18 @@ TEST_F(KielimoduliTest, TheFinnishLinguistFileHoldsEveryConstantWithItsEnglishSo
     }
     ASSERT_FALSE(xml.hasError()) << s(xml.errorString());
     EXPECT_EQ(s(language), "fi_FI");
-    ASSERT_EQ(messages.size(), std::size(kTexts));
+    // The constants first, in their order; after them only the platform's own texts (the toolbar's
+    // customisation), each translated.
+    ASSERT_GE(messages.size(), std::size(kTexts));
+    for (size_t i = std::size(kTexts); i < messages.size(); ++i) {
+        SCOPED_TRACE(s(messages[i].id));
+        EXPECT_TRUE(messages[i].id.startsWith(QLatin1String("CustomizableToolbar.")));
+        EXPECT_FALSE(messages[i].source.isEmpty());
+        EXPECT_FALSE(messages[i].translation.isEmpty());
+        EXPECT_TRUE(messages[i].finished);
+        EXPECT_EQ(platform::Localization::lookup(messages[i].id, messages[i].source, QStringLiteral("fi")),
+                  messages[i].translation);
+    }
     for (size_t i = 0; i < std::size(kTexts); ++i) {
         const TextCase& c = kTexts[i];
         SCOPED_TRACE(c.name);

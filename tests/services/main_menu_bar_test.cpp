@@ -181,7 +181,7 @@ TEST_F(WindowMenuTest, EveryCommandHasItsHandlerOrIsAnEditOrQuitItem)
     ASSERT_NE(window, nullptr);
     const std::set<MenuName> application{MenuName::kMenuArkistokMenuUusi, MenuName::kMenuArkistokMenuAvaa,
                                      MenuName::MenuApplicationTietojaOhjelmasta, MenuName::WindowMenuTuoKaikkiEteen};
-    const std::set<MenuName> none{MenuName::MenuFileTallenna, MenuName::MenuResoluutioYlimaarainen};
+    const std::set<MenuName> none{MenuName::MenuResoluutioYlimaarainen};
     auto& dispatcher = platform::MenuDispatcher::instance();
     int byWindow = 0;
     int commands = 0;
@@ -210,8 +210,8 @@ TEST_F(WindowMenuTest, EveryCommandHasItsHandlerOrIsAnEditOrQuitItem)
         EXPECT_EQ(edit, QString::fromLatin1(text).startsWith(QLatin1String("Edit"))) << text;
         EXPECT_EQ(windowHandles || applicationHandles || edit || quit, (none.count(name) == 0)) << text;
     }
-    EXPECT_EQ(byWindow, 34);
-    EXPECT_EQ(commands, 34 + 4 + 6 + 1 + 2);
+    EXPECT_EQ(byWindow, 35);
+    EXPECT_EQ(commands, 35 + 4 + 6 + 1 + 1);
 }
 
 TEST_F(WindowMenuTest, EveryWindowShowsTheOneModelSoACheckMarkShowsEverywhere)

@@ -54,6 +54,8 @@ void installSeams()
     platform::MessageBox::setDetailRecorder([](const QString& detail) { recorded().messageDetails << detail; });
     platform::SystemLog::setSink([](int, const QString& line) { recorded().logLines << line; });
     platform::DefaultApplication::setOpener([](const QString& path) { recorded().handedOver << path; });
+    // The desktop is not asked for its default applications: none is ours.
+    platform::DefaultApplication::setDefaultApplicationQuery([](const QString&) { return QString(); });
     // No real dialog ever opens in a test: unanswered dialogs are cancelled.
     platform::FileDialogs::setAnswerer([](const platform::FileDialogRequest&) { return QString(); });
 }
@@ -74,6 +76,7 @@ void cleanup()
     platform::MessageBox::setDetailRecorder(nullptr);
     platform::SystemLog::setSink(nullptr);
     platform::DefaultApplication::setOpener(nullptr);
+    platform::DefaultApplication::setDefaultApplicationQuery(nullptr);
     tempHome().reset();
 }
 

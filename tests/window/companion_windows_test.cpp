@@ -136,6 +136,7 @@ TEST_F(Companions, ShiftCentresANewMagnifierAtItsDesignSizeAndLeavesTheSavedValu
     EXPECT_EQ(Settings::wholeNumber(Settings::Key::Sli_top), 100);
     // Shift does nothing to the information window's placement.
     setSavedInfo(500, 450, 90, 70);
+    front(w);
     choose(MenuName::kMenuTyokalutInfo);
     InfoIkkuna* info = CompanionWindows::informationOf(w);
     ASSERT_NE(info, nullptr);
@@ -152,9 +153,8 @@ TEST_F(Companions, TheInformationWindowTakesItsOwnSavedGeometryAndReadsTheFile)
     EXPECT_EQ(info->KohdeIkkuna, w);
     EXPECT_TRUE(info->isVisible());
     EXPECT_EQ(contentGeometry(info), QRect(70, 90, 500, 450));
-    // Shown beside its image window, which keeps the front and the focus.
-    EXPECT_TRUE(info->testAttribute(Qt::WA_ShowWithoutActivating));
-    EXPECT_EQ(platform::WindowList::instance().at(0), w);
+    // Shown as the front window, as a window that its command makes is.
+    EXPECT_EQ(platform::WindowList::instance().at(0), info);
 }
 
 // ---- One companion of a kind per image window ------------------------------------------------
@@ -166,10 +166,11 @@ TEST_F(Companions, EachToggleOpensThenClosesAndClosesTheOtherKindFirst)
     QPointer<SuurennusIkkuna> m = CompanionWindows::magnifierOf(w);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->Canvas1->KohdeIkkuna, w);
-    EXPECT_TRUE(m->testAttribute(Qt::WA_ShowWithoutActivating));
-    EXPECT_EQ(platform::WindowList::instance().at(0), w);
+    EXPECT_EQ(platform::WindowList::instance().at(0), m);
 
-    // The item's text follows the magnifier.
+    // The item's text follows the magnifier. (Each command below is chosen in the image window,
+    // which the user brings forward again past the companion that the last command showed.)
+    front(w);
     platform::MenuDispatcher::instance().prepare();
     EXPECT_EQ(item(MenuName::MenuTyokalutSuurennuslasi)->text(), QStringLiteral("Hide Magnifier"));
 
@@ -178,11 +179,13 @@ TEST_F(Companions, EachToggleOpensThenClosesAndClosesTheOtherKindFirst)
     QPointer<InfoIkkuna> info = CompanionWindows::informationOf(w);
     ASSERT_NE(info, nullptr);
 
+    front(w);
     choose(MenuName::MenuTyokalutSuurennuslasi);
     EXPECT_TRUE(info.isNull() || info->isClosed());
     m = CompanionWindows::magnifierOf(w);
     ASSERT_NE(m, nullptr);
 
+    front(w);
     choose(MenuName::MenuTyokalutSuurennuslasi);
     EXPECT_EQ(CompanionWindows::magnifierOf(w), nullptr);
     EXPECT_EQ(CompanionWindows::informationOf(w), nullptr);
@@ -203,6 +206,7 @@ TEST_F(Companions, AToggleActsOnItsOwnImageWindowsCompanionsOnly)
     EXPECT_NE(ma, mb);
     EXPECT_EQ(mb->Canvas1->KohdeIkkuna, b);
 
+    front(b);
     choose(MenuName::MenuTyokalutSuurennuslasi); // b is in front
     EXPECT_EQ(CompanionWindows::magnifierOf(b), nullptr);
     EXPECT_EQ(CompanionWindows::magnifierOf(a), ma);
@@ -231,6 +235,7 @@ TEST_F(Companions, AHiddenMagnifierIsFoundAndClosedByTheToggle)
     SuurennusIkkuna* m = CompanionWindows::magnifierOf(w);
     ASSERT_NE(m, nullptr);
     m->hide();
+    front(w);
     EXPECT_EQ(CompanionWindows::magnifierOf(w), m);
     choose(MenuName::MenuTyokalutSuurennuslasi);
     EXPECT_EQ(CompanionWindows::magnifierOf(w), nullptr);
@@ -326,11 +331,13 @@ TEST_F(Companions, CloseClosesTheWindowInFrontWhateverItsKind)
     EXPECT_TRUE(info.isNull() || info->isClosed());
     EXPECT_FALSE(w->isClosed());
 
-    // The image window in front closes with its companion.
+    // The image window in front closes with its companion (the new magnifier came up in front,
+    // and the user brings the image window forward again).
     front(w);
     choose(MenuName::MenuTyokalutSuurennuslasi);
     m = CompanionWindows::magnifierOf(w);
     ASSERT_NE(m, nullptr);
+    front(w);
     QPointer<KuvaIkkuna> guard(w);
     EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuSulje));
     EXPECT_TRUE(guard.isNull() || guard->isClosed());
@@ -364,6 +371,109 @@ TEST_F(Companions, CtrlWClosesTheActiveWindowOfEachKind)
     activate(w);
     QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(guard.isNull() || guard->isClosed());
+}
+
+// A companion that its command makes is the window the user sees come up: it is in front and
+// active, so Ctrl+W typed at once closes it and not its image window.
+TEST_F(Companions, ANewCompanionIsTheActiveFrontWindowAndCtrlWClosesIt)
+{
+    KuvaIkkuna* w = openPicture();
+    QPointer<KuvaIkkuna> guard(w);
+    for (const MenuName command : {MenuName::MenuTyokalutSuurennuslasi, MenuName::kMenuTyokalutInfo}) {
+        SCOPED_TRACE(nameOf(command));
+        activate(w);
+        choose(command);
+        QPointer<platform::Window> companion = command == MenuName::MenuTyokalutSuurennuslasi
+                                                   ? static_cast<platform::Window*>(CompanionWindows::magnifierOf(w))
+                                                   : CompanionWindows::informationOf(w);
+        ASSERT_NE(companion, nullptr);
+        EXPECT_EQ(platform::WindowList::instance().at(0), companion.data());
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == companion.data(); }));
+        QTest::keyClick(QApplication::activeWindow(), Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(companion.isNull() || companion->isClosed());
+        ASSERT_FALSE(guard.isNull());
+        EXPECT_FALSE(guard->isClosed());
+    }
+}
+
+// The timer shows a companion again behind the user's back: that showing asks the window system
+// not to activate it, so the image window the user has just brought forward keeps the keyboard;
+// the command's own showing activates it. (The offscreen platform of the tests activates every
+// window it shows, so what is checked is what each showing asks of the window system.)
+TEST_F(Companions, ACompanionShownAgainByTheTimerDoesNotAskForTheFocus)
+{
+    struct ShowWatcher : QObject {
+        QList<bool> withoutActivating;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show)
+                withoutActivating << static_cast<QWidget*>(watched)->testAttribute(Qt::WA_ShowWithoutActivating);
+            return false;
+        }
+    };
+    ShowWatcher watcher;
+    KuvaIkkuna* a = openPicture();
+    activate(a);
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    SuurennusIkkuna* ma = CompanionWindows::magnifierOf(a);
+    ASSERT_NE(ma, nullptr);
+    ma->installEventFilter(&watcher);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == ma; }));
+
+    KuvaIkkuna* b = openPicture(kOtherPicture);
+    activate(b);
+    tick();
+    ASSERT_FALSE(ma->isVisible());
+    activate(a);
+    tick();
+    EXPECT_TRUE(ma->isVisible());
+    ASSERT_EQ(watcher.withoutActivating.size(), 1);
+    EXPECT_TRUE(watcher.withoutActivating[0]) << "the timer's showing asked for the focus";
+    EXPECT_EQ(TermiModule::MikaIkkuna(), a);
+
+    // The next command's companion is activated again.
+    front(a);
+    choose(MenuName::kMenuTyokalutInfo);
+    InfoIkkuna* info = CompanionWindows::informationOf(a);
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == info; }));
+}
+
+// A minimised image window is out of sight: it is not the front image window, and its companions
+// hide; the next image window's come up in its place.
+TEST_F(Companions, AMinimisedImageWindowsCompanionsHide)
+{
+    KuvaIkkuna* a = openPicture();
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    KuvaIkkuna* b = openPicture(kOtherPicture);
+    choose(MenuName::kMenuTyokalutInfo);
+    SuurennusIkkuna* ma = CompanionWindows::magnifierOf(a);
+    InfoIkkuna* ib = CompanionWindows::informationOf(b);
+    ASSERT_NE(ma, nullptr);
+    ASSERT_NE(ib, nullptr);
+    front(a);
+    tick();
+    ASSERT_TRUE(ma->isVisible());
+    ASSERT_FALSE(ib->isVisible());
+
+    a->showMinimized();
+    front(a); // still first in the list, as a minimised window may stay
+    tick();
+    EXPECT_FALSE(ma->isVisible());
+    EXPECT_TRUE(ib->isVisible());
+    EXPECT_EQ(app()->PaallimmainenIkkuna, b);
+
+    // With every image window minimised, no companion shows.
+    b->showMinimized();
+    tick();
+    EXPECT_FALSE(ma->isVisible());
+    EXPECT_FALSE(ib->isVisible());
+
+    a->showNormal();
+    front(a);
+    tick();
+    EXPECT_TRUE(ma->isVisible());
+    EXPECT_FALSE(ib->isVisible());
 }
 
 TEST_F(Companions, AnotherFileGoesToTheMagnifierAndClosesTheInformationWindow)

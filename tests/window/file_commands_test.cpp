@@ -7,6 +7,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QImageReader>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -151,6 +152,89 @@ TEST_F(FileCommands, SaveIsNeverEnabledAndRevealInFinderHasNoEffect)
     EXPECT_TRUE(choose(MenuName::ArkistoMenuPalajastaFinderissa));
     EXPECT_EQ(platform::WindowList::instance().count(), 1);
     EXPECT_EQ(w->KohdeTiedosto, fixture("jpeg_canon_eos_d60_300dpi.jpg"));
+}
+
+// File > Save's handler, called as the menu would call it (its item stays disabled): the whole
+// picture goes through the picture-export dialog, and the name chosen there decides the format.
+TEST_F(FileCommands, SaveExportsTheWholePictureInTheFormatItsNameAsksFor)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("corner.png"));
+    ASSERT_TRUE(cornerPicture(120, 90).save(source, "PNG"));
+
+    QString answer;
+    QList<platform::FileDialogRequest> requests;
+    platform::FileDialogs::setAnswerer([&](const platform::FileDialogRequest& request) {
+        requests << request;
+        return answer;
+    });
+
+    // No picture: no dialog.
+    KuvaIkkuna* empty = openWindow();
+    EXPECT_TRUE(empty->_MenuFileTallenna_Action());
+    EXPECT_TRUE(requests.isEmpty());
+    empty->close();
+
+    KuvaIkkuna* w = openWindow();
+    w->AvaaKuva(source);
+    ASSERT_FALSE(w->KuvaMittaKangas1->Kuva().isNull());
+
+    struct Case {
+        const char* typed;
+        const char* written;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"whole", "whole.png", "png"},
+        {"whole.jpg", "whole.jpg", "jpeg"},
+        {"whole.JPEG", "whole.JPEG", "jpeg"},
+        {"whole.TIF", "whole.TIF", "tiff"},
+        {"whole.bmp", "whole.png", "png"}, // a format the export does not write becomes the source's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        requests.clear();
+        answer = dir.filePath(QLatin1String(c.typed));
+        EXPECT_TRUE(w->_MenuFileTallenna_Action());
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_TRUE(requests[0].save);
+        EXPECT_EQ(s(requests[0].title), "Save");
+        EXPECT_EQ(s(requests[0].suggestedName), "Untitled.png");
+        ASSERT_FALSE(requests[0].suffixes.isEmpty());
+        EXPECT_EQ(s(requests[0].suffixes.first()), "png");
+        const QString written = dir.filePath(QLatin1String(c.written));
+        QImageReader reader(written);
+        EXPECT_EQ(reader.format().toStdString(), c.format);
+        const QImage back = reader.read();
+        ASSERT_FALSE(back.isNull());
+        EXPECT_EQ(back.size(), QSize(120, 90));
+        if (std::string(c.format) != "jpeg") {
+            EXPECT_EQ(back.pixelColor(0, 0), QColor(255, 0, 0));
+            EXPECT_EQ(back.pixelColor(119, 89), QColor(255, 255, 0));
+        }
+        QFile::remove(written);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("corner.png")});
+
+    // Cancelled: nothing is written.
+    requests.clear();
+    answer.clear();
+    EXPECT_TRUE(w->_MenuFileTallenna_Action());
+    EXPECT_EQ(requests.size(), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("corner.png")});
+
+    // A JPEG source suggests a JPEG file.
+    w->AvaaKuva(fixture("jpeg_canon_eos_d60_300dpi.jpg"));
+    ASSERT_FALSE(w->KuvaMittaKangas1->Kuva().isNull());
+    requests.clear();
+    answer = dir.filePath(QStringLiteral("camera"));
+    EXPECT_TRUE(w->_MenuFileTallenna_Action());
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(s(requests[0].suggestedName), "Untitled.jpg");
+    const QImage camera(dir.filePath(QStringLiteral("camera.jpg")));
+    ASSERT_FALSE(camera.isNull());
+    EXPECT_EQ(camera.size(), w->KuvaMittaKangas1->document()->wholePicture().size());
 }
 
 TEST_F(FileCommands, CloseClosesTheFrontImageWindowAndItsEntry)

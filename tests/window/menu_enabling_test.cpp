@@ -42,11 +42,12 @@ TEST_F(MenuEnabling, RegistersTheWindowsCommandsAndNoOthers)
                              MenuName::kMenuNaytaKokonaytto, MenuName::kMenuTyokalutkMenuPoistaValinta, MenuName::MenuResoluutio132ppi,
                              MenuName::MenuResoluutio264ppi, MenuName::MenuResoluutio326ppi, MenuName::kMenuArkistokMenuSulje,
                              MenuName::MenuTyokalutSuurennuslasi, MenuName::kMenuTyokalutInfo, MenuName::ArkistoMenuPalajastaFinderissa,
-                             MenuName::MenuNaytaUsemask, MenuName::WindowMenuPienenna, MenuName::WindowMenuZoomaa};
-    EXPECT_EQ(std::size(handled), 34u);
+                             MenuName::MenuNaytaUsemask, MenuName::WindowMenuPienenna, MenuName::WindowMenuZoomaa,
+                             MenuName::MenuFileTallenna};
+    EXPECT_EQ(std::size(handled), 35u);
     for (const MenuName name : handled)
         EXPECT_TRUE(w->hasMenuHandler(name)) << nameOf(name);
-    for (const MenuName name : {MenuName::MenuFileTallenna, MenuName::kMenuArkistokMenuUusi, MenuName::kMenuArkistokMenuAvaa,
+    for (const MenuName name : {MenuName::kMenuArkistokMenuUusi, MenuName::kMenuArkistokMenuAvaa,
                              MenuName::MenuApplicationTietojaOhjelmasta, MenuName::WindowMenuTuoKaikkiEteen, MenuName::MenuResoluutioYlimaarainen,
                              MenuName::EditCopy})
         EXPECT_FALSE(w->hasMenuHandler(name)) << nameOf(name);

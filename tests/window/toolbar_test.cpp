@@ -330,6 +330,35 @@ TEST_F(Toolbar, OpenUsesTheEmptyWindowWithoutClosingItAndNewOpensAnEmptyWindow)
     EXPECT_TRUE(fresh->KuvaMittaKangas1->Kuva().isNull());
 }
 
+// ---- Keys ----------------------------------------------------------------------------------------
+
+// The keys reach the window through the window system, as a user's do: they go to whatever holds
+// the keyboard focus. No toolbar control may hold it, or Space would press the Open segment.
+TEST_F(Toolbar, SpaceReturnAndEnterInAnImageWindowPressNoSegment)
+{
+    KuvaIkkuna* w = openWindow();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    for (QWidget* child : w->MainToolbar->findChildren<QWidget*>()) {
+        SCOPED_TRACE(s(QString::fromLatin1(child->metaObject()->className()) + QLatin1Char(' ') + child->objectName()));
+        EXPECT_EQ(child->focusPolicy(), Qt::NoFocus);
+    }
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Space}) {
+        QTest::keyClick(w->windowHandle(), key);
+        flushPostedEvents();
+    }
+    EXPECT_TRUE(requests_.isEmpty()) << "the Open dialog was asked for";
+    EXPECT_EQ(platform::WindowList::instance().count(), 1) << "the New segment opened a window";
+    const QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == nullptr || !w->MainToolbar->isAncestorOf(focus));
+
+    // The window's own keys still arrive: "+" grows it by 20 points each way.
+    const int width = w->contentWidth();
+    QTest::keyClick(w->windowHandle(), Qt::Key_Plus, Qt::NoModifier);
+    flushPostedEvents();
+    EXPECT_EQ(w->contentWidth(), width + 20);
+}
+
 // ---- Customisation -------------------------------------------------------------------------------
 
 TEST_F(Toolbar, TheCustomisationOffersTheAllowedItemsAndItsArrangementReachesEveryToolbar)

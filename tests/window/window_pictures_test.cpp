@@ -154,6 +154,32 @@ TEST_F(WindowPictures, AnUnreadableFileLeavesTheWindowEmptyAndIsHandedOver)
     EXPECT_TRUE(testenv::recorded().logLines.last().startsWith(QLatin1String("(Warning) ")));
 }
 
+// When the desktop's default application for the type is this one, the hand-over would only open
+// the same unreadable file in a new window of ours: the log line is all that happens.
+TEST_F(WindowPictures, AnUnreadableFileIsNotHandedBackWhenThisIsItsDefaultApplication)
+{
+    QStringList asked;
+    platform::DefaultApplication::setDefaultApplicationQuery([&asked](const QString& type) {
+        asked << type;
+        return type == QLatin1String("image/jpeg") ? QStringLiteral("pikselora.desktop\n") : QString();
+    });
+    KuvaIkkuna* w = openWindow();
+    const QString broken = folder_ + QStringLiteral("/broken.jpg");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a picture");
+    file.close();
+    const int linesBefore = testenv::recorded().logLines.size();
+    w->AvaaKuva(broken);
+    platform::DefaultApplication::setDefaultApplicationQuery([](const QString&) { return QString(); });
+    EXPECT_TRUE(w->KuvaMittaKangas1->Kuva().isNull());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("image/jpeg")});
+    EXPECT_TRUE(handedOver_.isEmpty());
+    ASSERT_EQ(testenv::recorded().logLines.size(), linesBefore + 1);
+    EXPECT_EQ(s(testenv::recorded().logLines.last()), "(Warning) For some unknown reason Pikselora cannot read this JPEG file (broken.jpg).");
+    EXPECT_EQ(platform::WindowList::instance().count(), 1);
+}
+
 // What the screen shows (the window's flushed backing store), not a fresh paint.
 QImage onScreen(KuvaIkkuna* w)
 {

@@ -132,6 +132,26 @@ TEST_F(DefaultApplicationTest, HandsDocumentsOver)
     EXPECT_EQ(testenv::recorded().handedOver, (QStringList{picture, pdf, text}));
 }
 
+// A file whose type the desktop would open with this very application stays where it is; the
+// desktop is asked about the file's own type, and its answer may end in a line end.
+TEST_F(DefaultApplicationTest, NeverHandsAFileBackToThisApplication)
+{
+    const QString picture = make("holiday.psd", fixtureBytes("psd_rgb8_96dpi.psd"));
+    const QString pdf = make("scan.pdf", "%PDF-1.4\n%%EOF\n");
+    QStringList asked;
+    DefaultApplication::setDefaultApplicationQuery([&asked](const QString& type) {
+        asked << type;
+        return type == QLatin1String("application/pdf") ? QStringLiteral("org.gnome.Evince.desktop")
+                                                        : QStringLiteral("pikselora.desktop\n");
+    });
+    EXPECT_EQ(DefaultApplication::ownDesktopFile(), QStringLiteral("pikselora.desktop"));
+    EXPECT_FALSE(DefaultApplication::open(picture));
+    EXPECT_TRUE(DefaultApplication::open(pdf));
+    DefaultApplication::setDefaultApplicationQuery([](const QString&) { return QString(); });
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("image/vnd.adobe.photoshop"), QStringLiteral("application/pdf")}));
+    EXPECT_EQ(testenv::recorded().handedOver, QStringList{pdf});
+}
+
 // A link is judged by, and hands over, the file it leads to.
 TEST_F(DefaultApplicationTest, FollowsLinksToTheirTarget)
 {
