@@ -34,7 +34,7 @@ public:
     {
         const int threads = WorkerPool::pool(priority)->maxThreadCount();
         for (int i = 0; i < threads; ++i) {
-            futures_.push_back(WorkerPool::run(
+            jobs_.push_back(WorkerPool::run(
                 [this] {
                     std::unique_lock<std::mutex> lock(mutex_);
                     ++started_;
@@ -54,7 +54,7 @@ public:
             released_ = true;
         }
         changed_.notify_all();
-        for (auto& f : futures_) f.waitForFinished();
+        for (auto& job : jobs_) job.wait();
     }
 
 private:
@@ -62,7 +62,7 @@ private:
     std::condition_variable changed_;
     int started_ = 0;
     bool released_ = false;
-    std::vector<QFuture<void>> futures_;
+    std::vector<WorkerPool::Job<void>> jobs_;
 };
 
 class WorkerPoolTest : public ::testing::Test {
