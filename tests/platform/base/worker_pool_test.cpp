@@ -86,9 +86,13 @@ TEST_F(WorkerPoolTest, ForEachRunsEveryIndexOnceAndRethrowsTheFirstFailureAfterT
 TEST_F(WorkerPoolTest, WhatAJobWroteIsTheReadersAfterTheWait)
 {
     std::vector<int> written(1000, 0);
-    auto job = WorkerPool::run([&written] {
+    std::atomic<bool> taken{false};
+    auto job = WorkerPool::run([&written, &taken] {
+        taken = true;
         for (int i = 0; i < 1000; ++i) written[static_cast<std::size_t>(i)] = i;
     });
+    // A worker runs it, not the waiting reader.
+    while (!taken) std::this_thread::yield();
     job.wait();
     EXPECT_EQ(written[999], 999);
 
