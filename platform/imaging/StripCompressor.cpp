@@ -190,7 +190,8 @@ bool takeGroup(const Run& run, std::uint32_t group, const Group& done, const Str
 
 const QString kNoMemory = QStringLiteral("Not enough memory to compress the image");
 
-// The worker threads for threads asked (0: the machine's) and groups of strips to compress.
+// The threads, the calling one among them, for threads asked (0: the machine's) and groups of strips
+// to compress.
 int threadsFor(int threads, std::uint32_t groups)
 {
     const int n = threads > 0 ? threads : std::min(QThread::idealThreadCount(), kMostThreads);
