@@ -14,22 +14,18 @@
 
 #include <clocale>
 #include <cstdio>
-#include <system_error>
-#include <thread>
 
 int main(int argc, char** argv)
 {
     // What the first paint needs and the first window does not wait for is loaded beside it: the
     // font configuration (the window's first text) and GraphicsMagick (the sharpened picture).
-    std::thread early;
-    try {
-        early = std::thread([] {
+    // Should the job not have begun when they are first needed, each is loaded where it is used.
+    platform::WorkerPool::run(
+        [] {
             platform::SystemFonts::loadConfiguration();
             platform::GraphicsMagick::initialize();
-        });
-    } catch (const std::system_error&) {
-        // no thread to spare: each is loaded where it is first used
-    }
+        },
+        platform::WorkerPool::Priority::Normal);
 
     // Widget windows draw in software: no window needs an OpenGL visual, and choosing one loads
     // the GL driver stack (Mesa, LLVM) into every start. The map, the one view that could use
@@ -87,6 +83,5 @@ int main(int argc, char** argv)
     DisplayCopies::discardAhead();
     // Every background job ends before the application object and the libraries go.
     platform::WorkerPool::shutdown();
-    if (early.joinable()) early.join();
     return status;
 }

@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -463,8 +464,8 @@ int main(int argc, char** argv)
         contestants.push_back({"feh", {"feh", "--geometry", "760x480", "--scale-down"}});
     if (!QStandardPaths::findExecutable(QStringLiteral("qimgv")).isEmpty()) contestants.push_back({"qimgv", {"qimgv"}});
 
-    std::printf("load average at start: %.1f on %u CPUs; %d interleaved runs after one warm-up each\n", loadAverage(),
-                std::thread::hardware_concurrency(), runs);
+    std::printf("load average at start: %.1f on %d CPUs; %d interleaved runs after one warm-up each\n", loadAverage(),
+                QThread::idealThreadCount(), runs);
     for (const Scenario& s : scenarios) {
         std::map<std::string, std::vector<double>> times, peaks, cpus;
         std::vector<const Contestant*> order;

@@ -2,7 +2,7 @@
 
 #include "platform/base/NumberFormat.h"
 #include "platform/base/Numbers.h"
-#include "platform/base/ThreadPriority.h"
+#include "platform/base/WorkerPool.h"
 #include "platform/shell/Window.h"
 #include "platform/shell/WindowList.h"
 
@@ -17,7 +17,6 @@
 #include <numeric>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -121,28 +120,35 @@ int reciprocalDenominator(const QString& decimals)
     return 0;
 }
 
-// The worker thread of a background build. Joined by the first reader; at exit its destructor
-// joins a build that is still running, before the table it writes is destroyed (it is created after
-// the table's objects, so it is destroyed before them).
+void buildTable();
+
+// The job of a background build: waited for (or run) by the first reader. Never destroyed: the pool
+// is shut down before the program ends, so no build outlives the table it writes.
 struct BackgroundBuild {
     std::mutex mutex;
-    std::thread thread;
-    ~BackgroundBuild() { join(); }
-    void join()
+    platform::WorkerPool::Job<void> job;
+
+    // Waits for the build, or runs it here when no worker has begun it; builds here what a build
+    // dropped at shutdown left undone.
+    void finish()
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (thread.joinable()) thread.join();
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!job.isValid()) return;
+        const platform::WorkerPool::Job<void> started = job;
+        job = {};
+        try {
+            started.wait();
+        } catch (const platform::WorkerPool::JobDropped&) {
+            buildTable();
+        }
     }
 };
 
 BackgroundBuild& backgroundBuild()
 {
-    reciprocalIndex(); // the worker writes it: it must be created first, so that it is destroyed last
-    static BackgroundBuild build;
-    return build;
+    static auto* build = new BackgroundBuild();
+    return *build;
 }
-
-void buildTable();
 
 void clearTable()
 {
@@ -176,18 +182,15 @@ void TermiModule::AlustaDesimaaliluvutTaustalla()
 {
     OdotaDesimaaliluvut();
     BackgroundBuild& build = backgroundBuild();
-    std::lock_guard<std::mutex> lock(build.mutex);
+    const std::lock_guard<std::mutex> lock(build.mutex);
     // Nobody reads the table before the information window opens: its build never competes with
     // the first window for a processor.
-    build.thread = std::thread([] {
-        platform::ThreadPriority::lowerForBackgroundWork();
-        buildTable();
-    });
+    build.job = platform::WorkerPool::run([] { buildTable(); }, platform::WorkerPool::Priority::Background);
 }
 
 void TermiModule::OdotaDesimaaliluvut()
 {
-    backgroundBuild().join();
+    backgroundBuild().finish();
 }
 
 void TermiModule::AlustaDesimaaliluvut()

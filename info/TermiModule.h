@@ -10,7 +10,7 @@ class Window;
 // The terms module of the information window: the texts it shows for metadata values, among them
 // exposure times as fractions of a second, and the text split that the whole application uses.
 // A module without instances; everything is static and runs on the user-interface thread, except
-// the start-up build of the reciprocal table, which may run on a worker thread of its own.
+// the start-up build of the reciprocal table, which may run as a background job of the worker pool.
 class TermiModule {
 public:
     // Cuts text at every occurrence of separator (searched from the start, occurrences do not
@@ -26,12 +26,14 @@ public:
     // without a separator and so gives no entry: the table holds 99,998 entries. Called once at
     // start-up; a second call builds the table afresh instead of appending to it.
     static void AlustaDesimaaliluvut();
-    // Starts the same build on a worker thread and returns at once: start-up uses it, so that the
-    // first window does not wait for a table that only the information window reads. Every reader
-    // of the table here (PalautaKokoLuku, DesimaaliMurtoluvuksi) waits for the build to end first;
-    // code that reads the table's members directly calls OdotaDesimaaliluvut before it does.
+    // Starts the same build as a background job of the worker pool and returns at once: start-up
+    // uses it, so that the first window does not wait for a table that only the information window
+    // reads. Every reader of the table here (PalautaKokoLuku, DesimaaliMurtoluvuksi) waits for the
+    // build to end first; code that reads the table's members directly calls OdotaDesimaaliluvut
+    // before it does.
     static void AlustaDesimaaliluvutTaustalla();
-    // Waits until a build started by AlustaDesimaaliluvutTaustalla has ended (at once when none runs).
+    // Waits until a build started by AlustaDesimaaliluvutTaustalla has ended (at once when none runs);
+    // a build no worker has begun yet runs here.
     static void OdotaDesimaaliluvut();
 
     // The text from the first occurrence of digits in DesimaaliosatSamassa up to the next line end:

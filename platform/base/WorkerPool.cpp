@@ -46,9 +46,14 @@ QThreadPool* backgroundPool()
 class BackgroundRun : public QRunnable {
 public:
     explicit BackgroundRun(QRunnable* task) : task_(task) {}
-    ~BackgroundRun() override { delete task_; }
+    ~BackgroundRun() override
+    {
+        WorkerPool::takeOver(this);
+        delete task_;
+    }
     void run() override
     {
+        WorkerPool::takeOver(this);
         if (!backgroundWorker) {
             ThreadPriority::lowerForBackgroundWork();
             backgroundWorker = true;
@@ -85,9 +90,12 @@ void WorkerPool::submit(QRunnable* task, Priority priority)
         task->setAutoDelete(false);
         auto* wrapped = new BackgroundRun(task);
         wrapped->setAutoDelete(true);
+        handOver(task);
+        handOver(wrapped);
         target->start(wrapped);
     } else {
         task->setAutoDelete(true);
+        handOver(task);
         target->start(task);
     }
 }
@@ -152,6 +160,7 @@ void WorkerPool::shutdown()
         backgroundPool()->waitForDone();
         normalPool()->waitForDone();
     }
+    takeOver(&jobsEnded_);
 }
 
 void WorkerPool::waitForIdle()
@@ -161,6 +170,7 @@ void WorkerPool::waitForIdle()
         backgroundPool()->waitForDone();
         normalPool()->waitForDone();
     } while (backgroundPool()->activeThreadCount() > 0 || normalPool()->activeThreadCount() > 0);
+    takeOver(&jobsEnded_);
 }
 
 } // namespace platform

@@ -6,13 +6,26 @@
 #include <QRunnable>
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <functional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
+
+#if defined(__SANITIZE_THREAD__)
+#define PIKSELORA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PIKSELORA_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef PIKSELORA_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+#endif
 
 class QThreadPool;
 
@@ -61,7 +74,10 @@ private:
     };
 
     // A job and its future. Whoever claims it first runs it: a worker, or a reader that would
-    // otherwise wait for a worker; or drops it (shutdown, cancel).
+    // otherwise wait for a worker; or drops it (shutdown, cancel). Its end is also told through a
+    // standard mutex, which a reader of Job waits on: what the job wrote, its result and its
+    // exception among it, is then visibly the reader's (Qt's own wait is invisible to
+    // ThreadSanitizer).
     template <class Result, class Function>
     class State {
     public:
@@ -79,20 +95,39 @@ private:
             } catch (...) {
                 interface_.reportException(CarriedException(std::current_exception()));
             }
-            interface_.reportFinished();
             function_.reset(); // what the job holds goes with it, not with the last handle
+            finish();
         }
         void drop()
         {
             function_.reset();
             interface_.reportException(CarriedException(std::make_exception_ptr(JobDropped())));
-            interface_.reportFinished();
+            finish();
+        }
+        // Returns once the job has run or been dropped.
+        void waitUntilDone()
+        {
+            std::unique_lock<std::mutex> lock(doneMutex_);
+            doneChanged_.wait(lock, [this] { return done_; });
         }
 
     private:
+        void finish()
+        {
+            {
+                const std::lock_guard<std::mutex> lock(doneMutex_);
+                done_ = true;
+            }
+            doneChanged_.notify_all();
+            interface_.reportFinished();
+        }
+
         std::optional<Function> function_;
         QFutureInterface<Result> interface_;
         std::atomic<bool> claimed_{false};
+        std::mutex doneMutex_;
+        std::condition_variable doneChanged_;
+        bool done_ = false;
     };
 
 public:
@@ -111,6 +146,7 @@ public:
         void wait() const
         {
             if (runHere_) runHere_();
+            if (waitUntilDone_) waitUntilDone_();
             future_.waitForFinished();
         }
         // wait(), then the job's result (or its exception).
@@ -128,6 +164,7 @@ public:
         mutable QFuture<Result> future_;
         std::function<bool()> runHere_;
         std::function<bool()> dropHere_;
+        std::function<void()> waitUntilDone_;
     };
 
     // Runs job() on a worker thread of the pool of that priority.
@@ -153,6 +190,26 @@ public:
     // Waits until no job is queued or running (tests, between cases).
     static void waitForIdle();
 
+    // Qt's pool hands a task to a worker under a mutex of its own, which ThreadSanitizer does not
+    // see (Qt is not built for it): the pool names that hand-over to it itself, from the thread that
+    // queues a task to the one that runs or deletes it. Nothing in other builds.
+    static void handOver(void* task)
+    {
+#ifdef PIKSELORA_THREAD_SANITIZER
+        __tsan_release(task);
+#else
+        (void)task;
+#endif
+    }
+    static void takeOver(void* task)
+    {
+#ifdef PIKSELORA_THREAD_SANITIZER
+        __tsan_acquire(task);
+#else
+        (void)task;
+#endif
+    }
+
     // The pools themselves (for tests that fill them).
     static QThreadPool* pool(Priority priority);
 
@@ -165,16 +222,22 @@ private:
         explicit Task(std::shared_ptr<State<Result, Function>> state) : state_(std::move(state)) {}
         ~Task() override
         {
+            takeOver(this);
             if (state_->claim()) state_->drop();
         }
         void run() override
         {
+            takeOver(this);
             if (state_->claim()) state_->execute();
+            handOver(&jobsEnded_);
         }
 
     private:
         std::shared_ptr<State<Result, Function>> state_;
     };
+
+    // Every job that ends hands over to shutdown() and waitForIdle(), which wait for all of them.
+    static inline char jobsEnded_ = 0;
 
     // Queues task (owned from here on) on the pool of priority.
     static void submit(QRunnable* task, Priority priority);
@@ -197,6 +260,7 @@ WorkerPool::Job<std::invoke_result_t<Function>> WorkerPool::run(Function job, Pr
         state->drop();
         return true;
     };
+    handle.waitUntilDone_ = [state] { state->waitUntilDone(); };
     submit(new Task<Result, Function>(state), priority);
     return handle;
 }

@@ -1,13 +1,13 @@
 #include "platform/imaging/DecodeAhead.h"
 
+#include "platform/base/WorkerPool.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
-#include <chrono>
-#include <future>
+#include <exception>
 #include <mutex>
-#include <system_error>
 
 namespace platform {
 
@@ -32,7 +32,7 @@ struct FileStamp {
 
 struct Pending {
     FileStamp stamp;
-    std::future<DecodedImage> result;
+    WorkerPool::Job<DecodedImage> result;
 };
 
 std::mutex& slotMutex()
@@ -56,14 +56,26 @@ bool serves(const DecodedImage& decoded, const QSize& displaySize)
     return decoded.picture.width() >= fitted.width() && decoded.picture.height() >= fitted.height();
 }
 
+// Waits for a decode nobody takes; what it threw goes with it.
+void finish(const WorkerPool::Job<DecodedImage>& job)
+{
+    if (!job.isValid() || job.cancel()) return;
+    try {
+        job.wait();
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 void DecodeAhead::start(const QString& path, const QSize& displaySize, Then then)
 {
     discard();
     Pending pending{FileStamp::of(path), {}};
-    try {
-        pending.result = std::async(std::launch::async, [path, displaySize, then = std::move(then)] {
+    // Someone waits for this decode (the first window's paint): a normal job. A reader that comes
+    // before a worker has taken it decodes it itself.
+    pending.result = WorkerPool::run(
+        [path, displaySize, then = std::move(then)] {
             DecodedImage decoded = ImageDecoder::decode(path, displaySize);
             if (then) {
                 try {
@@ -73,10 +85,8 @@ void DecodeAhead::start(const QString& path, const QSize& displaySize, Then then
                 }
             }
             return decoded;
-        });
-    } catch (const std::system_error&) {
-        return; // no thread to spare: the import decodes as usual
-    }
+        },
+        WorkerPool::Priority::Normal);
     const std::lock_guard<std::mutex> lock(slotMutex());
     slot() = std::move(pending);
 }
@@ -90,11 +100,24 @@ std::optional<DecodedImage> DecodeAhead::take(const QString& path, const QSize& 
         pending = std::move(slot());
         slot().reset();
     }
-    // Waiting here also when the decode is not wanted: its thread then ends before we go on. The
-    // file is looked at once the decode is done, so a change while it ran is seen too.
-    pending->result.wait();
+    // A decode of another file is not wanted: dropped when no worker has begun it, else waited for,
+    // so that its job ends before we go on. The file is looked at again once the decode is done, so
+    // a change while it ran is seen too (and what the decode threw then no longer matters).
+    if (!(pending->stamp == FileStamp::of(path))) {
+        finish(pending->result);
+        return std::nullopt;
+    }
+    DecodedImage decoded;
+    std::exception_ptr failure;
+    try {
+        decoded = pending->result.result();
+    } catch (const WorkerPool::JobDropped&) {
+        return std::nullopt; // dropped at shutdown
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!(pending->stamp == FileStamp::of(path))) return std::nullopt;
-    DecodedImage decoded = pending->result.get();
+    if (failure) std::rethrow_exception(failure);
     if (!serves(decoded, displaySize)) return std::nullopt;
     return decoded;
 }
@@ -119,7 +142,7 @@ bool DecodeAhead::decodesWithoutApplication(const QString& path)
 bool DecodeAhead::finished()
 {
     const std::lock_guard<std::mutex> lock(slotMutex());
-    return !slot() || slot()->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    return !slot() || slot()->result.isFinished();
 }
 
 void DecodeAhead::discard()
@@ -130,7 +153,7 @@ void DecodeAhead::discard()
         pending = std::move(slot());
         slot().reset();
     }
-    if (pending && pending->result.valid()) pending->result.wait();
+    if (pending) finish(pending->result);
 }
 
 } // namespace platform

@@ -18,9 +18,9 @@ public:
     // Runs on the decoding thread once the decode is done, before anyone takes it.
     using Then = std::function<void(const DecodedImage&)>;
 
-    // Starts decoding path (as ImageDecoder::decode(path, displaySize) does) on a thread of its
-    // own, then runs then (if given) with the result there. A decode ahead that nobody took is
-    // dropped.
+    // Starts decoding path (as ImageDecoder::decode(path, displaySize) does) as a job of the
+    // worker pool, then runs then (if given) with the result there. A decode ahead that nobody took
+    // is dropped.
     static void start(const QString& path, const QSize& displaySize, Then then = {});
     // The decode ahead, when it serves ImageDecoder::decode(path, displaySize): the same file,
     // unchanged since the decode began, and either whole or reduced to a picture that still covers
@@ -34,8 +34,8 @@ public:
     static bool decodesWithoutApplication(const QString& path);
     // Whether the decode ahead has finished (also when there is none).
     static bool finished();
-    // Waits for a decode ahead that is still running and drops it; called before the program ends,
-    // so that no decode outlives the libraries it uses.
+    // Drops the decode ahead: one that no worker has begun never runs, one that runs is waited
+    // for. Called before the program ends, so that no decode outlives the libraries it uses.
     static void discard();
 };
 

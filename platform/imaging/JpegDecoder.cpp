@@ -1,5 +1,6 @@
 #include "platform/imaging/JpegDecoder.h"
 
+#include "platform/base/WorkerPool.h"
 #include "platform/imaging/PictureSizeLimit.h"
 
 #include <QFile>
@@ -23,8 +24,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace platform {
 
@@ -168,7 +167,9 @@ QImage allocatePicture(int width, int height)
 // Faults the picture's pages in on another core while libjpeg fills the rows: clearing a hundred
 // megabytes of fresh memory page by page would otherwise cost the decode a fifth of its time.
 // MADV_POPULATE_WRITE only maps pages and never changes their contents, so it may overtake or
-// trail the decoder anywhere in the picture. Without the call (older kernels) nothing happens.
+// trail the decoder anywhere in the picture. Without the call (older kernels) nothing happens. The
+// work is a job of the worker pool at the decoder's own priority; when no worker is free before
+// the decode ends, it is dropped and the decoder has faulted the pages in itself.
 class PagePrefaulter {
 public:
     PagePrefaulter(uchar* begin, std::size_t length)
@@ -178,33 +179,35 @@ public:
         const auto first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
         const auto end = (reinterpret_cast<std::uintptr_t>(begin) + length) / page * page;
         if (end <= first) return;
-        try {
-            thread_ = std::thread([this, first, end] {
-                for (std::uintptr_t at = first; at < end && !stop_.load(std::memory_order_relaxed);) {
-                    const std::size_t chunk = std::min<std::size_t>(kPrefaultChunkBytes, end - at);
-                    if (madvise(reinterpret_cast<void*>(at), chunk, MADV_POPULATE_WRITE) != 0) return;
-                    at += chunk;
-                }
-            });
-        } catch (const std::system_error&) {
-            // No thread to spare: the decoder faults the pages in itself.
-        }
+        job_ = WorkerPool::run([this, first, end] {
+            for (std::uintptr_t at = first; at < end && !stop_.load(std::memory_order_relaxed);) {
+                const std::size_t chunk = std::min<std::size_t>(kPrefaultChunkBytes, end - at);
+                if (madvise(reinterpret_cast<void*>(at), chunk, MADV_POPULATE_WRITE) != 0) return;
+                at += chunk;
+            }
+        });
 #else
         Q_UNUSED(begin);
         Q_UNUSED(length);
 #endif
     }
+    // The picture's memory may go once this returns: a job that runs is waited for.
     ~PagePrefaulter()
     {
         stop_.store(true, std::memory_order_relaxed);
-        if (thread_.joinable()) thread_.join();
+        if (!job_.isValid() || job_.cancel()) return;
+        try {
+            job_.wait();
+        } catch (const WorkerPool::JobDropped&) {
+            // dropped unrun when the program shut the pool down
+        }
     }
     PagePrefaulter(const PagePrefaulter&) = delete;
     PagePrefaulter& operator=(const PagePrefaulter&) = delete;
 
 private:
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    WorkerPool::Job<void> job_;
 };
 
 enum class FileRead { Read, Unopened, Failed };

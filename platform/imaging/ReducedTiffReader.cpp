@@ -1,8 +1,11 @@
 #include "platform/imaging/ReducedTiffReader.h"
 
+#include "platform/base/WorkerPool.h"
+
 #include <QByteArray>
 #include <QColorSpace>
 #include <QFile>
+#include <QThread>
 
 #include <tiffio.h>
 
@@ -14,15 +17,13 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace platform {
 
 namespace {
 
-// The most worker threads a reduction uses, and the largest band of decoded rows one holds.
+// The most threads a reduction uses at once, and the largest band of decoded rows one holds.
 constexpr unsigned kMaxThreads = 8;
 constexpr uint64_t kMaxBandBytes = 256ull << 20;
 
@@ -373,42 +374,29 @@ QImage ReducedTiffReader::read(const QString& path, int factor)
     const uint32_t outRows = static_cast<uint32_t>(picture.height());
     const uint32_t bands = (layout.height - 1) / layout.bandRows + 1;
     // Parts of at least two bands each, so that few bands are decoded by two threads.
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const uint32_t parts = std::max<uint32_t>(1, std::min<uint32_t>({hardware, kMaxThreads, outRows, std::max<uint32_t>(1, bands / 2)}));
+    const uint32_t processors = static_cast<uint32_t>(std::max(1, QThread::idealThreadCount()));
+    const uint32_t parts = std::max<uint32_t>(1, std::min<uint32_t>({processors, kMaxThreads, outRows, std::max<uint32_t>(1, bands / 2)}));
     const Target target{picture.bits(), picture.bytesPerLine()};
     std::atomic<bool> failed{false};
-    auto part = [&](TIFF* handle, uint32_t index) {
-        const uint32_t first = static_cast<uint32_t>(uint64_t(outRows) * index / parts);
-        const uint32_t last = static_cast<uint32_t>(uint64_t(outRows) * (index + 1) / parts);
+    // The parts run on the calling thread and on workers of the pool. A libtiff handle serves one
+    // thread: the calling thread reads with the one opened above, every part elsewhere opens its own.
+    QThread* const caller = QThread::currentThread();
+    WorkerPool::forEach(static_cast<int>(parts), static_cast<int>(parts), [&](int index) {
+        const uint32_t first = static_cast<uint32_t>(uint64_t(outRows) * static_cast<uint32_t>(index) / parts);
+        const uint32_t last = static_cast<uint32_t>(uint64_t(outRows) * (static_cast<uint32_t>(index) + 1) / parts);
+        if (failed) return;
+        TIFF* handle = QThread::currentThread() == caller ? tif : openForReading(name);
+        if (!handle) {
+            failed = true;
+            return;
+        }
         try {
             if (!reduceRows(handle, layout, factorRows, first, last, target, failed)) failed = true;
         } catch (const std::bad_alloc&) {
             failed = true;
         }
-    };
-
-    std::vector<std::thread> workers;
-    std::vector<uint32_t> leftOver;  // parts no thread could be started for
-    for (uint32_t index = 1; index < parts; ++index) {
-        try {
-            workers.emplace_back([&, index] {
-                TIFF* own = openForReading(name);
-                if (!own) {
-                    failed = true;
-                    return;
-                }
-                part(own, index);
-                TIFFClose(own);
-            });
-        } catch (const std::system_error&) {
-            leftOver.push_back(index);
-        } catch (const std::bad_alloc&) {
-            leftOver.push_back(index);
-        }
-    }
-    part(tif, 0);
-    for (const uint32_t index : leftOver) part(tif, index);
-    for (std::thread& worker : workers) worker.join();
+        if (handle != tif) TIFFClose(handle);
+    });
     TIFFClose(tif);
     if (failed) return QImage();
     return picture;

@@ -16,8 +16,9 @@ namespace platform {
 // white as zero. Every other layout gives a null picture, and so does any failure of libtiff
 // (a damaged or truncated strip): the caller then decodes the file whole.
 //
-// The bands of rows are shared out between worker threads, each reading through a libtiff handle
-// of its own (a handle is not safe to share), with libtiff's memory-mapped reading.
+// The bands of rows are shared out between the calling thread and workers of the pool, each thread
+// reading through a libtiff handle of its own (a handle is not safe to share), with libtiff's
+// memory-mapped reading.
 class ReducedTiffReader {
 public:
     // The picture as stored (the orientation tag is not applied), in the format the platform's

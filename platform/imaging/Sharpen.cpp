@@ -1,19 +1,18 @@
 #include "platform/imaging/Sharpen.h"
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/WorkerPool.h"
 #include "platform/imaging/GraphicsMagick.h"
 
 #include <QColorSpace>
+#include <QThread>
 
 #include <Magick++.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace platform {
@@ -97,10 +96,11 @@ int bandMargin(double radius, double sigma)
 
 QImage Sharpen::sharpen(const QImage& picture, double radius, double sigma)
 {
-    // A window-sized picture is sharpened in bands at once, one a processor (up to eight), each on
-    // one thread of its own: the first paint waits for the slowest band.
+    // A window-sized picture is sharpened in bands at once, one a processor (up to eight), shared
+    // out between the calling thread and workers of the pool: the first paint waits for the
+    // slowest band.
     const bool small = qint64(picture.width()) * picture.height() <= kOneThreadPixels;
-    const int processors = static_cast<int>(std::thread::hardware_concurrency());
+    const int processors = QThread::idealThreadCount();
     return sharpenInBands(picture, radius, sigma, small ? std::max(1, std::min(kMostBands, processors)) : 1);
 }
 
@@ -131,33 +131,22 @@ QImage Sharpen::sharpenInBands(const QImage& picture, double radius, double sigm
         } else {
             result = QImage(picture.size(), picture.format());
             if (result.isNull()) throw std::bad_alloc();
+            // The bands write their rows through these, taken once here: a QImage's own row access
+            // is not for several threads at once.
+            uchar* const rows = result.bits();
+            const qsizetype rowBytes = result.bytesPerLine();
             const int height = picture.height();
-            std::vector<std::future<void>> pieces;
-            for (int band = 0; band < bands; ++band) {
+            // Each band runs on a worker of the pool or on the calling thread, which takes bands too.
+            WorkerPool::forEach(bands, bands, [&](int band) {
                 const int top = height * band / bands;
                 const int bottom = height * (band + 1) / bands;
                 const int from = std::max(0, top - margin);
                 const int to = std::min(height, bottom + margin);
-                const QImage source = picture.copy(0, from, picture.width(), to - from);
-                auto work = [&result, source, top, bottom, from, radius, sigma] {
-                    const QImage sharp = sharpenPiece(source, radius, sigma, true);
-                    const qsizetype bytes = qsizetype(sharp.bytesPerLine()) < result.bytesPerLine()
-                                                ? sharp.bytesPerLine()
-                                                : result.bytesPerLine();
-                    for (int y = top; y < bottom; ++y)
-                        std::memcpy(result.scanLine(y), sharp.constScanLine(y - from), static_cast<size_t>(bytes));
-                };
-                if (band == bands - 1) {
-                    work(); // the calling thread takes the last band
-                    continue;
-                }
-                try {
-                    pieces.push_back(std::async(std::launch::async, work));
-                } catch (const std::system_error&) {
-                    work(); // no thread to spare
-                }
-            }
-            for (auto& piece : pieces) piece.get();
+                const QImage sharp = sharpenPiece(picture.copy(0, from, picture.width(), to - from), radius, sigma, true);
+                const qsizetype bytes = std::min<qsizetype>(sharp.bytesPerLine(), rowBytes);
+                for (int y = top; y < bottom; ++y)
+                    std::memcpy(rows + y * rowBytes, sharp.constScanLine(y - from), static_cast<size_t>(bytes));
+            });
         }
         result.setDotsPerMeterX(picture.dotsPerMeterX());
         result.setDotsPerMeterY(picture.dotsPerMeterY());

@@ -1,5 +1,7 @@
 #include "platform/imaging/StripCompressor.h"
 
+#include "platform/base/WorkerPool.h"
+
 #include <QThread>
 
 #include <libdeflate.h>
@@ -11,7 +13,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace platform {
@@ -189,7 +190,8 @@ bool takeGroup(const Run& run, std::uint32_t group, const Group& done, const Str
 
 const QString kNoMemory = QStringLiteral("Not enough memory to compress the image");
 
-// The worker threads for threads asked (0: the machine's) and groups of strips to compress.
+// The threads, the calling one among them, for threads asked (0: the machine's) and groups of strips
+// to compress.
 int threadsFor(int threads, std::uint32_t groups)
 {
     const int n = threads > 0 ? threads : std::min(QThread::idealThreadCount(), kMostThreads);
@@ -234,12 +236,37 @@ bool StripCompressor::run(const Layout& layout, int threads, const FillRows& fil
     }
     std::mutex mutex;
     std::condition_variable changed;
-    std::uint32_t next = 0;   // the next group a worker takes
+    std::uint32_t next = 0;   // the next group to compress
     std::uint32_t taken = 0;  // groups whose strips were taken
-    bool stop = false;        // a failure anywhere: workers take no further group
+    bool stop = false;        // a failure anywhere: no further group is begun
     const std::uint32_t ahead = kGroupsAheadPerThread * static_cast<std::uint32_t>(workers);
 
-    auto worker = [&]() {
+    // Compresses group g with the thread's own compressor; under lock afterwards, marks it done.
+    auto compress = [&](std::uint32_t g, std::unique_ptr<Deflater>& deflater, std::vector<unsigned char>& raw) {
+        bool ok = false;
+        QString groupError;
+        try {
+            if (!deflater) deflater = std::make_unique<Deflater>(layout.level);
+            ok = work.compressGroup(g, *deflater, raw, groups[g], &groupError);
+        } catch (const std::bad_alloc&) {
+            groupError = kNoMemory;
+        } catch (...) {
+            // (An exception must not leave a pool job.)
+            groupError = QStringLiteral("The strips could not be compressed");
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        groups[g].done = true;
+        groups[g].ok = ok;
+        if (!ok) {
+            stop = true;
+            if (failure.isEmpty()) failure = groupError;
+        }
+        changed.notify_all();
+    };
+
+    // A helper compresses groups up to a few ahead of the ones taken, then waits for the taking
+    // to catch up.
+    auto helper = [&]() {
         std::vector<unsigned char> raw;
         std::unique_ptr<Deflater> deflater;
         for (;;) {
@@ -250,59 +277,64 @@ bool StripCompressor::run(const Layout& layout, int threads, const FillRows& fil
                 if (stop || next >= work.groupCount()) return;
                 g = next++;
             }
-            bool ok = false;
-            QString groupError;
-            try {
-                if (!deflater) deflater = std::make_unique<Deflater>(layout.level);
-                ok = work.compressGroup(g, *deflater, raw, groups[g], &groupError);
-            } catch (const std::bad_alloc&) {
-                groupError = kNoMemory;
-            } catch (...) {
-                // (An exception must not leave a worker thread.)
-                groupError = QStringLiteral("The strips could not be compressed");
-            }
-            std::lock_guard<std::mutex> lock(mutex);
-            groups[g].done = true;
-            groups[g].ok = ok;
-            if (!ok) {
-                stop = true;
-                if (failure.isEmpty()) failure = groupError;
-            }
-            changed.notify_all();
+            compress(g, deflater, raw);
         }
     };
 
-    std::vector<std::thread> pool;
-    bool ok = true;
-    try {
-        for (int i = 0; i < workers; ++i) pool.emplace_back(worker);
-    } catch (const std::exception&) {
-        // Too few threads could be started: the ones running finish the work.
-        if (pool.empty()) {
-            if (error) *error = QStringLiteral("No thread could be started to compress the image");
-            return false;
-        }
-    }
+    // The helpers are jobs of the worker pool. The calling thread never waits for one that has
+    // not begun: it compresses whatever group it needs next that nobody has taken, so the strips
+    // come out even when every worker is busy elsewhere (a save started from a pool job).
+    std::vector<WorkerPool::Job<void>> helpers;
+    helpers.reserve(static_cast<std::size_t>(workers - 1));
+    for (int i = 1; i < workers; ++i) helpers.push_back(WorkerPool::run(helper));
 
+    bool ok = true;
+    std::vector<unsigned char> raw;
+    std::unique_ptr<Deflater> deflater;
     for (std::uint32_t g = 0; g < work.groupCount() && ok; ++g) {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return groups[g].done || stop; });
-            if (!groups[g].done || !groups[g].ok) {
-                ok = false;
-                stop = true;
-                break;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            if (groups[g].done || stop) break;
+            if (next == g) {
+                // Group g is nobody's yet: this thread compresses it.
+                const std::uint32_t mine = next++;
+                lock.unlock();
+                compress(mine, deflater, raw);
+                lock.lock();
+                continue;
             }
+            // Group g is being compressed by a running helper.
+            changed.wait(lock);
         }
+        if (!groups[g].done || !groups[g].ok) {
+            ok = false;
+            stop = true;
+            changed.notify_all();
+            break;
+        }
+        lock.unlock();
         ok = takeGroup(work, g, groups[g], take);
         // The group's bytes are no longer needed.
         std::vector<unsigned char>().swap(groups[g].bytes);
-        std::lock_guard<std::mutex> lock(mutex);
+        lock.lock();
         taken = g + 1;
         if (!ok) stop = true;
         changed.notify_all();
     }
-    for (std::thread& t : pool) t.join();
+    {
+        // A helper that has not begun finds nothing left to do; one that runs is waited for.
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        changed.notify_all();
+    }
+    for (const WorkerPool::Job<void>& job : helpers) {
+        if (job.cancel()) continue;
+        try {
+            job.wait();
+        } catch (const WorkerPool::JobDropped&) {
+            // dropped unrun when the program shut the pool down
+        }
+    }
     if (!ok && error) *error = failure;
     return ok;
 }

@@ -8,9 +8,9 @@
 
 namespace platform {
 
-// Compresses the strips of one TIFF image with deflate (the zlib format) on worker threads, and
-// hands the compressed strips over in order, on the calling thread, for the file to take them as
-// they are (TIFFWriteRawStrip). Only a few strips are in memory at a time, raw or compressed.
+// Compresses the strips of one TIFF image with deflate (the zlib format) on the calling thread and
+// jobs of the worker pool, and hands the compressed strips over in order, on the calling thread,
+// for the file to take them as they are (TIFFWriteRawStrip). Only a few strips are in memory at a time, raw or compressed.
 //
 // The bytes are those libtiff's own deflate codec writes when it is given the image row by row:
 // the horizontal predictor (when asked for) on each row, then a strip of one row compressed with
@@ -36,8 +36,8 @@ public:
     // strips in order from 0; false ends the compression.
     using TakeStrip = std::function<bool(std::uint32_t strip, const unsigned char* bytes, std::size_t size)>;
 
-    // Compresses every strip of layout with threads worker threads (0: as many as the machine
-    // runs at once, up to 8; 1: all on the calling thread). True when every strip was made and
+    // Compresses every strip of layout on up to threads threads at once, the calling thread among
+    // them (0: as many as the machine runs at once, up to 8; 1: all on the calling thread). True when every strip was made and
     // taken; else false, with error saying what failed when it was neither fill nor take.
     static bool run(const Layout& layout, int threads, const FillRows& fill, const TakeStrip& take, QString* error);
 };

@@ -1,9 +1,12 @@
 #include "info/TermiModule.h"
 
 #include "platform/base/NumberFormat.h"
+#include "platform/base/WorkerPool.h"
+#include "support/PoolBlocker.h"
 
 #include <QLocale>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +126,28 @@ TEST_F(TermiModuleTest, ABackgroundBuildGivesItsReadersTheWholeTable)
     TermiModule::AlustaDesimaaliluvut();
     EXPECT_EQ(TermiModule::Desimaaliosa, built);
     EXPECT_EQ(TermiModule::ViivanAlle.size(), built.size());
+}
+
+// The background build is a job of the worker pool's background workers. With all of them busy the
+// first reader builds the table itself; a build the pool dropped unrun (as at shutdown) is made by
+// the first reader too. Either way the readers get the whole table.
+TEST_F(TermiModuleTest, AReaderBuildsTheTableWhenNoBackgroundWorkerDid)
+{
+    using platform::WorkerPool;
+    TermiModule::AlustaDesimaaliluvut();
+    const QStringList built = TermiModule::Desimaaliosa;
+    TermiModule::resetTableForTests();
+
+    testenv::PoolBlocker blocker(WorkerPool::Priority::Background);
+    TermiModule::AlustaDesimaaliluvutTaustalla();
+    EXPECT_EQ(TermiModule::DesimaaliMurtoluvuksi(QStringLiteral(".016666666666667")), QStringLiteral("0|1|60"));
+    EXPECT_EQ(TermiModule::Desimaaliosa, built);
+
+    TermiModule::resetTableForTests();
+    TermiModule::AlustaDesimaaliluvutTaustalla();
+    WorkerPool::pool(WorkerPool::Priority::Background)->clear();
+    EXPECT_EQ(TermiModule::PalautaKokoLuku(QStringLiteral("125")), QStringLiteral("125"));
+    EXPECT_EQ(TermiModule::Desimaaliosa, built);
 }
 
 TEST_F(TermiModuleTest, TableEqualsTheMaskedTextOfEachReciprocalInBothLocales)

@@ -1,6 +1,7 @@
 #include "platform/base/WorkerPool.h"
 
 #include "platform/base/Exceptions.h"
+#include "support/PoolBlocker.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -26,44 +27,7 @@ using platform::WorkerPool;
 
 namespace {
 
-// Holds every worker of a pool busy until released, so that a test sees what happens when no
-// worker is free.
-class Blocker {
-public:
-    explicit Blocker(WorkerPool::Priority priority)
-    {
-        const int threads = WorkerPool::pool(priority)->maxThreadCount();
-        for (int i = 0; i < threads; ++i) {
-            futures_.push_back(WorkerPool::run(
-                [this] {
-                    std::unique_lock<std::mutex> lock(mutex_);
-                    ++started_;
-                    changed_.notify_all();
-                    changed_.wait(lock, [this] { return released_; });
-                },
-                priority));
-        }
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this, threads] { return started_ == threads; });
-    }
-    ~Blocker() { release(); }
-    void release()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            released_ = true;
-        }
-        changed_.notify_all();
-        for (auto& f : futures_) f.waitForFinished();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int started_ = 0;
-    bool released_ = false;
-    std::vector<QFuture<void>> futures_;
-};
+using Blocker = testenv::PoolBlocker;
 
 class WorkerPoolTest : public ::testing::Test {
 protected:
@@ -115,6 +79,34 @@ TEST_F(WorkerPoolTest, ForEachRunsEveryIndexOnceAndRethrowsTheFirstFailureAfterT
                                      }),
                  platform::IOException);
     EXPECT_EQ(ran.load(), 20);
+}
+
+// What a job wrote without a lock of its own is its reader's once the reader has waited for the job,
+// or for every job (ThreadSanitizer checks that the hand-overs are seen).
+TEST_F(WorkerPoolTest, WhatAJobWroteIsTheReadersAfterTheWait)
+{
+    std::vector<int> written(1000, 0);
+    std::atomic<bool> taken{false};
+    auto job = WorkerPool::run([&written, &taken] {
+        taken = true;
+        for (int i = 0; i < 1000; ++i) written[static_cast<std::size_t>(i)] = i;
+    });
+    // A worker runs it, not the waiting reader.
+    while (!taken) std::this_thread::yield();
+    job.wait();
+    EXPECT_EQ(written[999], 999);
+
+    std::vector<int> unwatched(1000, 0);
+    WorkerPool::run([&unwatched] { unwatched.assign(1000, 7); }, WorkerPool::Priority::Background);
+    WorkerPool::waitForIdle();
+    EXPECT_EQ(unwatched[500], 7);
+
+    std::vector<int> beforeShutdown(10, 0);
+    WorkerPool::run([&beforeShutdown] { beforeShutdown.assign(10, 3); });
+    WorkerPool::shutdown();
+    // Run or dropped: either way nothing touches it any more.
+    EXPECT_TRUE(beforeShutdown[0] == 0 || beforeShutdown[0] == 3);
+    beforeShutdown.clear();
 }
 
 TEST_F(WorkerPoolTest, ForEachFinishesOnTheCallerWhenEveryWorkerIsBusy)

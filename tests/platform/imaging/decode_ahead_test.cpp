@@ -1,5 +1,7 @@
 #include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/ImageDecoder.h"
+#include "platform/base/WorkerPool.h"
+#include "support/PoolBlocker.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -7,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using platform::DecodeAhead;
 using platform::ImageDecoder;
@@ -111,6 +115,32 @@ TEST_F(DecodeAheadTest, AnUnreadableFileGivesWhatTheDecodeGives)
     ASSERT_TRUE(ahead.has_value());
     EXPECT_TRUE(ahead->picture.isNull());
     EXPECT_EQ(ahead->picture.isNull(), ImageDecoder::decode(file, QSize(800, 600)).picture.isNull());
+}
+
+// The decode ahead is a job of the worker pool. With every worker busy, the import that takes it
+// decodes it itself and gets the same picture; a decode ahead that is dropped before a worker took
+// it never runs, and nor does what was to follow it.
+TEST_F(DecodeAheadTest, WithEveryWorkerBusyTheTakerDecodesAndADropNeverDecodes)
+{
+    using platform::WorkerPool;
+    const QString file = writeJpeg(dir.filePath(QStringLiteral("a.jpg")), 320, 200, Qt::white);
+    const platform::DecodedImage direct = ImageDecoder::decode(file, QSize(800, 600));
+    testenv::PoolBlocker blocker(WorkerPool::Priority::Normal);
+    std::atomic<bool> followed{false};
+    DecodeAhead::start(file, QSize(800, 600), [&followed](const platform::DecodedImage&) { followed = true; });
+    EXPECT_FALSE(DecodeAhead::finished());
+    const auto ahead = DecodeAhead::take(file, QSize(800, 600));
+    ASSERT_TRUE(ahead.has_value());
+    EXPECT_EQ(ahead->picture, direct.picture);
+    EXPECT_TRUE(followed.load());
+
+    followed = false;
+    DecodeAhead::start(file, QSize(800, 600), [&followed](const platform::DecodedImage&) { followed = true; });
+    DecodeAhead::discard();
+    EXPECT_TRUE(DecodeAhead::finished());
+    blocker.release();
+    WorkerPool::waitForIdle();
+    EXPECT_FALSE(followed.load());
 }
 
 TEST_F(DecodeAheadTest, DiscardEndsARunningDecodeAndNothingIsLeftToTake)

@@ -1,4 +1,6 @@
 #include "platform/imaging/JpegDecoder.h"
+#include "platform/base/WorkerPool.h"
+#include "support/PoolBlocker.h"
 
 #include <QFile>
 #include <QImage>
@@ -78,6 +80,22 @@ TEST(JpegDecoderTest, LargePictureMatchesQtsReader)
     const QImage qt = QImage(path).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(qt.size(), picture.size());
     EXPECT_LE(largestChannelDifference(picture, qt), 1);
+}
+
+// The pages of a large picture are faulted in by a job of the worker pool beside the decoder; with
+// every worker busy that job never runs and the decoder does without it, with the same picture.
+TEST(JpegDecoderTest, LargePictureDecodesTheSameWithEveryWorkerBusy)
+{
+    using platform::WorkerPool;
+    QTemporaryDir dir;
+    const QString path = writeJpeg(dir, QStringLiteral("large.jpg"), scene(kLargeWidth, kLargeHeight));
+    ASSERT_FALSE(path.isEmpty());
+    QImage free;
+    ASSERT_EQ(JpegDecoder::decode(path, &free), JpegDecoder::Outcome::Decoded);
+    testenv::PoolBlocker blocker(WorkerPool::Priority::Normal);
+    QImage busy;
+    ASSERT_EQ(JpegDecoder::decode(path, &busy), JpegDecoder::Outcome::Decoded);
+    EXPECT_EQ(busy, free);
 }
 
 // The large picture behaves as any QImage: copies are independent once written to, and it can be

@@ -3,6 +3,8 @@
 // decode whole.
 #include "platform/imaging/ImageDecoder.h"
 #include "platform/imaging/ReducedTiffReader.h"
+#include "platform/base/WorkerPool.h"
+#include "support/PoolBlocker.h"
 #include "support/PaletteTiff.h"
 #include "support/SampleTiff.h"
 
@@ -223,6 +225,30 @@ TEST_F(ReducedTiffTest, AReducedDecodeIsTheBoxAverageOfTheWholeDecodeWithItsForm
         EXPECT_EQ(full, whole.picture);
         EXPECT_EQ(full.format(), whole.picture.format());
     }
+}
+
+// The parts of a reduction are shared out over the worker pool and the calling thread: with every
+// worker busy the caller reads them all, and reductions started from every worker at once (each
+// spreading its parts over the same pool) all finish; the picture is the same each time.
+TEST_F(ReducedTiffTest, AReductionFinishesWithEveryWorkerBusyAndFromEveryWorkerAtOnce)
+{
+    using platform::ReducedTiffReader;
+    using platform::WorkerPool;
+    Layout layout;
+    layout.width = 640;
+    layout.height = 480;
+    layout.rowsPerStrip = 4;
+    const QString path = write(layout);
+    ASSERT_FALSE(path.isEmpty());
+    const QImage expected = ReducedTiffReader::read(path, 4);
+    ASSERT_EQ(expected.size(), QSize(160, 120));
+    {
+        testenv::PoolBlocker blocker(WorkerPool::Priority::Normal);
+        EXPECT_EQ(ReducedTiffReader::read(path, 4), expected);
+    }
+    std::vector<WorkerPool::Job<QImage>> reads;
+    for (int i = 0; i < WorkerPool::threadCount() * 2; ++i) reads.push_back(WorkerPool::run([path] { return ReducedTiffReader::read(path, 4); }));
+    for (const auto& read : reads) EXPECT_EQ(read.result(), expected);
 }
 
 TEST_F(ReducedTiffTest, OnlyAPictureTwiceAsLargeAsItsFittedSizeIsReducedAndStillCoversIt)

@@ -1,5 +1,7 @@
 #include "platform/base/Exceptions.h"
+#include "platform/base/WorkerPool.h"
 #include "platform/imaging/Sharpen.h"
+#include "support/PoolBlocker.h"
 
 #include <QImage>
 
@@ -56,6 +58,24 @@ TEST(SharpenTest, BandsGiveTheOnePieceResult)
             EXPECT_TRUE(Sharpen::sharpen(source, 0, sigma) == whole);
         }
     }
+}
+
+// The bands are shared out over the worker pool and the calling thread: with every worker busy the
+// caller sharpens them all, and sharpens started from every worker at once (each spreading its own
+// bands over the same pool) all finish, each with the one-piece result.
+TEST(SharpenTest, BandsFinishWithEveryWorkerBusyAndFromEveryWorkerAtOnce)
+{
+    using platform::WorkerPool;
+    const QImage source = noise(QImage::Format_RGB32, 211, 389);
+    const QImage whole = Sharpen::sharpenInBands(source, 0, 1.0, 1);
+    {
+        testenv::PoolBlocker blocker(WorkerPool::Priority::Normal);
+        EXPECT_TRUE(Sharpen::sharpenInBands(source, 0, 1.0, 4) == whole);
+    }
+    std::vector<WorkerPool::Job<QImage>> jobs;
+    for (int i = 0; i < WorkerPool::threadCount() * 2; ++i)
+        jobs.push_back(WorkerPool::run([&source] { return Sharpen::sharpenInBands(source, 0, 1.0, 4); }));
+    for (const auto& job : jobs) EXPECT_TRUE(job.result() == whole);
 }
 
 // Sharpening steepens the edge: the dark side gets darker and the light side lighter next to it,

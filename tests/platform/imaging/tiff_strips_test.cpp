@@ -4,6 +4,8 @@
 #include "platform/imaging/ImageTransforms.h"
 #include "platform/imaging/PictureView.h"
 #include "platform/imaging/TiffPicture.h"
+#include "platform/base/WorkerPool.h"
+#include "support/PoolBlocker.h"
 #include "support/TestEnvironment.h"
 #include "tests/platform/imaging/WriteTestSupport.h"
 
@@ -174,6 +176,34 @@ TEST(TiffStrips, ParallelStripsMakeTheFileLibtiffWritesAndDecodeToThePicture)
         if (c.expected) {
             EXPECT_EQ(rgbaPixels(parallel), c.expected(picture).convertToFormat(QImage::Format_RGB32));
         }
+    }
+}
+
+// The strips are compressed by the writing thread and by jobs of the worker pool: with every worker
+// busy the writer compresses them all itself, and saves started from every worker at once (each
+// spreading its strips over the same pool) all finish. The file is the same each time.
+TEST(TiffStrips, StripsComeOutWithEveryWorkerBusyAndFromEveryWorkerAtOnce)
+{
+    using platform::WorkerPool;
+    QTemporaryDir dir;
+    const QImage picture = noisePicture(1409, 397);
+    const QString single = dir.filePath(QStringLiteral("single.tif"));
+    ASSERT_TRUE(writeTiff(single, picture, 3, &TiffPicture::writeRGB, 1));
+    const QByteArray bytes = readAll(single);
+    {
+        testenv::PoolBlocker blocker(WorkerPool::Priority::Normal);
+        const QString busy = dir.filePath(QStringLiteral("busy.tif"));
+        ASSERT_TRUE(writeTiff(busy, picture, 3, &TiffPicture::writeRGB, 6));
+        EXPECT_EQ(readAll(busy), bytes);
+    }
+    std::vector<WorkerPool::Job<bool>> saves;
+    for (int i = 0; i < WorkerPool::threadCount() * 2; ++i) {
+        const QString path = dir.filePath(QStringLiteral("save%1.tif").arg(i));
+        saves.push_back(WorkerPool::run([path, &picture] { return writeTiff(path, picture, 3, &TiffPicture::writeRGB, 6); }));
+    }
+    for (int i = 0; i < static_cast<int>(saves.size()); ++i) {
+        ASSERT_TRUE(saves[static_cast<std::size_t>(i)].result());
+        EXPECT_EQ(readAll(dir.filePath(QStringLiteral("save%1.tif").arg(i))), bytes) << "save " << i;
     }
 }
 
