@@ -5,7 +5,7 @@
 #include "platform/imaging/PictureView.h"
 #include "platform/imaging/TiffPicture.h"
 #include "support/TestEnvironment.h"
-#include "tests/platform/imaging/WriteTestSupport.h"
+#include "platform/imaging/WriteTestSupport.h"
 
 #include <QFile>
 #include <QImage>
