@@ -1,6 +1,5 @@
 #include "app/App.h"
 
-#include "app/AboutIkkuna.h"
 #include "canvas/DisplayCopies.h"
 #include "canvas/KuvaMittaKangas.h"
 #include "info/TermiModule.h"
@@ -18,6 +17,7 @@
 #include "services/Kielimoduli.h"
 #include "services/MainMenuBar.h"
 #include "services/Settings.h"
+#include "window/AboutIkkuna.h"
 #include "window/KuvaIkkuna.h"
 #include "window/LaskuriLuokka.h"
 

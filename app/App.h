@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/ProgramRights.h"
 #include "services/SharedState.h"
 
 #include <QObject>
@@ -40,7 +41,7 @@ public:
     static constexpr int kNonReleaseVersion = 191;
     static constexpr int kStageCode = 3;
     static QString ShortVersion() { return QStringLiteral("2.9"); }
-    static QString Copyright() { return QStringLiteral("\u00A9 2026 Pikselora developers"); }
+    static QString Copyright() { return ProgramRights::Copyright(); }
 
     // The companion-window timer.
     LaskuriLuokka* Laskuri = nullptr;

@@ -53,9 +53,9 @@ private:
     std::size_t at_ = 0;
 };
 
-QVariant value(Bytes& in, int depth);
+QVariant readValue(Bytes& in, int depth);
 
-platform::PropertyDictionaryPtr dictionary(Bytes& in, int depth)
+platform::PropertyDictionaryPtr readDictionary(Bytes& in, int depth)
 {
     auto group = std::make_shared<platform::PropertyDictionary>();
     const int entries = in.byte() % 8;
@@ -63,12 +63,12 @@ platform::PropertyDictionaryPtr dictionary(Bytes& in, int depth)
         const std::uint8_t choice = in.byte();
         const QString key = choice < 200 ? QString::fromLatin1(kKeys[choice % (sizeof kKeys / sizeof *kKeys)])
                                          : QString::fromUtf8(in.take(choice % 16));
-        group->values.insert(key, value(in, depth + 1));
+        group->values.insert(key, readValue(in, depth + 1));
     }
     return group;
 }
 
-QVariant value(Bytes& in, int depth)
+QVariant readValue(Bytes& in, int depth)
 {
     switch (in.byte() % 9) {
     case 0: return QVariant(qlonglong(static_cast<std::int8_t>(in.byte())));
@@ -90,10 +90,10 @@ QVariant value(Bytes& in, int depth)
     case 6: {
         QVariantList list;
         const int n = in.byte() % 5;
-        for (int i = 0; i < n && depth < 6; ++i) list << value(in, depth + 1);
+        for (int i = 0; i < n && depth < 6; ++i) list << readValue(in, depth + 1);
         return list;
     }
-    case 7: return depth < 6 ? QVariant::fromValue(dictionary(in, depth)) : QVariant();
+    case 7: return depth < 6 ? QVariant::fromValue(readDictionary(in, depth)) : QVariant();
     default: return QVariant();
     }
 }
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Bytes in(data, size);
     QList<platform::PropertyDictionaryPtr> images;
-    while (!in.done() && images.size() < 4) images << dictionary(in, 0);
+    while (!in.done() && images.size() < 4) images << readDictionary(in, 0);
     listItems(images);
     return 0;
 }

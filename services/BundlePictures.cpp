@@ -6,6 +6,14 @@
 
 #include <array>
 
+// The pictures are resources of this floor's static library; Q_INIT_RESOURCE keeps their registration
+// from being dropped by the linker. It declares the registration function in the enclosing namespace,
+// so it is called from a function at global scope.
+static void registerBundlePictures()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace {
 enum Slot { About, DropHint, NewDocument, OpenFolder, SaveSelection, Deselect, Magnifier, Info, SlotCount };
 
@@ -17,6 +25,11 @@ std::array<QImage, SlotCount>& pictureSlots()
 
 QImage cached(Slot slot, const char* name)
 {
+    static const bool registered = [] {
+        registerBundlePictures();
+        return true;
+    }();
+    (void)registered;
     QImage& picture = pictureSlots()[slot];
     // Only a picture that was found is kept; a failing lookup leaves the slot as it was.
     if (picture.isNull()) picture = platform::NamedPictures::load(QLatin1String(name));

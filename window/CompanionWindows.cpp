@@ -30,7 +30,7 @@ T* firstOwnedBy(const KuvaIkkuna* owner, OwnerOf ownerOf)
     return nullptr;
 }
 
-int toInt(std::int64_t value)
+int clampedToInt(std::int64_t value)
 {
     return static_cast<int>(std::clamp<std::int64_t>(value, -32000, 32000));
 }
@@ -68,25 +68,13 @@ CompanionWindows::Saved CompanionWindows::savedInformationGeometry()
     return s;
 }
 
-void CompanionWindows::storeMagnifierPlace(const platform::Window* magnifier)
-{
-    Settings::setWholeNumber(Settings::Key::Sli_top, magnifier->contentTop());
-    Settings::setWholeNumber(Settings::Key::Sli_left, magnifier->contentLeft());
-}
-
-void CompanionWindows::storeMagnifierSize(const platform::Window* magnifier)
-{
-    Settings::setWholeNumber(Settings::Key::Sli_lev, magnifier->contentWidth());
-    Settings::setWholeNumber(Settings::Key::Sli_kor, magnifier->contentHeight());
-}
-
 // The centre is taken within the available area itself, whose origin need not be 0,0 (a panel on
 // the left or top, or a main screen that is not the first in the desktop's coordinates).
 QRect CompanionWindows::placement(const Saved& saved, int width, int height, const QRect& area)
 {
     QRect r(0, 0, width, height);
-    if (saved.width > 0) r.setWidth(toInt(saved.width));
-    if (saved.height > 0) r.setHeight(toInt(saved.height));
+    if (saved.width > 0) r.setWidth(clampedToInt(saved.width));
+    if (saved.height > 0) r.setHeight(clampedToInt(saved.height));
     const std::int64_t top =
         saved.top > kLowestSavedPlace
             ? saved.top
@@ -95,7 +83,7 @@ QRect CompanionWindows::placement(const Saved& saved, int width, int height, con
         saved.left > kLowestSavedPlace
             ? saved.left
             : area.x() + platform::Numbers::truncate(area.width() / 2.0 - r.width() / 2.0);
-    r.moveTo(toInt(left), toInt(top));
+    r.moveTo(clampedToInt(left), clampedToInt(top));
     return r;
 }
 

@@ -48,9 +48,6 @@ public:
     // The saved geometry of the companions, as the preferences hold it.
     static Saved savedMagnifierGeometry();
     static Saved savedInformationGeometry();
-    // Saves the magnifier's place or size for the next magnifier.
-    static void storeMagnifierPlace(const platform::Window* magnifier);
-    static void storeMagnifierSize(const platform::Window* magnifier);
 
 private:
     // Shows a new companion without taking the focus; its image window stays the front window.

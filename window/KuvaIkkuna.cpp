@@ -16,6 +16,7 @@
 #include "services/SharedState.h"
 #include "services/WindowMenuItem.h"
 #include "info/InfoIkkuna.h"
+#include "info/TermiModule.h"
 #include "window/CompanionWindows.h"
 #include "window/CropSaver.h"
 #include "window/NSToolbarMain.h"
@@ -222,9 +223,20 @@ void KuvaIkkuna::Event_Open()
     setAcceptDrops(true);
 
     // The toolbar, shown above the canvas; the window's content size leaves it out.
-    MainToolbar = new NSToolbarMain(this);
+    auto* toolbar = new NSToolbarMain(this);
+    MainToolbar = toolbar;
     addToolBar(Qt::TopToolBarArea, MainToolbar);
     MainToolbar->setVisible(true);
+    // The toolbar's controls act on the front image window, whichever window's toolbar is clicked.
+    connect(toolbar, &NSToolbarMain::saveCropRequested, this, [] {
+        if (KuvaIkkuna* front = frontImageWindow()) front->saveCropInSourceType();
+    });
+    connect(toolbar, &NSToolbarMain::magnifierToggleRequested, this, [] {
+        if (KuvaIkkuna* front = frontImageWindow()) CompanionWindows::toggleMagnifier(front, false);
+    });
+    connect(toolbar, &NSToolbarMain::informationToggleRequested, this, [] {
+        if (KuvaIkkuna* front = frontImageWindow()) CompanionWindows::toggleInformation(front);
+    });
 
     KuvaMittaKangas* c = KuvaMittaKangas1;
     // A missing or non-finite stored value gives 300.
@@ -464,6 +476,11 @@ void KuvaIkkuna::openDocument(const QString& file)
     KuvaMittaKangas1->TuoKuva(file);
     Prosenttimaara->setText(QString());
     KuvaMittaKangas1->setTeravoitetaanKuva(true);
+}
+
+KuvaIkkuna* KuvaIkkuna::frontImageWindow()
+{
+    return qobject_cast<KuvaIkkuna*>(TermiModule::MikaIkkuna());
 }
 
 void KuvaIkkuna::saveCropInSourceType()

@@ -157,6 +157,8 @@ private:
     void setWindowHeight(int height);
     // The first local file that a drag carries, when it is of the image file type; "" otherwise.
     static QString droppableFile(const QMimeData* data);
+    // The front image window at this moment (the first image window in the window list), or null.
+    static KuvaIkkuna* frontImageWindow();
 
     ImageDocument* document_ = nullptr;
     std::unique_ptr<CropSaver> saver_;

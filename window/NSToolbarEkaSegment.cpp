@@ -5,7 +5,6 @@
 #include "services/Kielimoduli.h"
 #include "services/MenuName.h"
 #include "services/SharedState.h"
-#include "window/KuvaIkkuna.h"
 
 NSToolbarEkaSegment::NSToolbarEkaSegment(QWidget* parent)
     : ToolbarSegmentPair({AvaaKansioLM(), Kielimoduli::kMenuAvaa()}, {UusiDokumenttiLM(), Kielimoduli::kMenuUusi()},

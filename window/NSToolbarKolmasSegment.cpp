@@ -2,8 +2,6 @@
 
 #include "services/BundlePictures.h"
 #include "services/Kielimoduli.h"
-#include "window/CompanionWindows.h"
-#include "window/KuvaIkkuna.h"
 
 NSToolbarKolmasSegment::NSToolbarKolmasSegment(QWidget* parent)
     : ToolbarSegmentPair({SuurennusLM(), Kielimoduli::kMenuNaytaSuurennuslasi()},
@@ -13,8 +11,7 @@ NSToolbarKolmasSegment::NSToolbarKolmasSegment(QWidget* parent)
 
 void NSToolbarKolmasSegment::Event_Action(int segment)
 {
-    KuvaIkkuna* w = frontImageWindow();
-    if (!w) return;
-    if (segment == 0) CompanionWindows::toggleMagnifier(w, false);
-    else if (segment == 1) CompanionWindows::toggleInformation(w);
+    if (!frontImageWindow()) return;
+    if (segment == 0) Q_EMIT magnifierToggleRequested();
+    else if (segment == 1) Q_EMIT informationToggleRequested();
 }

@@ -25,9 +25,20 @@ QString NSToolbarMain::toolbarIdentifier()
 QWidget* NSToolbarMain::itemForItemIdentifier(const QString& identifier, bool)
 {
     QWidget* control = nullptr;
-    if (identifier == QLatin1String("avaa-tallenna")) control = new NSToolbarEkaSegment();
-    else if (identifier == QLatin1String("valitse")) control = new NSToolbarTokaSegment();
-    else if (identifier == QLatin1String("tutki")) control = new NSToolbarKolmasSegment();
+    if (identifier == QLatin1String("avaa-tallenna")) {
+        control = new NSToolbarEkaSegment();
+    } else if (identifier == QLatin1String("valitse")) {
+        auto* selection = new NSToolbarTokaSegment();
+        connect(selection, &NSToolbarTokaSegment::saveCropRequested, this, &NSToolbarMain::saveCropRequested);
+        control = selection;
+    } else if (identifier == QLatin1String("tutki")) {
+        auto* companions = new NSToolbarKolmasSegment();
+        connect(companions, &NSToolbarKolmasSegment::magnifierToggleRequested, this,
+                &NSToolbarMain::magnifierToggleRequested);
+        connect(companions, &NSToolbarKolmasSegment::informationToggleRequested, this,
+                &NSToolbarMain::informationToggleRequested);
+        control = companions;
+    }
     if (!control) return nullptr;
     control->setObjectName(identifier);
     myItems.append(control);

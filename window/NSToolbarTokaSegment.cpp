@@ -1,10 +1,10 @@
 #include "window/NSToolbarTokaSegment.h"
 
 #include "platform/shell/MenuDispatcher.h"
+#include "platform/shell/Window.h"
 #include "services/BundlePictures.h"
 #include "services/Kielimoduli.h"
 #include "services/MenuName.h"
-#include "window/KuvaIkkuna.h"
 
 NSToolbarTokaSegment::NSToolbarTokaSegment(QWidget* parent)
     : ToolbarSegmentPair({TallennaValintaLM(), Kielimoduli::kMenuTallennaNimella()},
@@ -16,8 +16,8 @@ NSToolbarTokaSegment::NSToolbarTokaSegment(QWidget* parent)
 // Deselect command.
 void NSToolbarTokaSegment::Event_Action(int segment)
 {
-    KuvaIkkuna* w = frontImageWindow();
+    platform::Window* w = frontImageWindow();
     if (!w) return;
-    if (segment == 0) w->saveCropInSourceType();
+    if (segment == 0) Q_EMIT saveCropRequested();
     else if (segment == 1) platform::MenuDispatcher::instance().runCommand(MenuName::kMenuTyokalutkMenuPoistaValinta, w);
 }

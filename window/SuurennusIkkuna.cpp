@@ -6,7 +6,7 @@
 #include "platform/shell/WindowList.h"
 #include "services/MainMenuBar.h"
 #include "services/MenuName.h"
-#include "window/CompanionWindows.h"
+#include "services/Settings.h"
 #include "window/KuvaIkkuna.h"
 
 namespace {
@@ -54,8 +54,8 @@ void SuurennusIkkuna::Event_Open()
 void SuurennusIkkuna::Event_Close()
 {
     Timer1->stop();
-    CompanionWindows::storeMagnifierPlace(this);
-    CompanionWindows::storeMagnifierSize(this);
+    storePlace();
+    storeSize();
 }
 
 // Only the user's own dragging, which happens with a button down, is stored; a place set by code
@@ -63,13 +63,13 @@ void SuurennusIkkuna::Event_Close()
 void SuurennusIkkuna::Event_Moved()
 {
     if (!KokonaanAvattu || !platform::PointerButtons::anyDown()) return;
-    CompanionWindows::storeMagnifierPlace(this);
+    storePlace();
 }
 
 void SuurennusIkkuna::Event_Resized()
 {
     if (!KokonaanAvattu || !platform::PointerButtons::anyDown()) return;
-    CompanionWindows::storeMagnifierSize(this);
+    storeSize();
 }
 
 // A magnifier without an image window (its window has closed, or there was none when it opened)
@@ -82,6 +82,18 @@ void SuurennusIkkuna::Timer1_Action()
         return;
     }
     Canvas1->update();
+}
+
+void SuurennusIkkuna::storePlace() const
+{
+    Settings::setWholeNumber(Settings::Key::Sli_top, contentTop());
+    Settings::setWholeNumber(Settings::Key::Sli_left, contentLeft());
+}
+
+void SuurennusIkkuna::storeSize() const
+{
+    Settings::setWholeNumber(Settings::Key::Sli_lev, contentWidth());
+    Settings::setWholeNumber(Settings::Key::Sli_kor, contentHeight());
 }
 
 bool SuurennusIkkuna::_kMenuArkistokMenuSulje_Action()

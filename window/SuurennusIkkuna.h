@@ -35,4 +35,9 @@ protected:
     // Every size change while it happens; the settled report comes after the button is up.
     void resizing() override { Event_Resized(); }
     void closing() override { Event_Close(); }
+
+private:
+    // Saves the place or size for the next magnifier (see CompanionWindows::savedMagnifierGeometry).
+    void storePlace() const;
+    void storeSize() const;
 };

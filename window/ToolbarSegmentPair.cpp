@@ -1,7 +1,7 @@
 #include "window/ToolbarSegmentPair.h"
 
 #include "info/TermiModule.h"
-#include "window/KuvaIkkuna.h"
+#include "platform/shell/Window.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -30,7 +30,7 @@ ToolbarSegmentPair::ToolbarSegmentPair(const Segment& first, const Segment& seco
     connect(this, &platform::SegmentedControl::segmentClicked, this, [this](int index) { Event_Action(index); });
 }
 
-KuvaIkkuna* ToolbarSegmentPair::frontImageWindow()
+platform::Window* ToolbarSegmentPair::frontImageWindow()
 {
-    return qobject_cast<KuvaIkkuna*>(TermiModule::MikaIkkuna());
+    return TermiModule::MikaIkkuna();
 }

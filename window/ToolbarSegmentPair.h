@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QString>
 
-class KuvaIkkuna;
+namespace platform {
+class Window;
+}
 
 // A toolbar control of two momentary picture segments, 71 x 24 points, each segment 32 points
 // wide with an 18 x 18 picture and a tooltip. A click on a segment runs Event_Action with its index.
@@ -24,6 +26,6 @@ public:
     // Runs the command of segment 0 or 1; other values do nothing.
     virtual void Event_Action(int segment) = 0;
 
-    // The front image window at this moment (the first image window in the window list).
-    static KuvaIkkuna* frontImageWindow();
+    // The front image window at this moment (the first image window in the window list), or null.
+    static platform::Window* frontImageWindow();
 };

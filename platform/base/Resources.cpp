@@ -4,9 +4,8 @@
 
 // Q_INIT_RESOURCE declares the registration function in the enclosing namespace, so it is called from
 // a function at global scope.
-static void registerApplicationResources()
+static void registerTranslations()
 {
-    Q_INIT_RESOURCE(resources);
     // The compiled translations, made from the .ts files at build time.
     Q_INIT_RESOURCE(translations);
 }
@@ -16,7 +15,7 @@ namespace platform {
 void Resources::ensureRegistered()
 {
     static const bool registered = [] {
-        registerApplicationResources();
+        registerTranslations();
         return true;
     }();
     (void)registered;

@@ -2,9 +2,9 @@
 
 namespace platform {
 
-// The application's compiled-in resources (translations and pictures) live in a static library, whose
-// registration object the linker drops unless something refers to it. Every reader of ":/" paths calls
-// ensureRegistered() first; it registers the resources once.
+// The compiled translations live in this floor's static library, whose registration object the linker
+// drops unless something refers to it. Every reader of ":/translations" calls ensureRegistered() first;
+// it registers them once. (The bundle pictures are registered by the floor that names them.)
 class Resources {
 public:
     static void ensureRegistered();

@@ -1,7 +1,5 @@
 #include "platform/shell/NamedPictures.h"
 
-#include "platform/base/Resources.h"
-
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -39,7 +37,6 @@ QImage renderSvg(const QString& path)
 
 QImage loadFromResources(const QString& name)
 {
-    Resources::ensureRegistered();
     const QString base = QStringLiteral(":/pictures/") + name;
     const QString svg = base + QStringLiteral(".svg");
     if (QFile::exists(svg)) return renderSvg(svg);

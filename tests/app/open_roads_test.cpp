@@ -2,9 +2,9 @@
 // from the file manager, and the application's New and About commands.
 #include "window/WindowTestSupport.h"
 
-#include "app/AboutIkkuna.h"
 #include "app/App.h"
 #include "services/WindowMenuItem.h"
+#include "window/AboutIkkuna.h"
 
 #include <QFileInfo>
 #include <QLabel>

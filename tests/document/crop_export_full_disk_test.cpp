@@ -9,7 +9,7 @@
 #include "platform/base/SafeFileWriter.h"
 #include "platform/imaging/PropertyDictionary.h"
 #include "support/TestEnvironment.h"
-#include "tests/platform/imaging/WriteTestSupport.h"
+#include "platform/imaging/WriteTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "platform/imaging/ImageTransforms.h"
 #include "support/ReadBack.h"
 #include "support/TestEnvironment.h"
-#include "tests/platform/imaging/WriteTestSupport.h"
+#include "platform/imaging/WriteTestSupport.h"
 
 #include <QColorSpace>
 #include <QFile>

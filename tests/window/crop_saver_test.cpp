@@ -11,7 +11,7 @@
 #include "services/FileTypes1.h"
 #include "support/ReadBack.h"
 #include "support/TestEnvironment.h"
-#include "tests/platform/imaging/WriteTestSupport.h"
+#include "platform/imaging/WriteTestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,9 +2,9 @@
 // available area, never above 100 points, and only for a window that opens alone.
 #include "window/AppWindowTest.h"
 
-#include "app/AboutIkkuna.h"
 #include "app/App.h"
 #include "services/AsetusModuuli.h"
+#include "window/AboutIkkuna.h"
 
 #include <ostream>
 

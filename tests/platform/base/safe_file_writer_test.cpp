@@ -1,6 +1,6 @@
 #include "platform/base/SafeFileWriter.h"
 #include "platform/base/WorkerPool.h"
-#include "tests/platform/imaging/WriteTestSupport.h"
+#include "platform/imaging/WriteTestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // is damaged is still saved, without that block and with a line in the log.
 #include "platform/imaging/ImageDestination.h"
 #include "support/TestEnvironment.h"
-#include "tests/platform/imaging/WriteTestSupport.h"
+#include "platform/imaging/WriteTestSupport.h"
 
 #include <QFile>
 #include <QImage>

@@ -2,7 +2,7 @@
 #include "platform/imaging/ImageDestination.h"
 #include "platform/imaging/TiffPicture.h"
 #include "support/TestEnvironment.h"
-#include "tests/platform/imaging/WriteTestSupport.h"
+#include "platform/imaging/WriteTestSupport.h"
 
 #include <QColorSpace>
 #include <QFile>

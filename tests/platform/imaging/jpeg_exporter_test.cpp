@@ -1,6 +1,6 @@
 #include "platform/imaging/JpegExporter.h"
 #include "support/TestEnvironment.h"
-#include "tests/platform/imaging/WriteTestSupport.h"
+#include "platform/imaging/WriteTestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>

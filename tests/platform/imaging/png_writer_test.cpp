@@ -1,6 +1,6 @@
 #include "platform/imaging/PngWriter.h"
 #include "support/TestEnvironment.h"
-#include "tests/platform/imaging/WriteTestSupport.h"
+#include "platform/imaging/WriteTestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "platform/imaging/TiffPicture.h"
 #include "support/PaletteTiff.h"
 #include "support/TestEnvironment.h"
-#include "tests/platform/imaging/WriteTestSupport.h"
+#include "platform/imaging/WriteTestSupport.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "platform/imaging/ImageTransforms.h"
 #include "platform/imaging/TiffPicture.h"
 #include "support/TestEnvironment.h"
-#include "tests/platform/imaging/WriteTestSupport.h"
+#include "platform/imaging/WriteTestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>

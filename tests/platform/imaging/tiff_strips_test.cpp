@@ -7,7 +7,7 @@
 #include "platform/base/WorkerPool.h"
 #include "support/PoolBlocker.h"
 #include "support/TestEnvironment.h"
-#include "tests/platform/imaging/WriteTestSupport.h"
+#include "platform/imaging/WriteTestSupport.h"
 
 #include <QFile>
 #include <QImage>

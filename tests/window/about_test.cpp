@@ -1,10 +1,10 @@
 // The About window and the licence windows that its attribution opens.
 #include "window/WindowTestSupport.h"
 
-#include "app/AboutIkkuna.h"
-#include "app/App.h"
-#include "app/LisenssiIkkuna.h"
 #include "services/BundlePictures.h"
+#include "services/ProgramRights.h"
+#include "window/AboutIkkuna.h"
+#include "window/LisenssiIkkuna.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -61,7 +61,7 @@ TEST_F(About, ShowsNameVersionRightsAndAttribution)
     EXPECT_EQ(s(about->ohjelmanNimi->text()), "Pikselora");
     EXPECT_TRUE(about->ohjelmanNimi->font().bold());
     EXPECT_EQ(s(about->versioteksti->text()), "v. 2.8");
-    EXPECT_EQ(s(about->oikeudet->text()), s(App::Copyright()));
+    EXPECT_EQ(s(about->oikeudet->text()), s(ProgramRights::Copyright()));
     EXPECT_EQ(s(about->oikeudet->text()), "\u00A9 2026 Pikselora developers");
     EXPECT_EQ(s(about->attribuutio->text()),
               "imSplitter \u2014\u00A0Copyright (c) 2026 Pikselora developers, Finland, Helsinki.  \u2014 Read the License");

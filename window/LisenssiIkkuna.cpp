@@ -1,4 +1,4 @@
-#include "app/LisenssiIkkuna.h"
+#include "window/LisenssiIkkuna.h"
 
 #include "services/Kielimoduli.h"
 

@@ -1,11 +1,11 @@
-#include "app/AboutIkkuna.h"
+#include "window/AboutIkkuna.h"
 
-#include "app/App.h"
-#include "app/LisenssiIkkuna.h"
 #include "platform/shell/SystemFonts.h"
 #include "services/BundlePictures.h"
 #include "services/Kielimoduli.h"
 #include "services/MainMenuBar.h"
+#include "services/ProgramRights.h"
+#include "window/LisenssiIkkuna.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -134,7 +134,7 @@ void AboutIkkuna::versioteksti_Open()
 
 void AboutIkkuna::oikeudet_Open()
 {
-    oikeudet->setText(App::Copyright());
+    oikeudet->setText(ProgramRights::Copyright());
 }
 
 void AboutIkkuna::attribuutio_Open()

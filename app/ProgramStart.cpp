@@ -1,0 +1,88 @@
+#include "app/ProgramStart.h"
+
+#include "app/App.h"
+#include "canvas/DisplayCopies.h"
+#include "platform/base/TerminationSignals.h"
+#include "platform/base/WorkerPool.h"
+#include "platform/imaging/DecodeAhead.h"
+#include "platform/imaging/GraphicsMagick.h"
+#include "platform/shell/Application.h"
+#include "platform/shell/LightStandardIcons.h"
+#include "platform/shell/SystemFonts.h"
+
+#include <QStringList>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+
+int ProgramStart::run(int argc, char** argv)
+{
+    // What the first paint needs and the first window does not wait for is loaded beside it: the
+    // font configuration (the window's first text) and GraphicsMagick (the sharpened picture).
+    // Should the job not have begun when they are first needed, each is loaded where it is used.
+    platform::WorkerPool::run(
+        [] {
+            platform::SystemFonts::loadConfiguration();
+            platform::GraphicsMagick::initialize();
+        },
+        platform::WorkerPool::Priority::Normal);
+
+    // Widget windows draw in software: no window needs an OpenGL visual, and choosing one loads
+    // the GL driver stack (Mesa, LLVM) into every start. The map, the one view that could use
+    // OpenGL, then draws its scene in software too. A user who sets the variable keeps the choice.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+
+    // The first file named on the command line starts decoding before anything else, for the
+    // canvas its window will open with: decoding, scaling and sharpening run while the program
+    // connects to the display and builds its first window. Its window takes the result only when
+    // it is for that file and that canvas. Only a JPEG starts this early (its reader needs no
+    // plug-in of the framework, which is not set up yet); other files start once the application
+    // object exists. With an argument that may be one of Qt's own options the window decodes for
+    // itself.
+    std::setlocale(LC_ALL, ""); // file names in the user's encoding, as the application reads them
+    QString firstDocument;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument.startsWith(QLatin1Char('-'))) {
+            firstDocument.clear();
+            break;
+        }
+        if (firstDocument.isEmpty()) firstDocument = argument;
+    }
+    if (platform::DecodeAhead::decodesWithoutApplication(firstDocument)) App::StartDocumentAhead(firstDocument);
+
+    // High-resolution drawing.
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    platform::Application application(argc, argv);
+    QApplication::setStyle(new platform::LightStandardIcons());
+    QApplication::setApplicationName(QStringLiteral("Pikselora"));
+    // No display name is set: Qt would add it to every window title on window systems that
+    // decorate windows ("Info — Pikselora"), and each window's title is its own text alone. The
+    // desktop file name still ties the windows to the application's desktop entry.
+    QApplication::setDesktopFileName(QStringLiteral("pikselora"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // A session that ends the program still gets the quit sequence, so the shared state is saved.
+    platform::TerminationSignals::install([] { App::Quit(); });
+
+    // Files handed over by the file manager ("Open With") arrive as arguments.
+    QStringList documents = QApplication::arguments();
+    documents.removeFirst();
+    App::Startup(documents);
+    // Asked for by the tests that drive the real program: once the event loop runs, the
+    // termination handler is in place and the first window has been shown.
+    if (qEnvironmentVariableIntValue("PIKSELORA_ANNOUNCE_READY") == 1) {
+        QTimer::singleShot(0, [] {
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
+        });
+    }
+    const int status = application.exec();
+    platform::DecodeAhead::discard();
+    DisplayCopies::discardAhead();
+    // Every background job ends before the application object and the libraries go.
+    platform::WorkerPool::shutdown();
+    return status;
+}
