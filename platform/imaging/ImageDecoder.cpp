@@ -5,6 +5,7 @@
 #include "platform/imaging/JpegDecoder.h"
 #include "platform/imaging/MetadataReader.h"
 #include "platform/imaging/PictureSizeLimit.h"
+#include "platform/imaging/PngDecoder.h"
 #include "platform/imaging/QuietImageWarnings.h"
 #include "platform/imaging/ReducedTiffReader.h"
 #include "platform/imaging/UnmappedFile.h"
@@ -226,6 +227,11 @@ Decoded decodeWhole(const QString& path, const ImageHeader& header)
     // picture for planes stored separately: those go to GraphicsMagick directly.
     const bool qtMisreads = tiff && header.separatePlanes && header.depth != 8;
     Decoded decoded;
+    // The common PNG layout is decoded faster by our own reader, which gives Qt's picture; the rest
+    // (and every damaged file) goes through Qt's.
+    if (header.container == ImageHeader::Container::Png
+        && PngDecoder::decode(path, &decoded.picture) == PngDecoder::Outcome::Decoded)
+        return decoded;
     if (!qtMisreads) decoded = decodeWithQt(path, tiff);
     if (decoded.picture.isNull() && tiff) decoded = decodeTiffWithMagick(path);
     return decoded;
