@@ -39,9 +39,9 @@ int main(int argc, char** argv)
     // The first file named on the command line starts decoding before anything else, for the
     // canvas its window will open with: decoding, scaling and sharpening run while the program
     // connects to the display and builds its first window. Its window takes the result only when
-    // it is for that file and that canvas. Only a JPEG starts this early (its reader needs no
-    // plug-in of the framework, which is not set up yet); other files start once the application
-    // object exists. With an argument that may be one of Qt's own options the window decodes for
+    // it is for that file and that canvas. Only a JPEG and the common PNG layout start this early
+    // (their readers need no plug-in of the framework, which is not set up yet); other files start
+    // once the application object exists. With an argument that may be one of Qt's own options the window decodes for
     // itself.
     std::setlocale(LC_ALL, ""); // file names in the user's encoding, as the application reads them
     QString firstDocument;

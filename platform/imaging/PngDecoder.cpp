@@ -160,6 +160,42 @@ bool unfilter(int type, const uchar* in, uchar* current, const uchar* above, std
 
 } // namespace
 
+bool PngDecoder::decodesAlone(const QString& path)
+{
+    static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1A', '\n'};
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
+    if (file.read(8) != QByteArray(signature, 8)) return false;
+    bool header = false, resolution = false;
+    for (;;) {
+        const QByteArray head = file.read(8);
+        if (head.size() != 8) return false;
+        const auto* bytes = reinterpret_cast<const uchar*>(head.constData());
+        const std::uint32_t length = bigEndian32(bytes);
+        if (length > 0x7FFFFFFFu) return false;
+        const uchar* type = bytes + 4;
+        if (isType(type, "IDAT")) return header && resolution;
+        const bool isHeader = isType(type, "IHDR");
+        if (header == isHeader) return false; // IHDR first, and once
+        if (isHeader) {
+            const QByteArray data = file.read(13);
+            if (length != 13 || data.size() != 13) return false;
+            const auto* d = reinterpret_cast<const uchar*>(data.constData());
+            if (d[8] != 8 || d[9] != 2 || d[10] != 0 || d[11] != 0 || d[12] != 0) return false;
+            header = true;
+        } else if (isType(type, "pHYs")) {
+            const QByteArray data = file.read(9);
+            if (length != 9 || data.size() != 9 || resolution) return false;
+            const auto* d = reinterpret_cast<const uchar*>(data.constData());
+            if (d[8] != 1 || bigEndian32(d) == 0 || bigEndian32(d + 4) == 0) return false;
+            resolution = true;
+        } else {
+            return false;
+        }
+        if (!file.seek(file.pos() + 4)) return false; // the CRC
+    }
+}
+
 PngDecoder::Outcome PngDecoder::decode(const QString& path, QImage* picture)
 {
     *picture = QImage();

@@ -21,6 +21,11 @@ public:
     };
 
     static Outcome decode(const QString& path, QImage* picture);
+    // Whether path, judged by its chunks up to the first IDAT (no checksums, no pixels), is a file
+    // of the layout decode takes that also states its resolution in pixels a metre: such a file's
+    // picture is the same whether or not the application object exists yet (without a stated
+    // resolution a new picture's default depends on the screen).
+    static bool decodesAlone(const QString& path);
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 // Our PNG reader against Qt's: for every layout and every kind of damage in
 // tests/data/png_layouts (made by make_png_layouts.py there), the picture the platform decode gives
 // is the one it gave when Qt's reader read every PNG, and it fails where that failed.
+#include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/ImageDecoder.h"
 #include "platform/imaging/PngDecoder.h"
 #include "support/TestEnvironment.h"
@@ -110,6 +111,28 @@ INSTANTIATE_TEST_SUITE_P(
             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
+
+// Only a file our reader takes and whose resolution it states may be decoded before the
+// application object exists: its picture then does not depend on the screen's defaults.
+TEST(PngDecoder, DecodesAloneOnlyTheLayoutItTakesWithAResolutionInMetres)
+{
+    const struct {
+        const char* file;
+        bool alone;
+    } cases[] = {
+        {"rgb8_filters_2835ppm.png", true}, {"rgb8_many_idat.png", true},   {"rgb8_no_resolution.png", false},
+        {"rgb8_aspect_only.png", false},    {"rgba8.png", false},            {"rgb16.png", false},
+        {"rgb8_interlaced.png", false},     {"rgb8_gamma.png", false},       {"rgb8_profile.png", false},
+        {"palette8.png", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PngDecoder::decodesAlone(layout(c.file)), c.alone) << c.file;
+        EXPECT_EQ(platform::DecodeAhead::decodesWithoutApplication(layout(c.file)), c.alone) << c.file;
+    }
+    EXPECT_FALSE(PngDecoder::decodesAlone(testenv::fixture(QStringLiteral("jpeg_truncated.jpg"))));
+    EXPECT_FALSE(PngDecoder::decodesAlone(QString()));
+    EXPECT_TRUE(platform::DecodeAhead::decodesWithoutApplication(testenv::fixture(QStringLiteral("jpeg_truncated.jpg"))));
+}
 
 // The interlaced file holds the same pixels as the plain one: Qt's reader of the one and ours of
 // the other agree (so the fixtures themselves are right).
