@@ -1,6 +1,7 @@
 #include "platform/imaging/Sharpen.h"
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/Processors.h"
 #include "platform/imaging/GraphicsMagick.h"
 
 #include <QColorSpace>
@@ -97,10 +98,10 @@ int bandMargin(double radius, double sigma)
 
 QImage Sharpen::sharpen(const QImage& picture, double radius, double sigma)
 {
-    // A window-sized picture is sharpened in bands at once, one a processor (up to eight), each on
-    // one thread of its own: the first paint waits for the slowest band.
+    // A window-sized picture is sharpened in bands at once, one a processor this process may run
+    // on (up to eight), each on one thread of its own: the first paint waits for the slowest band.
     const bool small = qint64(picture.width()) * picture.height() <= kOneThreadPixels;
-    const int processors = static_cast<int>(std::thread::hardware_concurrency());
+    const int processors = Processors::usable();
     return sharpenInBands(picture, radius, sigma, small ? std::max(1, std::min(kMostBands, processors)) : 1);
 }
 
