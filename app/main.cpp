@@ -4,7 +4,7 @@
 #include "platform/base/TerminationSignals.h"
 #include "platform/base/WorkerPool.h"
 #include "platform/imaging/DecodeAhead.h"
-#include "platform/imaging/GraphicsMagick.h"
+#include "platform/imaging/MagickModule.h"
 #include "platform/shell/Application.h"
 #include "platform/shell/LightStandardIcons.h"
 #include "platform/shell/SystemFonts.h"
@@ -20,12 +20,13 @@
 int main(int argc, char** argv)
 {
     // What the first paint needs and the first window does not wait for is loaded beside it: the
-    // font configuration (the window's first text) and GraphicsMagick (the sharpened picture).
+    // font configuration (the window's first text) and GraphicsMagick's module with its libraries
+    // (the sharpened picture), which the executable does not link.
     std::thread early;
     try {
         early = std::thread([] {
             platform::SystemFonts::loadConfiguration();
-            platform::GraphicsMagick::initialize();
+            platform::MagickModule::preload();
         });
     } catch (const std::system_error&) {
         // no thread to spare: each is loaded where it is first used

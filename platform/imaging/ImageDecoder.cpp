@@ -1,6 +1,7 @@
 #include "platform/imaging/ImageDecoder.h"
 
-#include "platform/imaging/GraphicsMagick.h"
+#include "platform/base/Exceptions.h"
+#include "platform/imaging/MagickModule.h"
 #include "platform/imaging/ImageHeader.h"
 #include "platform/imaging/JpegDecoder.h"
 #include "platform/imaging/MetadataReader.h"
@@ -14,8 +15,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTransform>
-
-#include <Magick++.h>
 
 #include <algorithm>
 #include <new>
@@ -84,25 +83,14 @@ Decoded decodeTiffWithMagick(const QString& path)
 {
     Decoded decoded;
     try {
-        GraphicsMagick::initialize();
-        Magick::Image image;
-        image.quiet(true);
-        image.subImage(0);
-        image.subRange(1);
-        {
-            // The read may take no more pixels than memory allows now; later work (sharpening a
-            // crop) keeps the fixed ceiling.
-            GraphicsMagick::limitPixels(PictureSizeLimit::maxPixels());
-            struct Restore {
-                ~Restore() { GraphicsMagick::limitPixels(PictureSizeLimit::kMaxPixels); }
-            } restore;
-            // The explicit coder: GraphicsMagick never guesses another type from the name.
-            image.read("TIFF:" + QFile::encodeName(path).toStdString());
-        }
-        const int orientation = static_cast<int>(image.orientation());
-        decoded.picture = upright(GraphicsMagick::pictureFromImage(image), orientation);
+        // The read may take no more pixels than memory allows now; later work (sharpening a crop)
+        // keeps the fixed ceiling.
+        int orientation = 1;
+        const QImage picture = MagickModule::functions().readTiff(path, PictureSizeLimit::maxPixels(), &orientation);
+        if (picture.isNull()) return decoded;
+        decoded.picture = upright(picture, orientation);
         decoded.quarterTurned = orientation >= 5 && orientation <= 8;
-    } catch (const Magick::Exception&) {
+    } catch (const GMErrorException&) {
         decoded.picture = QImage();
     } catch (const std::bad_alloc&) {
         decoded.picture = QImage();

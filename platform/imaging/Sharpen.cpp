@@ -2,11 +2,9 @@
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/Processors.h"
-#include "platform/imaging/GraphicsMagick.h"
+#include "platform/imaging/MagickModule.h"
 
 #include <QColorSpace>
-
-#include <Magick++.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,15 +37,15 @@ public:
         if (!engaged_) return;
         const std::lock_guard<std::mutex> lock(mutex());
         if (depth()++ == 0) {
-            saved() = MagickLib::GetMagickResourceLimit(MagickLib::ThreadsResource);
-            MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
+            saved() = MagickModule::functions().threadLimit();
+            MagickModule::functions().setThreadLimit(1);
         }
     }
     ~OneThread()
     {
         if (!engaged_) return;
         const std::lock_guard<std::mutex> lock(mutex());
-        if (--depth() == 0) MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, saved());
+        if (--depth() == 0) MagickModule::functions().setThreadLimit(saved());
     }
     OneThread(const OneThread&) = delete;
     OneThread& operator=(const OneThread&) = delete;
@@ -63,9 +61,9 @@ private:
         static int d = 0;
         return d;
     }
-    static MagickLib::magick_int64_t& saved()
+    static qint64& saved()
     {
-        static MagickLib::magick_int64_t limit = 0;
+        static qint64 limit = 0;
         return limit;
     }
     bool engaged_;
@@ -77,12 +75,9 @@ namespace {
 // thread (a worker's limit starts at the process default).
 QImage sharpenPiece(const QImage& picture, double radius, double sigma, bool limitThisThread)
 {
-    if (limitThisThread) MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
-    Magick::Image image = GraphicsMagick::imageFromPicture(picture);
-    image.quiet(true);
-    image.sharpen(radius, sigma);
-    QImage result = GraphicsMagick::pictureFromImage(image);
-    if (result.isNull()) throw GMErrorException(QStringLiteral("Not enough memory for the sharpened picture"));
+    QString error;
+    QImage result = MagickModule::functions().sharpen(picture, radius, sigma, limitThisThread, &error);
+    if (result.isNull()) throw GMErrorException(error);
     if (picture.depth() == 32 && result.format() != picture.format()) result.convertTo(picture.format());
     return result;
 }
@@ -122,7 +117,7 @@ QImage Sharpen::sharpenInBands(const QImage& picture, double radius, double sigm
     bands = std::max(1, std::min(bands, picture.height() / std::max(1, 4 * margin)));
     if (picture.depth() != 32) bands = 1;
     try {
-        GraphicsMagick::initialize(); // before the limit is read
+        MagickModule::functions(); // loaded and initialised before the limit is read
         // The copies into and out of GraphicsMagick run parallel loops of their own: the limit
         // covers them as well, or their idle threads spin beside the first paint.
         const OneThread oneThread(small || bands > 1);
@@ -164,8 +159,6 @@ QImage Sharpen::sharpenInBands(const QImage& picture, double radius, double sigm
         result.setDotsPerMeterY(picture.dotsPerMeterY());
         result.setColorSpace(picture.colorSpace());
         return result;
-    } catch (const Magick::Exception& error) {
-        throw GMErrorException(QString::fromLocal8Bit(error.what()));
     } catch (const std::bad_alloc&) {
         throw GMErrorException(QStringLiteral("Not enough memory for the sharpened picture"));
     }
