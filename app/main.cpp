@@ -19,14 +19,16 @@
 
 int main(int argc, char** argv)
 {
-    // What the first paint needs and the first window does not wait for is loaded beside it: the
-    // font configuration (the window's first text) and GraphicsMagick's module with its libraries
-    // (the sharpened picture), which the executable does not link.
+    // GraphicsMagick's module, which the first paint's sharpened picture needs, loads on a worker
+    // from the first moment: the executable does not link it, and loading it with its libraries
+    // takes longer than decoding a small picture.
+    platform::WorkerPool::run([] { platform::MagickModule::preload(); }, platform::WorkerPool::Priority::Normal);
+
+    // What the first window needs is loaded beside it: the font configuration (its first text).
     std::thread early;
     try {
         early = std::thread([] {
             platform::SystemFonts::loadConfiguration();
-            platform::MagickModule::preload();
         });
     } catch (const std::system_error&) {
         // no thread to spare: each is loaded where it is first used
