@@ -16,8 +16,11 @@
 // is user + system time of the child over the same span (wait4's rusage).
 //
 // Run: bench_launch [--runs N] [--only KEY[,KEY...]] (keys: empty 1mp 6mp 24mp 24mp-png 100mp) [--pin CPUS]
+//   [--compare OTHER_PIKSELORA]
 //   (default 7 runs; about 5 minutes). --pin 0,1 starts every program through taskset -c 0,1, so
 //   that Pikselora and its peers alike have two processors (the benchmark itself and Xvfb do not).
+//   --compare adds another build of the program (an earlier commit's) as one more contestant,
+//   interleaved with the rest, for a before-and-after figure from one run.
 // Before and after a change, both measured interleaved against the peers:
 //   build/bench/bench_launch --runs 7 && build/bench/bench_launch --runs 7 --pin 0,1
 #include "StripTiff.h"
@@ -400,10 +403,12 @@ int main(int argc, char** argv)
     int runs = 7;
     QString only;
     std::string pin;
+    std::string compare;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--only") == 0) only = QString::fromLocal8Bit(argv[i + 1]);
         if (std::strcmp(argv[i], "--pin") == 0) pin = argv[i + 1];
+        if (std::strcmp(argv[i], "--compare") == 0) compare = argv[i + 1];
     }
     const QString here = QCoreApplication::applicationDirPath();
     const QString pikselora = QDir(here).absoluteFilePath(QStringLiteral("../pikselora"));
@@ -480,6 +485,7 @@ int main(int argc, char** argv)
         {"pikselora", {QFile::encodeName(pikselora).toStdString()}},
         {"minimal Qt window", {QFile::encodeName(minimal).toStdString()}},
     };
+    if (!compare.empty()) contestants.push_back({"pikselora (compared)", {compare}});
     // feh in a window of Pikselora's size with the picture fitted into it; qimgv as it starts.
     if (!QStandardPaths::findExecutable(QStringLiteral("feh")).isEmpty())
         contestants.push_back({"feh", {"feh", "--geometry", "760x480", "--scale-down"}});
