@@ -5,7 +5,7 @@
 #include "platform/base/TerminationSignals.h"
 #include "platform/base/WorkerPool.h"
 #include "platform/imaging/DecodeAhead.h"
-#include "platform/imaging/GraphicsMagick.h"
+#include "platform/imaging/MagickModule.h"
 #include "platform/shell/Application.h"
 #include "platform/shell/LightStandardIcons.h"
 #include "platform/shell/SystemFonts.h"
@@ -18,15 +18,14 @@
 
 int ProgramStart::run(int argc, char** argv)
 {
-    // What the first paint needs and the first window does not wait for is loaded beside it: the
-    // font configuration (the window's first text) and GraphicsMagick (the sharpened picture).
-    // Should the job not have begun when they are first needed, each is loaded where it is used.
-    platform::WorkerPool::run(
-        [] {
-            platform::SystemFonts::loadConfiguration();
-            platform::GraphicsMagick::initialize();
-        },
-        platform::WorkerPool::Priority::Normal);
+    // GraphicsMagick's module, which the first paint's sharpened picture needs, loads on a worker
+    // from the first moment: the executable does not link it, and loading it with its libraries
+    // takes longer than decoding a small picture.
+    platform::WorkerPool::run([] { platform::MagickModule::preload(); }, platform::WorkerPool::Priority::Normal);
+
+    // What the first window needs is loaded beside it: the font configuration (its first text).
+    // Should the job not have begun when it is first needed, it is loaded where it is used.
+    platform::WorkerPool::run([] { platform::SystemFonts::loadConfiguration(); }, platform::WorkerPool::Priority::Normal);
 
     // Widget windows draw in software: no window needs an OpenGL visual, and choosing one loads
     // the GL driver stack (Mesa, LLVM) into every start. The map, the one view that could use
@@ -36,10 +35,10 @@ int ProgramStart::run(int argc, char** argv)
     // The first file named on the command line starts decoding before anything else, for the
     // canvas its window will open with: decoding, scaling and sharpening run while the program
     // connects to the display and builds its first window. Its window takes the result only when
-    // it is for that file and that canvas. Only a JPEG starts this early (its reader needs no
-    // plug-in of the framework, which is not set up yet); other files start once the application
-    // object exists. With an argument that may be one of Qt's own options the window decodes for
-    // itself.
+    // it is for that file and that canvas. Only a JPEG and the common PNG layout start this early
+    // (their readers need no plug-in of the framework, which is not set up yet); other files start
+    // once the application object exists. With an argument that may be one of Qt's own options the
+    // window decodes for itself.
     std::setlocale(LC_ALL, ""); // file names in the user's encoding, as the application reads them
     QString firstDocument;
     for (int i = 1; i < argc; ++i) {

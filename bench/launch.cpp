@@ -15,7 +15,14 @@
 // 300 ms, at most 5 s), then the mark is read and the program ended with SIGTERM and reaped. CPU
 // is user + system time of the child over the same span (wait4's rusage).
 //
-// Run: bench_launch [--runs N] [--only 1mp|24mp|100mp|empty]  (default 7 runs; about 3 minutes)
+// Run: bench_launch [--runs N] [--only KEY[,KEY...]] (keys: empty 1mp 6mp 24mp 24mp-png 100mp) [--pin CPUS]
+//   [--compare OTHER_PIKSELORA]
+//   (default 7 runs; about 5 minutes). --pin 0,1 starts every program through taskset -c 0,1, so
+//   that Pikselora and its peers alike have two processors (the benchmark itself and Xvfb do not).
+//   --compare adds another build of the program (an earlier commit's) as one more contestant,
+//   interleaved with the rest, for a before-and-after figure from one run.
+// Before and after a change, both measured interleaved against the peers:
+//   build/bench/bench_launch --runs 7 && build/bench/bench_launch --runs 7 --pin 0,1
 #include "StripTiff.h"
 #include "platform/imaging/JpegExporter.h"
 
@@ -125,6 +132,18 @@ bool writeJpeg(const QString& path, int width, int height)
     exporter.verticalResolution = 300;
     exporter.picture = picture;
     return exporter.exportFile();
+}
+
+// An 8-bit RGB PNG at Qt's default compression, as an editor saves a photograph.
+bool writePng(const QString& path, int width, int height)
+{
+    const Scene scene(width, height);
+    QImage picture(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        uchar* line = picture.scanLine(y);
+        for (int x = 0; x < width; ++x) scene.pixel(x, y, line + 3 * x);
+    }
+    return picture.save(path, "PNG");
 }
 
 // An uncompressed 8-bit RGB TIFF written strip by strip, as a scanner writes one.
@@ -384,9 +403,13 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     int runs = 7;
     QString only;
+    std::string pin;
+    std::string compare;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--only") == 0) only = QString::fromLocal8Bit(argv[i + 1]);
+        if (std::strcmp(argv[i], "--pin") == 0) pin = argv[i + 1];
+        if (std::strcmp(argv[i], "--compare") == 0) compare = argv[i + 1];
     }
     const QString here = QCoreApplication::applicationDirPath();
     const QString pikselora = QDir(here).absoluteFilePath(QStringLiteral("../pikselora"));
@@ -403,16 +426,18 @@ int main(int argc, char** argv)
     struct Scenario {
         QString key, title, file;
         int width, height;
-        bool tiff;
+        enum Kind { Jpeg, Png, Tiff } kind;
     };
     std::vector<Scenario> scenarios = {
-        {QStringLiteral("empty"), QStringLiteral("no picture: exec to the first window"), QString(), 0, 0, false},
-        {QStringLiteral("1mp"), QStringLiteral("1-megapixel JPEG (1250 x 800, q90)"), QStringLiteral("1mp/photo.jpg"), 1250, 800, false},
-        {QStringLiteral("24mp"), QStringLiteral("24-megapixel JPEG (6000 x 4000, q90)"), QStringLiteral("24mp/photo.jpg"), 6000, 4000, false},
-        {QStringLiteral("100mp"), QStringLiteral("100-megapixel TIFF (10000 x 10000 RGB, uncompressed)"), QStringLiteral("100mp/scan.tif"), 10000, 10000, true},
+        {QStringLiteral("empty"), QStringLiteral("no picture: exec to the first window"), QString(), 0, 0, Scenario::Jpeg},
+        {QStringLiteral("1mp"), QStringLiteral("1-megapixel JPEG (1250 x 800, q90)"), QStringLiteral("1mp/photo.jpg"), 1250, 800, Scenario::Jpeg},
+        {QStringLiteral("6mp"), QStringLiteral("6-megapixel JPEG (3000 x 2000, q90)"), QStringLiteral("6mp/photo.jpg"), 3000, 2000, Scenario::Jpeg},
+        {QStringLiteral("24mp"), QStringLiteral("24-megapixel JPEG (6000 x 4000, q90)"), QStringLiteral("24mp/photo.jpg"), 6000, 4000, Scenario::Jpeg},
+        {QStringLiteral("24mp-png"), QStringLiteral("24-megapixel PNG (6000 x 4000 RGB, 8 bits)"), QStringLiteral("24mp-png/photo.png"), 6000, 4000, Scenario::Png},
+        {QStringLiteral("100mp"), QStringLiteral("100-megapixel TIFF (10000 x 10000 RGB, uncompressed)"), QStringLiteral("100mp/scan.tif"), 10000, 10000, Scenario::Tiff},
     };
     if (!only.isEmpty()) {
-        scenarios.erase(std::remove_if(scenarios.begin(), scenarios.end(), [&](const Scenario& s) { return s.key != only; }),
+        scenarios.erase(std::remove_if(scenarios.begin(), scenarios.end(), [&](const Scenario& s) { return !only.split(QLatin1Char(',')).contains(s.key); }),
                         scenarios.end());
     }
     for (Scenario& s : scenarios) {
@@ -420,7 +445,9 @@ int main(int argc, char** argv)
         const QString path = folder.filePath(s.file);
         QDir().mkpath(QFileInfo(path).absolutePath());
         const Clock::time_point t = Clock::now();
-        const bool ok = s.tiff ? writeTiff(path, s.width, s.height) : writeJpeg(path, s.width, s.height);
+        const bool ok = s.kind == Scenario::Tiff ? writeTiff(path, s.width, s.height)
+                        : s.kind == Scenario::Png ? writePng(path, s.width, s.height)
+                                                  : writeJpeg(path, s.width, s.height);
         if (!ok) {
             std::fprintf(stderr, "could not write %s\n", qPrintable(path));
             return 1;
@@ -459,11 +486,16 @@ int main(int argc, char** argv)
         {"pikselora", {QFile::encodeName(pikselora).toStdString()}},
         {"minimal Qt window", {QFile::encodeName(minimal).toStdString()}},
     };
+    if (!compare.empty()) contestants.push_back({"pikselora (compared)", {compare}});
     // feh in a window of Pikselora's size with the picture fitted into it; qimgv as it starts.
     if (!QStandardPaths::findExecutable(QStringLiteral("feh")).isEmpty())
         contestants.push_back({"feh", {"feh", "--geometry", "760x480", "--scale-down"}});
     if (!QStandardPaths::findExecutable(QStringLiteral("qimgv")).isEmpty()) contestants.push_back({"qimgv", {"qimgv"}});
 
+    if (!pin.empty()) {
+        for (Contestant& c : contestants) c.arguments.insert(c.arguments.begin(), {"taskset", "-c", pin});
+        std::printf("every program runs on processors %s (taskset -c)\n", pin.c_str());
+    }
     std::printf("load average at start: %.1f on %d CPUs; %d interleaved runs after one warm-up each\n", loadAverage(),
                 QThread::idealThreadCount(), runs);
     for (const Scenario& s : scenarios) {

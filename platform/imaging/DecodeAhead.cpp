@@ -1,6 +1,7 @@
 #include "platform/imaging/DecodeAhead.h"
 
 #include "platform/base/WorkerPool.h"
+#include "platform/imaging/PngDecoder.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -135,8 +136,10 @@ bool DecodeAhead::decodesWithoutApplication(const QString& path)
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
     const QByteArray start = file.read(3);
-    return start.size() == 3 && static_cast<unsigned char>(start[0]) == 0xFF && static_cast<unsigned char>(start[1]) == 0xD8
-           && static_cast<unsigned char>(start[2]) == 0xFF;
+    if (start.size() == 3 && static_cast<unsigned char>(start[0]) == 0xFF && static_cast<unsigned char>(start[1]) == 0xD8
+        && static_cast<unsigned char>(start[2]) == 0xFF)
+        return true;
+    return PngDecoder::decodesAlone(path);
 }
 
 bool DecodeAhead::finished()

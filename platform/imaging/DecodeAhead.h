@@ -30,7 +30,8 @@ public:
     // Whether a decode ahead of path was started and not yet taken or dropped.
     static bool isPendingFor(const QString& path);
     // Whether path is a file that can be decoded ahead before the application object exists: a
-    // JPEG, which this program's own reader decodes without any of the framework's plug-ins.
+    // JPEG, or a PNG that PngDecoder decodes alone (see decodesAlone), which this program's own
+    // readers decode without any of the framework's plug-ins.
     static bool decodesWithoutApplication(const QString& path);
     // Whether the decode ahead has finished (also when there is none).
     static bool finished();

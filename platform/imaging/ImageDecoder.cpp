@@ -1,10 +1,12 @@
 #include "platform/imaging/ImageDecoder.h"
 
-#include "platform/imaging/GraphicsMagick.h"
+#include "platform/base/Exceptions.h"
+#include "platform/imaging/MagickModule.h"
 #include "platform/imaging/ImageHeader.h"
 #include "platform/imaging/JpegDecoder.h"
 #include "platform/imaging/MetadataReader.h"
 #include "platform/imaging/PictureSizeLimit.h"
+#include "platform/imaging/PngDecoder.h"
 #include "platform/imaging/QuietImageWarnings.h"
 #include "platform/imaging/ReducedTiffReader.h"
 #include "platform/imaging/UnmappedFile.h"
@@ -13,8 +15,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTransform>
-
-#include <Magick++.h>
 
 #include <algorithm>
 #include <new>
@@ -83,25 +83,14 @@ Decoded decodeTiffWithMagick(const QString& path)
 {
     Decoded decoded;
     try {
-        GraphicsMagick::initialize();
-        Magick::Image image;
-        image.quiet(true);
-        image.subImage(0);
-        image.subRange(1);
-        {
-            // The read may take no more pixels than memory allows now; later work (sharpening a
-            // crop) keeps the fixed ceiling.
-            GraphicsMagick::limitPixels(PictureSizeLimit::maxPixels());
-            struct Restore {
-                ~Restore() { GraphicsMagick::limitPixels(PictureSizeLimit::kMaxPixels); }
-            } restore;
-            // The explicit coder: GraphicsMagick never guesses another type from the name.
-            image.read("TIFF:" + QFile::encodeName(path).toStdString());
-        }
-        const int orientation = static_cast<int>(image.orientation());
-        decoded.picture = upright(GraphicsMagick::pictureFromImage(image), orientation);
+        // The read may take no more pixels than memory allows now; later work (sharpening a crop)
+        // keeps the fixed ceiling.
+        int orientation = 1;
+        const QImage picture = MagickModule::functions().readTiff(path, PictureSizeLimit::maxPixels(), &orientation);
+        if (picture.isNull()) return decoded;
+        decoded.picture = upright(picture, orientation);
         decoded.quarterTurned = orientation >= 5 && orientation <= 8;
-    } catch (const Magick::Exception&) {
+    } catch (const GMErrorException&) {
         decoded.picture = QImage();
     } catch (const std::bad_alloc&) {
         decoded.picture = QImage();
@@ -226,6 +215,11 @@ Decoded decodeWhole(const QString& path, const ImageHeader& header)
     // picture for planes stored separately: those go to GraphicsMagick directly.
     const bool qtMisreads = tiff && header.separatePlanes && header.depth != 8;
     Decoded decoded;
+    // The common PNG layout is decoded faster by our own reader, which gives Qt's picture; the rest
+    // (and every damaged file) goes through Qt's.
+    if (header.container == ImageHeader::Container::Png
+        && PngDecoder::decode(path, &decoded.picture) == PngDecoder::Outcome::Decoded)
+        return decoded;
     if (!qtMisreads) decoded = decodeWithQt(path, tiff);
     if (decoded.picture.isNull() && tiff) decoded = decodeTiffWithMagick(path);
     return decoded;

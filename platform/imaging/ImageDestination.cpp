@@ -1,17 +1,17 @@
 #include "platform/imaging/ImageDestination.h"
 
+#include "platform/base/Exceptions.h"
 #include "platform/base/SafeFileDevice.h"
 #include "platform/base/SafeFileWriter.h"
 #include "platform/base/SystemLog.h"
-#include "platform/imaging/GraphicsMagick.h"
 #include "platform/imaging/ImageTransforms.h"
+#include "platform/imaging/MagickModule.h"
 #include "platform/imaging/PictureView.h"
 #include "platform/imaging/TiffPicture.h"
 
 #include <QFile>
 #include <QImageWriter>
 
-#include <Magick++.h>
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
@@ -114,23 +114,15 @@ bool writeTiff(const QImage& picture, SafeFileWriter& file, double dpiX, double 
 
 bool writeGif(const QImage& image, SafeFileWriter& file, QString* error)
 {
-    Magick::Blob encoded;
+    QByteArray encoded;
     try {
-        Magick::Image picture = GraphicsMagick::imageFromPicture(image);
-        picture.quiet(true);
-        picture.magick("GIF");
-        picture.write(&encoded);
-    } catch (const Magick::Warning&) {
-        // A warning still leaves an encoded picture.
-    } catch (const std::exception& e) {
-        *error = QString::fromLocal8Bit(e.what());
+        encoded = MagickModule::functions().encodeGif(image, error);
+    } catch (const GMErrorException& e) {
+        *error = e.message();
         return false;
     }
-    if (encoded.length() == 0) {
-        *error = QStringLiteral("The picture could not be encoded");
-        return false;
-    }
-    if (!file.write(encoded.data(), static_cast<qint64>(encoded.length()))) {
+    if (encoded.isEmpty()) return false;
+    if (!file.write(encoded.constData(), encoded.size())) {
         *error = file.errorText();
         return false;
     }

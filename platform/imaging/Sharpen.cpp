@@ -1,13 +1,11 @@
 #include "platform/imaging/Sharpen.h"
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/Processors.h"
 #include "platform/base/WorkerPool.h"
-#include "platform/imaging/GraphicsMagick.h"
+#include "platform/imaging/MagickModule.h"
 
 #include <QColorSpace>
-#include <QThread>
-
-#include <Magick++.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,15 +35,15 @@ public:
         if (!engaged_) return;
         const std::lock_guard<std::mutex> lock(mutex());
         if (depth()++ == 0) {
-            saved() = MagickLib::GetMagickResourceLimit(MagickLib::ThreadsResource);
-            MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
+            saved() = MagickModule::functions().threadLimit();
+            MagickModule::functions().setThreadLimit(1);
         }
     }
     ~OneThread()
     {
         if (!engaged_) return;
         const std::lock_guard<std::mutex> lock(mutex());
-        if (--depth() == 0) MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, saved());
+        if (--depth() == 0) MagickModule::functions().setThreadLimit(saved());
     }
     OneThread(const OneThread&) = delete;
     OneThread& operator=(const OneThread&) = delete;
@@ -61,9 +59,9 @@ private:
         static int d = 0;
         return d;
     }
-    static MagickLib::magick_int64_t& saved()
+    static qint64& saved()
     {
-        static MagickLib::magick_int64_t limit = 0;
+        static qint64 limit = 0;
         return limit;
     }
     bool engaged_;
@@ -75,12 +73,9 @@ namespace {
 // thread (a worker's limit starts at the process default).
 QImage sharpenPiece(const QImage& picture, double radius, double sigma, bool limitThisThread)
 {
-    if (limitThisThread) MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
-    Magick::Image image = GraphicsMagick::imageFromPicture(picture);
-    image.quiet(true);
-    image.sharpen(radius, sigma);
-    QImage result = GraphicsMagick::pictureFromImage(image);
-    if (result.isNull()) throw GMErrorException(QStringLiteral("Not enough memory for the sharpened picture"));
+    QString error;
+    QImage result = MagickModule::functions().sharpen(picture, radius, sigma, limitThisThread, &error);
+    if (result.isNull()) throw GMErrorException(error);
     if (picture.depth() == 32 && result.format() != picture.format()) result.convertTo(picture.format());
     return result;
 }
@@ -96,11 +91,11 @@ int bandMargin(double radius, double sigma)
 
 QImage Sharpen::sharpen(const QImage& picture, double radius, double sigma)
 {
-    // A window-sized picture is sharpened in bands at once, one a processor (up to eight), shared
-    // out between the calling thread and workers of the pool: the first paint waits for the
-    // slowest band.
+    // A window-sized picture is sharpened in bands at once, one a processor this process may run
+    // on (up to eight), shared out between the calling thread and workers of the pool: the first
+    // paint waits for the slowest band.
     const bool small = qint64(picture.width()) * picture.height() <= kOneThreadPixels;
-    const int processors = QThread::idealThreadCount();
+    const int processors = Processors::usable();
     return sharpenInBands(picture, radius, sigma, small ? std::max(1, std::min(kMostBands, processors)) : 1);
 }
 
@@ -121,7 +116,7 @@ QImage Sharpen::sharpenInBands(const QImage& picture, double radius, double sigm
     bands = std::max(1, std::min(bands, picture.height() / std::max(1, 4 * margin)));
     if (picture.depth() != 32) bands = 1;
     try {
-        GraphicsMagick::initialize(); // before the limit is read
+        MagickModule::functions(); // loaded and initialised before the limit is read
         // The copies into and out of GraphicsMagick run parallel loops of their own: the limit
         // covers them as well, or their idle threads spin beside the first paint.
         const OneThread oneThread(small || bands > 1);
@@ -152,8 +147,6 @@ QImage Sharpen::sharpenInBands(const QImage& picture, double radius, double sigm
         result.setDotsPerMeterY(picture.dotsPerMeterY());
         result.setColorSpace(picture.colorSpace());
         return result;
-    } catch (const Magick::Exception& error) {
-        throw GMErrorException(QString::fromLocal8Bit(error.what()));
     } catch (const std::bad_alloc&) {
         throw GMErrorException(QStringLiteral("Not enough memory for the sharpened picture"));
     }

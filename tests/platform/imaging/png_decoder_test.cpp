@@ -1,0 +1,170 @@
+// Our PNG reader against Qt's: for every layout and every kind of damage in
+// tests/data/png_layouts (made by make_png_layouts.py there), the picture the platform decode gives
+// is the one it gave when Qt's reader read every PNG, and it fails where that failed.
+#include "platform/imaging/DecodeAhead.h"
+#include "platform/imaging/ImageDecoder.h"
+#include "platform/imaging/PngDecoder.h"
+#include "support/TestEnvironment.h"
+
+#include <QColorSpace>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using platform::ImageDecoder;
+using platform::PngDecoder;
+
+namespace {
+
+QString layout(const char* name)
+{
+    return testenv::fixture(QStringLiteral("png_layouts/") + QString::fromLatin1(name));
+}
+
+QImage readWithQt(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QImage image;
+    if (!reader.read(&image)) return QImage();
+    return image;
+}
+
+// Everything of a picture that the rest of the program reads.
+void expectSamePicture(const QImage& ours, const QImage& qts)
+{
+    ASSERT_FALSE(qts.isNull());
+    ASSERT_FALSE(ours.isNull());
+    EXPECT_EQ(ours.format(), qts.format());
+    EXPECT_EQ(ours.size(), qts.size());
+    EXPECT_EQ(ours.dotsPerMeterX(), qts.dotsPerMeterX());
+    EXPECT_EQ(ours.dotsPerMeterY(), qts.dotsPerMeterY());
+    EXPECT_EQ(ours.offset(), qts.offset());
+    EXPECT_EQ(ours.colorSpace(), qts.colorSpace());
+    EXPECT_EQ(ours.textKeys(), qts.textKeys());
+    for (int y = 0; y < qts.height(); ++y) {
+        ASSERT_EQ(0, memcmp(ours.constScanLine(y), qts.constScanLine(y), static_cast<size_t>(qts.width()) * 4))
+            << "row " << y;
+    }
+}
+
+struct Case {
+    const char* file;
+    bool ours;          // our reader decodes it (else it leaves it to Qt's)
+    bool qtReads;       // Qt's reader gives a picture
+};
+
+class PngLayouts : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PngLayouts, OursGivesQtsPictureOrLeavesTheFileToIt)
+{
+    const Case c = GetParam();
+    const QString path = layout(c.file);
+    ASSERT_TRUE(QFile::exists(path)) << c.file;
+    const QImage qts = readWithQt(path);
+    EXPECT_EQ(!qts.isNull(), c.qtReads) << "the fixture is not what its name says";
+
+    QImage ours;
+    const PngDecoder::Outcome outcome = PngDecoder::decode(path, &ours);
+    EXPECT_EQ(outcome == PngDecoder::Outcome::Decoded, c.ours);
+    if (outcome == PngDecoder::Outcome::Decoded) expectSamePicture(ours, qts);
+    else EXPECT_TRUE(ours.isNull());
+}
+
+TEST_P(PngLayouts, ThePlatformDecodeGivesQtsPictureInTheProgramsFormat)
+{
+    const Case c = GetParam();
+    const QString path = layout(c.file);
+    const platform::DecodedImage decoded = ImageDecoder::decode(path);
+    QImage qts = readWithQt(path);
+    ASSERT_EQ(decoded.picture.isNull(), qts.isNull()) << "a damaged file fails where it failed before";
+    if (qts.isNull()) return;
+    if (qts.format() != QImage::Format_RGB32 && qts.format() != QImage::Format_ARGB32)
+        qts.convertTo(qts.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    EXPECT_EQ(decoded.picture.format(), qts.format());
+    EXPECT_EQ(decoded.picture, qts);
+    EXPECT_EQ(decoded.picture.dotsPerMeterX(), qts.dotsPerMeterX());
+    EXPECT_EQ(decoded.fullSize, qts.size());
+    EXPECT_FALSE(decoded.reduced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PngLayouts,
+    ::testing::Values(Case{"rgb8_filters_2835ppm.png", true, true}, Case{"rgb8_no_resolution.png", true, true},
+                      Case{"rgb8_aspect_only.png", true, true}, Case{"rgb8_many_idat.png", true, true},
+                      Case{"rgb8_one_pixel.png", true, true}, Case{"rgb8_one_column_paeth.png", true, true},
+                      Case{"rgba8.png", false, true}, Case{"rgb16.png", false, true}, Case{"grey8.png", false, true},
+                      Case{"grey_alpha8.png", false, true}, Case{"grey_alpha16.png", false, true},
+                      Case{"palette8.png", false, true}, Case{"rgb8_interlaced.png", false, true},
+                      Case{"rgb8_transparent_colour.png", false, true}, Case{"rgb8_gamma.png", false, true},
+                      Case{"rgb8_srgb.png", false, true}, Case{"rgb8_profile.png", false, true},
+                      Case{"rgb8_text.png", false, true}, Case{"rgb8_truncated.png", false, false},
+                      Case{"rgb8_no_end.png", false, false}, Case{"rgb8_bad_crc.png", false, false},
+                      Case{"rgb8_bad_filter.png", false, false}, Case{"rgb8_short_stream.png", false, false},
+                      Case{"rgb8_long_stream.png", false, true}, Case{"rgb8_unknown_critical_chunk.png", false, false}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        std::string name = info.param.file;
+        for (char& ch : name)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+// Only a file our reader takes and whose resolution it states may be decoded before the
+// application object exists: its picture then does not depend on the screen's defaults.
+TEST(PngDecoder, DecodesAloneOnlyTheLayoutItTakesWithAResolutionInMetres)
+{
+    const struct {
+        const char* file;
+        bool alone;
+    } cases[] = {
+        {"rgb8_filters_2835ppm.png", true}, {"rgb8_many_idat.png", true},   {"rgb8_no_resolution.png", false},
+        {"rgb8_aspect_only.png", false},    {"rgba8.png", false},            {"rgb16.png", false},
+        {"rgb8_interlaced.png", false},     {"rgb8_gamma.png", false},       {"rgb8_profile.png", false},
+        {"palette8.png", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PngDecoder::decodesAlone(layout(c.file)), c.alone) << c.file;
+        EXPECT_EQ(platform::DecodeAhead::decodesWithoutApplication(layout(c.file)), c.alone) << c.file;
+    }
+    EXPECT_FALSE(PngDecoder::decodesAlone(testenv::fixture(QStringLiteral("jpeg_truncated.jpg"))));
+    EXPECT_FALSE(PngDecoder::decodesAlone(QString()));
+    EXPECT_TRUE(platform::DecodeAhead::decodesWithoutApplication(testenv::fixture(QStringLiteral("jpeg_truncated.jpg"))));
+}
+
+// The interlaced file holds the same pixels as the plain one: Qt's reader of the one and ours of
+// the other agree (so the fixtures themselves are right).
+TEST(PngDecoder, InterlacedAndPlainFixturesHoldTheSamePixels)
+{
+    QImage plain;
+    ASSERT_EQ(PngDecoder::decode(layout("rgb8_no_resolution.png"), &plain), PngDecoder::Outcome::Decoded);
+    EXPECT_EQ(plain, readWithQt(layout("rgb8_interlaced.png")));
+}
+
+TEST(PngDecoder, AMissingOrUnreadableFileIsLeftToQtsReader)
+{
+    QImage picture(2, 2, QImage::Format_RGB32);
+    EXPECT_EQ(PngDecoder::decode(QStringLiteral("/nonexistent/none.png"), &picture), PngDecoder::Outcome::NotHandled);
+    EXPECT_TRUE(picture.isNull());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(QFile::copy(testenv::fixture(QStringLiteral("jpeg_truncated.jpg")), path));
+    EXPECT_EQ(PngDecoder::decode(path, &picture), PngDecoder::Outcome::NotHandled);
+}
+
+// A picture decoded into memory of its own behaves as any other: a copy that is changed leaves the
+// decoded one as it was.
+TEST(PngDecoder, ThePictureIsAnOrdinaryImplicitlySharedImage)
+{
+    QImage picture;
+    ASSERT_EQ(PngDecoder::decode(layout("rgb8_filters_2835ppm.png"), &picture), PngDecoder::Outcome::Decoded);
+    const QRgb before = picture.pixel(3, 3);
+    QImage copy = picture;
+    copy.setPixel(3, 3, qRgb(1, 2, 3));
+    EXPECT_EQ(picture.pixel(3, 3), before);
+    EXPECT_EQ(copy.pixel(3, 3), qRgb(1, 2, 3));
+}
+
+} // namespace
