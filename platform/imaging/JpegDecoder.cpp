@@ -1,6 +1,7 @@
 #include "platform/imaging/JpegDecoder.h"
 
 #include "platform/base/WorkerPool.h"
+#include "platform/imaging/MappedPicture.h"
 #include "platform/imaging/PictureSizeLimit.h"
 
 #include <QFile>
@@ -127,18 +128,6 @@ JpegDecoder::Outcome readRows(Decompressor& d, QImage& picture)
     return JpegDecoder::Outcome::Decoded;
 }
 
-struct MappedPixels {
-    void* address;
-    std::size_t length;
-};
-
-void unmapPixels(void* info)
-{
-    auto* pixels = static_cast<MappedPixels*>(info);
-    munmap(pixels->address, pixels->length);
-    delete pixels;
-}
-
 // A large picture lives in an anonymous mapping of its own, so that its pages can be mapped in
 // ahead of the decoder (below) and go back to the system as soon as the last copy of the picture
 // goes. Huge pages are not asked for: after other programs have churned memory, the kernel may
@@ -150,17 +139,8 @@ QImage allocatePicture(int width, int height)
     const std::size_t bytes = bytesPerLine * static_cast<std::size_t>(height);
     if (bytes < kMappedPictureBytes || bytes > static_cast<std::size_t>(INT_MAX))
         return QImage(width, height, QImage::Format_RGB32);
-    const std::size_t length = bytes;
-    void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (address == MAP_FAILED) return QImage(width, height, QImage::Format_RGB32);
-    auto* info = new (std::nothrow) MappedPixels{address, length};
-    if (!info) {
-        munmap(address, length);
-        return QImage();
-    }
-    QImage picture(static_cast<uchar*>(address), width, height, static_cast<int>(bytesPerLine),
-                   QImage::Format_RGB32, unmapPixels, info);
-    if (picture.isNull()) unmapPixels(info);
+    QImage picture = mappedPicture(width, height, bytes);
+    if (picture.isNull()) return QImage(width, height, QImage::Format_RGB32);
     return picture;
 }
 

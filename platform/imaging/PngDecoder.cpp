@@ -1,10 +1,10 @@
 #include "platform/imaging/PngDecoder.h"
 
+#include "platform/imaging/MappedPicture.h"
+
 #include <QFile>
 
 #include <libdeflate.h>
-
-#include <sys/mman.h>
 
 #include <climits>
 #include <cstdint>
@@ -99,18 +99,6 @@ bool readLayout(QByteArray& file, Layout* layout)
     }
     layout->compressedBytes = gathered;
     return true;
-}
-
-struct MappedPixels {
-    void* address;
-    std::size_t length;
-};
-
-void unmapPixels(void* info)
-{
-    auto* pixels = static_cast<MappedPixels*>(info);
-    munmap(pixels->address, pixels->length);
-    delete pixels;
 }
 
 // Undoes one row's filter (8-bit samples, bpp bytes a pixel) into current, above being the row
@@ -217,20 +205,9 @@ PngDecoder::Outcome PngDecoder::decode(const QString& path, QImage* picture)
         // bytes a pixel) are inflated into its far end. Writing row y's four-byte pixels never
         // reaches row y + 1's filtered bytes, so the rows are unfiltered in place, front to back.
         const std::size_t length = bytesPerLine * height + height;
-        void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (address == MAP_FAILED) return Outcome::NotHandled;
-        auto* mapped = new (std::nothrow) MappedPixels{address, length};
-        if (!mapped) {
-            munmap(address, length);
-            return Outcome::NotHandled;
-        }
-        QImage image(static_cast<uchar*>(address), static_cast<int>(width), static_cast<int>(height),
-                     static_cast<int>(bytesPerLine), QImage::Format_RGB32, unmapPixels, mapped);
-        if (image.isNull()) {
-            unmapPixels(mapped);
-            return Outcome::NotHandled;
-        }
-        uchar* const bits = static_cast<uchar*>(address);
+        QImage image = mappedPicture(static_cast<int>(width), static_cast<int>(height), length);
+        if (image.isNull()) return Outcome::NotHandled;
+        uchar* const bits = image.bits();
         uchar* const source = bits + length - filtered;
 
         {

@@ -279,11 +279,7 @@ TEST(ProgramRunsWithDamagedPreferences, StartsAndEndsPromptly)
         QElapsedTimer clock;
         clock.start();
         const testenv::ProgramOutcome run = testenv::runProgramUntilReady(config.path());
-        ASSERT_TRUE(run.started);
-        ASSERT_TRUE(run.announcedReady) << run.standardOutput.toStdString();
-        ASSERT_TRUE(run.finished);
-        EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
-        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_NO_FATAL_FAILURE(testenv::expectEndedNormally(run));
         EXPECT_LT(clock.elapsed(), 2 * kPromptMs);
         QSettings written(ini, QSettings::IniFormat);
         if (contents.size() > platform::PreferenceStore::kLargestFileBytes) {

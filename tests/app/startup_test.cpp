@@ -290,11 +290,7 @@ TEST(ProgramRuns, StoredValuesRoundTripAcrossTwoRuns)
     auto runOnce = [&] {
         // Once start-up has finished (the program says so), end the session the way a desktop does.
         const testenv::ProgramOutcome run = testenv::runProgramUntilReady(config.path());
-        ASSERT_TRUE(run.started);
-        ASSERT_TRUE(run.announcedReady) << run.standardOutput.toStdString();
-        ASSERT_TRUE(run.finished);
-        EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
-        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_NO_FATAL_FAILURE(testenv::expectEndedNormally(run));
     };
     runOnce();
     {
@@ -328,13 +324,8 @@ TEST(ProgramRuns, QuitDuringTheWholeDecodeOfALargeTiffEndsNormally)
     for (int attempt = 0; attempt < 5; ++attempt) {
         SCOPED_TRACE(attempt);
         const testenv::ProgramOutcome run = testenv::runProgramUntilReady(config.path(), {large}, false);
-        ASSERT_TRUE(run.started);
-        ASSERT_TRUE(run.announcedReady) << run.standardOutput.toStdString();
-        ASSERT_TRUE(run.finished);
-        const QByteArray& errors = run.standardError;
-        EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << errors.toStdString();
-        EXPECT_EQ(run.exitCode, 0) << errors.toStdString();
-        EXPECT_FALSE(errors.contains("QMutex")) << errors.toStdString();
+        ASSERT_NO_FATAL_FAILURE(testenv::expectEndedNormally(run));
+        EXPECT_FALSE(run.standardError.contains("QMutex")) << run.standardError.toStdString();
     }
 }
 

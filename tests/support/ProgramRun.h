@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 namespace testenv {
 
 // How a run of the real program ended.
@@ -52,6 +54,17 @@ inline ProgramOutcome runProgramUntilReady(const QString& configHome, const QStr
     outcome.exitCode = program.exitCode();
     if (!forwardErrors) outcome.standardError = program.readAllStandardError();
     return outcome;
+}
+
+// The run started, said it was ready, and ended by itself with status 0 after the session ended.
+// Call it inside ASSERT_NO_FATAL_FAILURE: a run that never started or never finished ends the test.
+inline void expectEndedNormally(const ProgramOutcome& run)
+{
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.announcedReady) << run.standardOutput.toStdString();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
 }
 
 } // namespace testenv

@@ -5,6 +5,7 @@
 #include "platform/imaging/ImageDecoder.h"
 #include "platform/imaging/JpegDecoder.h"
 #include "platform/imaging/PictureSizeLimit.h"
+#include "support/DeclaredSizeJpeg.h"
 #include "support/TestEnvironment.h"
 
 #include <QBuffer>
@@ -73,25 +74,6 @@ TEST(PictureSizeLimit, ReadsMemAvailableFromMeminfo)
     EXPECT_EQ(PictureSizeLimit::parseMemAvailable("MemAvailable: lots\n"), -1);
     EXPECT_EQ(PictureSizeLimit::parseMemAvailable(""), -1);
     EXPECT_GT(PictureSizeLimit::availableMemory(), 0);  // Linux always reports it
-}
-
-// A baseline JPEG of 16 × 16 pixels whose frame header then declares width × height.
-QByteArray jpegDeclaring(int width, int height)
-{
-    QImage picture(16, 16, QImage::Format_RGB32);
-    picture.fill(qRgb(200, 40, 40));
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    if (!writer.write(picture)) return QByteArray();
-    QByteArray bytes = buffer.data();
-    const int sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
-    if (sof < 0) return QByteArray();
-    bytes[sof + 5] = static_cast<char>(height >> 8);
-    bytes[sof + 6] = static_cast<char>(height & 0xff);
-    bytes[sof + 7] = static_cast<char>(width >> 8);
-    bytes[sof + 8] = static_cast<char>(width & 0xff);
-    return bytes;
 }
 
 // An uncompressed 8-bit grey TIFF of width × height pixels, one row per strip, whose strips all
