@@ -1,0 +1,202 @@
+// Built with floating-point contraction off (see CMakeLists.txt): the library's sums are plain
+// products and additions, each rounded, and a fused multiply-add would round differently.
+#include "platform/imaging/SharpenFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+// The constants of the library's Q16 build, as it writes them.
+constexpr double kPi = 3.14159265358979323846264338327950288419716939937510;
+constexpr double kSqrt2Pi = 2.50662827463100024161235523934010416269302368164062;
+constexpr double kEpsilon = 1.0e-12;
+constexpr double kMaxLevel = 65535.0;
+// The unit roundoff of single precision.
+constexpr double kFloatRoundoff = 1.0 / 16777216.0;
+
+// The library's kernel width for a radius of 0: where the one-dimensional Gaussian falls below one
+// 16-bit level.
+int kernelWidth(double radius, double sigma)
+{
+    if (radius > 0.0) return static_cast<int>(2.0 * std::ceil(radius) + 1.0);
+    double epsilon = 1.0 / kMaxLevel;
+    if (epsilon < kEpsilon) epsilon = kEpsilon;
+    long width = 5;
+    for (;;) {
+        double normalize = 0.0;
+        for (long u = -width / 2; u <= width / 2; u++)
+            normalize += std::exp(-(static_cast<double>(u) * u) / (2.0 * sigma * sigma)) / (kSqrt2Pi * sigma);
+        const long u = width / 2;
+        const double value = std::exp(-(static_cast<double>(u) * u) / (2.0 * sigma * sigma)) / (kSqrt2Pi * sigma) / normalize;
+        if (value < epsilon) break;
+        width += 2;
+    }
+    return static_cast<int>(width - 2);
+}
+
+// The 16-bit level the library stores for a channel's sum.
+inline unsigned levelOf(float sum)
+{
+    return sum < 0.0f ? 0u : sum > 65535.0f ? 65535u : static_cast<unsigned>(static_cast<std::uint16_t>(sum + 0.5f));
+}
+
+// The 8-bit output of channel ch (0 blue, 1 green, 2 red, 3 alpha) for a sum: the library holds
+// alpha as opacity and writes it back as 255 less the opacity's level.
+inline unsigned outputOf(float sum, int ch)
+{
+    const unsigned level = levelOf(sum);
+    return ch == 3 ? (65535u - level) / 257u : level / 257u;
+}
+
+// A channel's 16-bit value as the library reads it (alpha as opacity).
+inline float inputOf(quint32 pixel, int ch)
+{
+    const unsigned byte = (pixel >> (8 * ch)) & 0xFFu;
+    return static_cast<float>(ch == 3 ? 65535u - 257u * byte : 257u * byte);
+}
+} // namespace
+
+SharpenFilter::SharpenFilter(double radius, double sigma)
+{
+    width_ = kernelWidth(radius, sigma);
+    half_ = width_ / 2;
+    const int w = width_;
+    // The library's sharpen kernel: a Gaussian whose centre weight is replaced by minus twice the
+    // sum of the weights, then normalised by its convolution.
+    std::vector<double> kernel(static_cast<size_t>(w) * w);
+    size_t i = 0;
+    double sum = 0.0;
+    for (long v = -w / 2; v <= w / 2; v++) {
+        for (long u = -w / 2; u <= w / 2; u++) {
+            const double alpha = std::exp(-(static_cast<double>(u) * u + static_cast<double>(v) * v) / (2.0 * sigma * sigma));
+            kernel[i] = alpha / (2.0 * kPi * sigma * sigma);
+            sum += kernel[i];
+            i++;
+        }
+    }
+    kernel[i / 2] = (-2.0) * sum;
+    double normalize = 0.0;
+    for (const double weight : kernel) normalize += weight;
+    if (std::fabs(normalize) <= kEpsilon) normalize = 1.0;
+    normalize = 1.0 / normalize;
+    kernel_.resize(kernel.size());
+    for (size_t k = 0; k < kernel.size(); ++k) kernel_[k] = static_cast<float>(normalize * kernel[k]);
+
+    // The estimate: every weight but the centre is (up to its rounding to single precision) the
+    // product of two taps; it works in 8-bit units, scaled to 16-bit levels by 257.
+    taps_.resize(static_cast<size_t>(w));
+    for (int u = -half_; u <= half_; ++u)
+        taps_[static_cast<size_t>(u + half_)] = std::exp(-(static_cast<double>(u) * u) / (2.0 * sigma * sigma));
+    scale_ = 257.0 * normalize / (2.0 * kPi * sigma * sigma);
+    const double centreTap = taps_[static_cast<size_t>(half_)];
+    centreExtra_ = 257.0 * static_cast<double>(kernel_[kernel_.size() / 2]) - scale_ * centreTap * centreTap;
+
+    // The library's sum adds w*w rounded products in order: each product errs by at most one
+    // roundoff of itself, each addition by one roundoff of the running sum, which is at most the
+    // sum of the weights so far times the largest level. The estimate errs by the weights' rounding
+    // to single precision and a little double-precision rounding.
+    double running = 0.0;
+    double runningSums = 0.0;
+    double total = 0.0;
+    for (const float weight : kernel_) {
+        running += std::fabs(static_cast<double>(weight));
+        runningSums += running;
+        total += std::fabs(static_cast<double>(weight));
+    }
+    const double n = static_cast<double>(kernel_.size());
+    const double librarySum = kFloatRoundoff * (kMaxLevel * total + kMaxLevel * runningSums * (1.0 + kFloatRoundoff) + 2.0 * n);
+    const double estimate = kMaxLevel * total * (kFloatRoundoff + 1e-12) + 1e-4;
+    bound_ = (librarySum + estimate) * 1.001;
+}
+
+QImage SharpenFilter::prepared(const QImage& picture)
+{
+    return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+void SharpenFilter::sharpenRows(const QImage& prepared, uchar* resultBits, qsizetype resultBytesPerLine, int top,
+                                int bottom) const
+{
+    const int width = prepared.width();
+    const int height = prepared.height();
+    const bool matte = prepared.format() == QImage::Format_ARGB32;
+    const int channels = matte ? 4 : 3;
+    const int w = width_;
+    const int h = half_;
+    const uchar* const sourceBits = prepared.constBits();
+    const qsizetype sourceBytesPerLine = prepared.bytesPerLine();
+    auto sourceRow = [&](int y) {
+        return reinterpret_cast<const quint32*>(sourceBits + std::clamp(y, 0, height - 1) * sourceBytesPerLine);
+    };
+
+    // One row of column sums (the vertical pass), four channels a pixel, with h pixels repeated at
+    // either end as the library repeats the edge pixels.
+    const int padded = width + 2 * h;
+    std::vector<double> columns(static_cast<size_t>(padded) * 4);
+    std::vector<const quint32*> rows(static_cast<size_t>(w));
+
+    for (int y = top; y < bottom; ++y) {
+        for (int v = 0; v < w; ++v) rows[static_cast<size_t>(v)] = sourceRow(y - h + v);
+        double* const col = columns.data() + static_cast<size_t>(h) * 4;
+        std::fill(columns.begin(), columns.end(), 0.0);
+        for (int v = 0; v < w; ++v) {
+            const double tap = taps_[static_cast<size_t>(v)];
+            const quint32* const row = rows[static_cast<size_t>(v)];
+            for (int x = 0; x < width; ++x) {
+                const quint32 p = row[x];
+                double* const c = col + static_cast<size_t>(x) * 4;
+                c[0] += tap * static_cast<double>(p & 0xFFu);
+                c[1] += tap * static_cast<double>((p >> 8) & 0xFFu);
+                c[2] += tap * static_cast<double>((p >> 16) & 0xFFu);
+                c[3] += tap * static_cast<double>(255u - (p >> 24));
+            }
+        }
+        for (int x = 0; x < h; ++x) {
+            for (int ch = 0; ch < 4; ++ch) {
+                columns[static_cast<size_t>(x) * 4 + ch] = col[ch];
+                columns[static_cast<size_t>(h + width + x) * 4 + ch] = col[static_cast<size_t>(width - 1) * 4 + ch];
+            }
+        }
+
+        const quint32* const centreRow = rows[static_cast<size_t>(h)];
+        quint32* const out = reinterpret_cast<quint32*>(resultBits + y * resultBytesPerLine);
+        for (int x = 0; x < width; ++x) {
+            double across[4] = {0.0, 0.0, 0.0, 0.0};
+            const double* c = columns.data() + static_cast<size_t>(x) * 4;
+            for (int u = 0; u < w; ++u, c += 4) {
+                const double tap = taps_[static_cast<size_t>(u)];
+                across[0] += tap * c[0];
+                across[1] += tap * c[1];
+                across[2] += tap * c[2];
+                across[3] += tap * c[3];
+            }
+            const quint32 centre = centreRow[x];
+            quint32 pixel = matte ? 0u : 0xFF000000u;
+            for (int ch = 0; ch < channels; ++ch) {
+                const unsigned byte = (centre >> (8 * ch)) & 0xFFu;
+                const double centreUnits = ch == 3 ? 255.0 - byte : static_cast<double>(byte);
+                const double estimate = scale_ * across[ch] + centreExtra_ * centreUnits;
+                const unsigned low = outputOf(static_cast<float>(estimate - bound_), ch);
+                const unsigned high = outputOf(static_cast<float>(estimate + bound_), ch);
+                unsigned value = low;
+                if (low != high) {
+                    // Too close to a level to tell: the library's own sum, in its order.
+                    float sum = 0.0f;
+                    const float* k = kernel_.data();
+                    for (int v = 0; v < w; ++v, k += w) {
+                        const quint32* const row = rows[static_cast<size_t>(v)];
+                        for (int u = 0; u < w; ++u) sum += k[u] * inputOf(row[std::clamp(x - h + u, 0, width - 1)], ch);
+                    }
+                    value = outputOf(sum, ch);
+                }
+                pixel |= value << (8 * ch);
+            }
+            out[x] = pixel;
+        }
+    }
+}
+
+} // namespace platform
