@@ -120,65 +120,74 @@ QImage SharpenFilter::prepared(const QImage& picture)
 void SharpenFilter::sharpenRows(const QImage& prepared, uchar* resultBits, qsizetype resultBytesPerLine, int top,
                                 int bottom) const
 {
+    // Without alpha the library leaves the opacity out of its sums and writes every pixel opaque.
+    if (prepared.format() == QImage::Format_ARGB32)
+        sharpenRowsOf<4>(prepared, resultBits, resultBytesPerLine, top, bottom);
+    else
+        sharpenRowsOf<3>(prepared, resultBits, resultBytesPerLine, top, bottom);
+}
+
+template <int Channels>
+void SharpenFilter::sharpenRowsOf(const QImage& prepared, uchar* resultBits, qsizetype resultBytesPerLine, int top,
+                                  int bottom) const
+{
     const int width = prepared.width();
     const int height = prepared.height();
-    const bool matte = prepared.format() == QImage::Format_ARGB32;
-    const int channels = matte ? 4 : 3;
     const int w = width_;
     const int h = half_;
+    const double* const taps = taps_.data() + h; // taps[-h] .. taps[h], the same either side
     const uchar* const sourceBits = prepared.constBits();
     const qsizetype sourceBytesPerLine = prepared.bytesPerLine();
     auto sourceRow = [&](int y) {
         return reinterpret_cast<const quint32*>(sourceBits + std::clamp(y, 0, height - 1) * sourceBytesPerLine);
     };
+    // A channel in 8-bit units as the estimate takes it: alpha as opacity.
+    auto unitsOf = [](quint32 pixel, int ch) -> int {
+        const int byte = static_cast<int>((pixel >> (8 * ch)) & 0xFFu);
+        return ch == 3 ? 255 - byte : byte;
+    };
 
-    // One row of column sums (the vertical pass), four channels a pixel, with h pixels repeated at
-    // either end as the library repeats the edge pixels.
+    // One row of column sums (the vertical pass), Channels a pixel, with h pixels repeated at either
+    // end as the library repeats the edge pixels.
     const int padded = width + 2 * h;
-    std::vector<double> columns(static_cast<size_t>(padded) * 4);
+    std::vector<double> columns(static_cast<size_t>(padded) * Channels);
     std::vector<const quint32*> rows(static_cast<size_t>(w));
 
     for (int y = top; y < bottom; ++y) {
         for (int v = 0; v < w; ++v) rows[static_cast<size_t>(v)] = sourceRow(y - h + v);
-        double* const col = columns.data() + static_cast<size_t>(h) * 4;
-        std::fill(columns.begin(), columns.end(), 0.0);
-        for (int v = 0; v < w; ++v) {
-            const double tap = taps_[static_cast<size_t>(v)];
-            const quint32* const row = rows[static_cast<size_t>(v)];
-            for (int x = 0; x < width; ++x) {
-                const quint32 p = row[x];
-                double* const c = col + static_cast<size_t>(x) * 4;
-                c[0] += tap * static_cast<double>(p & 0xFFu);
-                c[1] += tap * static_cast<double>((p >> 8) & 0xFFu);
-                c[2] += tap * static_cast<double>((p >> 16) & 0xFFu);
-                c[3] += tap * static_cast<double>(255u - (p >> 24));
+        const quint32* const centreRow = rows[static_cast<size_t>(h)];
+        double* const col = columns.data() + static_cast<size_t>(h) * Channels;
+        for (int x = 0; x < width; ++x) {
+            double sums[Channels];
+            const quint32 centre = centreRow[x];
+            for (int ch = 0; ch < Channels; ++ch) sums[ch] = taps[0] * unitsOf(centre, ch);
+            // The taps are symmetric: the two rows at the same distance are added first, exactly.
+            for (int v = 1; v <= h; ++v) {
+                const quint32 above = rows[static_cast<size_t>(h - v)][x];
+                const quint32 below = rows[static_cast<size_t>(h + v)][x];
+                for (int ch = 0; ch < Channels; ++ch)
+                    sums[ch] += taps[v] * static_cast<double>(unitsOf(above, ch) + unitsOf(below, ch));
             }
+            for (int ch = 0; ch < Channels; ++ch) col[static_cast<size_t>(x) * Channels + ch] = sums[ch];
         }
         for (int x = 0; x < h; ++x) {
-            for (int ch = 0; ch < 4; ++ch) {
-                columns[static_cast<size_t>(x) * 4 + ch] = col[ch];
-                columns[static_cast<size_t>(h + width + x) * 4 + ch] = col[static_cast<size_t>(width - 1) * 4 + ch];
+            for (int ch = 0; ch < Channels; ++ch) {
+                columns[static_cast<size_t>(x) * Channels + ch] = col[ch];
+                columns[static_cast<size_t>(h + width + x) * Channels + ch] = col[static_cast<size_t>(width - 1) * Channels + ch];
             }
         }
 
-        const quint32* const centreRow = rows[static_cast<size_t>(h)];
         quint32* const out = reinterpret_cast<quint32*>(resultBits + y * resultBytesPerLine);
         for (int x = 0; x < width; ++x) {
-            double across[4] = {0.0, 0.0, 0.0, 0.0};
-            const double* c = columns.data() + static_cast<size_t>(x) * 4;
-            for (int u = 0; u < w; ++u, c += 4) {
-                const double tap = taps_[static_cast<size_t>(u)];
-                across[0] += tap * c[0];
-                across[1] += tap * c[1];
-                across[2] += tap * c[2];
-                across[3] += tap * c[3];
-            }
+            const double* const c = columns.data() + static_cast<size_t>(x + h) * Channels; // the centre column
+            double across[Channels];
+            for (int ch = 0; ch < Channels; ++ch) across[ch] = taps[0] * c[ch];
+            for (int u = 1; u <= h; ++u)
+                for (int ch = 0; ch < Channels; ++ch) across[ch] += taps[u] * (c[ch - u * Channels] + c[ch + u * Channels]);
             const quint32 centre = centreRow[x];
-            quint32 pixel = matte ? 0u : 0xFF000000u;
-            for (int ch = 0; ch < channels; ++ch) {
-                const unsigned byte = (centre >> (8 * ch)) & 0xFFu;
-                const double centreUnits = ch == 3 ? 255.0 - byte : static_cast<double>(byte);
-                const double estimate = scale_ * across[ch] + centreExtra_ * centreUnits;
+            quint32 pixel = Channels == 4 ? 0u : 0xFF000000u;
+            for (int ch = 0; ch < Channels; ++ch) {
+                const double estimate = scale_ * across[ch] + centreExtra_ * unitsOf(centre, ch);
                 const unsigned low = outputOf(static_cast<float>(estimate - bound_), ch);
                 const unsigned high = outputOf(static_cast<float>(estimate + bound_), ch);
                 unsigned value = low;

@@ -35,6 +35,9 @@ public:
     double bound() const { return bound_; }
 
 private:
+    template <int Channels>
+    void sharpenRowsOf(const QImage& prepared, uchar* resultBits, qsizetype resultBytesPerLine, int top, int bottom) const;
+
     int width_;
     int half_;
     std::vector<float> kernel_;  // the library's normalised kernel, row by row
