@@ -121,20 +121,30 @@ void SharpenFilter::sharpenRows(const QImage& prepared, uchar* resultBits, qsize
                                 int bottom) const
 {
     // Without alpha the library leaves the opacity out of its sums and writes every pixel opaque.
-    if (prepared.format() == QImage::Format_ARGB32)
-        sharpenRowsOf<4>(prepared, resultBits, resultBytesPerLine, top, bottom);
-    else
-        sharpenRowsOf<3>(prepared, resultBits, resultBytesPerLine, top, bottom);
+    // The display copy's kernel (sigma 1: nine pixels) has its loops unrolled.
+    const bool matte = prepared.format() == QImage::Format_ARGB32;
+    if (half_ == 4) {
+        if (matte)
+            sharpenRowsOf<4, 4>(prepared, resultBits, resultBytesPerLine, top, bottom);
+        else
+            sharpenRowsOf<3, 4>(prepared, resultBits, resultBytesPerLine, top, bottom);
+    } else {
+        if (matte)
+            sharpenRowsOf<4, 0>(prepared, resultBits, resultBytesPerLine, top, bottom);
+        else
+            sharpenRowsOf<3, 0>(prepared, resultBits, resultBytesPerLine, top, bottom);
+    }
 }
 
-template <int Channels>
+// Half: the kernel's half width when known at compile time, 0 when it is half_.
+template <int Channels, int Half>
 void SharpenFilter::sharpenRowsOf(const QImage& prepared, uchar* resultBits, qsizetype resultBytesPerLine, int top,
                                   int bottom) const
 {
     const int width = prepared.width();
     const int height = prepared.height();
-    const int w = width_;
-    const int h = half_;
+    const int h = Half > 0 ? Half : half_;
+    const int w = 2 * h + 1;
     const double* const taps = taps_.data() + h; // taps[-h] .. taps[h], the same either side
     const uchar* const sourceBits = prepared.constBits();
     const qsizetype sourceBytesPerLine = prepared.bytesPerLine();
@@ -147,47 +157,45 @@ void SharpenFilter::sharpenRowsOf(const QImage& prepared, uchar* resultBits, qsi
         return ch == 3 ? 255 - byte : byte;
     };
 
-    // One row of column sums (the vertical pass), Channels a pixel, with h pixels repeated at either
-    // end as the library repeats the edge pixels.
+    // For one row, a channel at a time: the column sums (the vertical pass) with h pixels repeated
+    // at either end as the library repeats the edge pixels, then the row sums of those.
     const int padded = width + 2 * h;
-    std::vector<double> columns(static_cast<size_t>(padded) * Channels);
+    std::vector<double> columns(static_cast<size_t>(padded));
+    std::vector<double> estimates(static_cast<size_t>(width) * Channels);
     std::vector<const quint32*> rows(static_cast<size_t>(w));
 
     for (int y = top; y < bottom; ++y) {
         for (int v = 0; v < w; ++v) rows[static_cast<size_t>(v)] = sourceRow(y - h + v);
         const quint32* const centreRow = rows[static_cast<size_t>(h)];
-        double* const col = columns.data() + static_cast<size_t>(h) * Channels;
-        for (int x = 0; x < width; ++x) {
-            double sums[Channels];
-            const quint32 centre = centreRow[x];
-            for (int ch = 0; ch < Channels; ++ch) sums[ch] = taps[0] * unitsOf(centre, ch);
+        for (int ch = 0; ch < Channels; ++ch) {
+            double* const col = columns.data() + h;
+            const quint32* const centre = centreRow;
+            for (int x = 0; x < width; ++x) col[x] = taps[0] * unitsOf(centre[x], ch);
             // The taps are symmetric: the two rows at the same distance are added first, exactly.
             for (int v = 1; v <= h; ++v) {
-                const quint32 above = rows[static_cast<size_t>(h - v)][x];
-                const quint32 below = rows[static_cast<size_t>(h + v)][x];
-                for (int ch = 0; ch < Channels; ++ch)
-                    sums[ch] += taps[v] * static_cast<double>(unitsOf(above, ch) + unitsOf(below, ch));
+                const quint32* const above = rows[static_cast<size_t>(h - v)];
+                const quint32* const below = rows[static_cast<size_t>(h + v)];
+                const double tap = taps[v];
+                for (int x = 0; x < width; ++x)
+                    col[x] += tap * static_cast<double>(unitsOf(above[x], ch) + unitsOf(below[x], ch));
             }
-            for (int ch = 0; ch < Channels; ++ch) col[static_cast<size_t>(x) * Channels + ch] = sums[ch];
-        }
-        for (int x = 0; x < h; ++x) {
-            for (int ch = 0; ch < Channels; ++ch) {
-                columns[static_cast<size_t>(x) * Channels + ch] = col[ch];
-                columns[static_cast<size_t>(h + width + x) * Channels + ch] = col[static_cast<size_t>(width - 1) * Channels + ch];
+            for (int x = 1; x <= h; ++x) {
+                col[-x] = col[0];
+                col[width - 1 + x] = col[width - 1];
+            }
+            double* const estimate = estimates.data() + static_cast<size_t>(ch) * width;
+            for (int x = 0; x < width; ++x) {
+                double across = taps[0] * col[x];
+                for (int u = 1; u <= h; ++u) across += taps[u] * (col[x - u] + col[x + u]);
+                estimate[x] = scale_ * across + centreExtra_ * unitsOf(centre[x], ch);
             }
         }
 
         quint32* const out = reinterpret_cast<quint32*>(resultBits + y * resultBytesPerLine);
         for (int x = 0; x < width; ++x) {
-            const double* const c = columns.data() + static_cast<size_t>(x + h) * Channels; // the centre column
-            double across[Channels];
-            for (int ch = 0; ch < Channels; ++ch) across[ch] = taps[0] * c[ch];
-            for (int u = 1; u <= h; ++u)
-                for (int ch = 0; ch < Channels; ++ch) across[ch] += taps[u] * (c[ch - u * Channels] + c[ch + u * Channels]);
-            const quint32 centre = centreRow[x];
             quint32 pixel = Channels == 4 ? 0u : 0xFF000000u;
             for (int ch = 0; ch < Channels; ++ch) {
-                const double estimate = scale_ * across[ch] + centreExtra_ * unitsOf(centre, ch);
+                const double estimate = estimates[static_cast<size_t>(ch) * width + x];
                 const unsigned low = outputOf(static_cast<float>(estimate - bound_), ch);
                 const unsigned high = outputOf(static_cast<float>(estimate + bound_), ch);
                 unsigned value = low;

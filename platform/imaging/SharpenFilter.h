@@ -35,7 +35,7 @@ public:
     double bound() const { return bound_; }
 
 private:
-    template <int Channels>
+    template <int Channels, int Half>
     void sharpenRowsOf(const QImage& prepared, uchar* resultBits, qsizetype resultBytesPerLine, int top, int bottom) const;
 
     int width_;
