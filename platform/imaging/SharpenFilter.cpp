@@ -110,6 +110,9 @@ SharpenFilter::SharpenFilter(double radius, double sigma)
     const double librarySum = kFloatRoundoff * (kMaxLevel * total + kMaxLevel * runningSums * (1.0 + kFloatRoundoff) + 2.0 * n);
     const double estimate = kMaxLevel * total * (kFloatRoundoff + 1e-12) + 1e-4;
     bound_ = (librarySum + estimate) * 1.001;
+    // The bound, and a rounding of the library's added half at the largest levels (1/256), and a
+    // rounding of the step computation.
+    clearance_ = bound_ + 1.0 / 256 + 1e-3;
 }
 
 QImage SharpenFilter::prepared(const QImage& picture)
@@ -196,6 +199,18 @@ void SharpenFilter::sharpenRowsOf(const QImage& prepared, uchar* resultBits, qsi
             quint32 pixel = Channels == 4 ? 0u : 0xFF000000u;
             for (int ch = 0; ch < Channels; ++ch) {
                 const double estimate = estimates[static_cast<size_t>(ch) * width + x];
+                if (ch < 3) {
+                    // A colour's output steps up where the sum reaches 257 times it, less a half
+                    // (within a rounding of the half): well clear of both steps around the
+                    // estimate, the output is the step below it.
+                    const double above = estimate + 0.5;
+                    const double step = std::floor(above * (1.0 / 257.0));
+                    const double past = above - 257.0 * step;
+                    if (past > clearance_ && past < 257.0 - clearance_ && step >= 0.0 && step <= 255.0) {
+                        pixel |= static_cast<quint32>(step) << (8 * ch);
+                        continue;
+                    }
+                }
                 const unsigned low = outputOf(static_cast<float>(estimate - bound_), ch);
                 const unsigned high = outputOf(static_cast<float>(estimate + bound_), ch);
                 unsigned value = low;

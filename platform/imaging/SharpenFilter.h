@@ -45,6 +45,7 @@ private:
     double scale_;               // the estimate's factor on the product of the taps
     double centreExtra_;         // what the centre weight adds beyond the separable product
     double bound_;
+    double clearance_;         // the distance from a step of the output that needs no exact sum
 };
 
 } // namespace platform
