@@ -203,10 +203,12 @@ void SharpenFilter::sharpenRowsOf(const QImage& prepared, uchar* resultBits, qsi
                     // A colour's output steps up where the sum reaches 257 times it, less a half
                     // (within a rounding of the half): well clear of both steps around the
                     // estimate, the output is the step below it.
+                    // (The step is truncated, not floored: floor is a library call on the oldest
+                    // processors this is built for. A step off by one fails the clearance.)
                     const double above = estimate + 0.5;
-                    const double step = std::floor(above * (1.0 / 257.0));
+                    const int step = above >= 0.0 && above < 65792.0 ? static_cast<int>(above * (1.0 / 257.0)) : -1;
                     const double past = above - 257.0 * step;
-                    if (past > clearance_ && past < 257.0 - clearance_ && step >= 0.0 && step <= 255.0) {
+                    if (step >= 0 && step <= 255 && past > clearance_ && past < 257.0 - clearance_) {
                         pixel |= static_cast<quint32>(step) << (8 * ch);
                         continue;
                     }
