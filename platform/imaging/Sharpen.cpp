@@ -4,6 +4,7 @@
 #include "platform/base/Processors.h"
 #include "platform/base/WorkerPool.h"
 #include "platform/imaging/MagickModule.h"
+#include "platform/imaging/SharpenFilter.h"
 
 #include <QColorSpace>
 
@@ -87,16 +88,46 @@ int bandMargin(double radius, double sigma)
 {
     return static_cast<int>(std::ceil(std::max(radius, 10.0 * sigma))) + 2;
 }
+
+// Rows this high or more make a band of their own in the sharpen done here.
+constexpr int kLeastBandRows = 16;
+
+// The picture sharpened by SharpenFilter, the library's pixels without the library: in up to
+// `bands` bands of rows at once, each reading the rows around it from the whole picture.
+QImage sharpenHere(const SharpenFilter& filter, const QImage& picture, int bands)
+{
+    const QImage prepared = SharpenFilter::prepared(picture);
+    if (prepared.isNull()) throw std::bad_alloc();
+    QImage result(prepared.size(), prepared.format());
+    if (result.isNull()) throw std::bad_alloc();
+    // The bands write their rows through these, taken once here: a QImage's own row access is not
+    // for several threads at once.
+    uchar* const rows = result.bits();
+    const qsizetype rowBytes = result.bytesPerLine();
+    const int height = prepared.height();
+    bands = std::max(1, std::min(bands, height / kLeastBandRows));
+    if (bands == 1) {
+        filter.sharpenRows(prepared, rows, rowBytes, 0, height);
+    } else {
+        WorkerPool::forEach(bands, bands, [&](int band) {
+            filter.sharpenRows(prepared, rows, rowBytes, height * band / bands, height * (band + 1) / bands);
+        });
+    }
+    if (picture.depth() == 32 && result.format() != picture.format()) result.convertTo(picture.format());
+    result.setDotsPerMeterX(picture.dotsPerMeterX());
+    result.setDotsPerMeterY(picture.dotsPerMeterY());
+    result.setColorSpace(picture.colorSpace());
+    return result;
+}
 } // namespace
 
 QImage Sharpen::sharpen(const QImage& picture, double radius, double sigma)
 {
-    // A window-sized picture is sharpened in bands at once, one a processor this process may run
-    // on (up to eight), shared out between the calling thread and workers of the pool: the first
-    // paint waits for the slowest band.
-    const bool small = qint64(picture.width()) * picture.height() <= kOneThreadPixels;
+    // The picture is sharpened in bands at once, one a processor this process may run on (up to
+    // eight), shared out between the calling thread and workers of the pool: the first paint waits
+    // for the slowest band.
     const int processors = Processors::usable();
-    return sharpenInBands(picture, radius, sigma, small ? std::max(1, std::min(kMostBands, processors)) : 1);
+    return sharpenInBands(picture, radius, sigma, std::max(1, std::min(kMostBands, processors)));
 }
 
 QImage Sharpen::sharpenInBands(const QImage& picture, double radius, double sigma, int bands)
@@ -109,6 +140,15 @@ QImage Sharpen::sharpenInBands(const QImage& picture, double radius, double sigm
         throw GMErrorException(QStringLiteral("Unable to sharpen image: radius %1 and sigma %2 are out of range")
                                    .arg(radius)
                                    .arg(sigma));
+    const SharpenFilter filter(radius, sigma);
+    if (filter.fits(picture)) {
+        try {
+            return sharpenHere(filter, picture, bands);
+        } catch (const std::bad_alloc&) {
+            throw GMErrorException(QStringLiteral("Not enough memory for the sharpened picture"));
+        }
+    }
+    // A picture smaller than the kernel goes to the library, which refuses it with its own message.
     const bool small = qint64(picture.width()) * picture.height() <= kOneThreadPixels;
     // Each band carries the margin its kernel reads, so its rows come out as from the whole picture;
     // bands narrower than their margins are not worth it.

@@ -1,5 +1,6 @@
 #include "platform/base/Exceptions.h"
 #include "platform/base/WorkerPool.h"
+#include "platform/imaging/MagickModule.h"
 #include "platform/imaging/Sharpen.h"
 #include "support/PoolBlocker.h"
 
@@ -118,23 +119,33 @@ TEST(SharpenTest, OutOfRangeValuesAreAGraphicsMagickError)
     EXPECT_THROW(Sharpen::sharpen(source, 0, 1e9), platform::GMErrorException);
 }
 
-// Sharpens running at once on several threads each hold GraphicsMagick to one thread; when the last
-// one ends, the limit the first one found is back.
+// Sharpens running at once on several threads, those that reach GraphicsMagick (a picture smaller
+// than the kernel, which it refuses) holding it to one thread; when the last one ends, the limit the
+// first one found is back.
 TEST(SharpenTest, OverlappingSharpensGiveBackGraphicsMagicksThreadLimit)
 {
     const QImage picture = noise(QImage::Format_ARGB32, 300, 200);
-    const QImage expected = Sharpen::sharpen(picture, 0.0, 1.0); // also initialises the library
+    const QImage tooLow = noise(QImage::Format_ARGB32, 300, 5);
+    const QImage expected = Sharpen::sharpen(picture, 0.0, 1.0);
+    platform::MagickModule::functions(); // initialises the library
     const auto before = MagickLib::GetMagickResourceLimit(MagickLib::ThreadsResource);
     std::vector<std::thread> threads;
     std::atomic<int> same{0};
+    std::atomic<int> refused{0};
     for (int i = 0; i < 6; ++i) {
         threads.emplace_back([&] {
             for (int round = 0; round < 3; ++round) {
                 if (Sharpen::sharpen(picture, 0.0, 1.0) == expected) ++same;
+                try {
+                    Sharpen::sharpen(tooLow, 0.0, 1.0);
+                } catch (const platform::GMErrorException&) {
+                    ++refused;
+                }
             }
         });
     }
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(same.load(), 18);
+    EXPECT_EQ(refused.load(), 18);
     EXPECT_EQ(MagickLib::GetMagickResourceLimit(MagickLib::ThreadsResource), before);
 }
