@@ -6,6 +6,7 @@
 //   bench_decode --runs N   number of timed runs (default 9)
 //
 // Files are generated in a temporary folder and removed at the end.
+#include "bench/PhotographLike.h"
 #include "platform/imaging/ImageDecoder.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -35,24 +35,6 @@
 extern char** environ;
 
 namespace {
-
-// A picture with the smooth areas and fine detail of a photograph, so that it compresses like one.
-QImage photographLike(int width, int height)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    QRandomGenerator random(42);
-    for (int y = 0; y < height; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int noise = static_cast<int>(random.bounded(24));
-            const int r = (x * 255 / width + noise) & 0xff;
-            const int g = (y * 255 / height + noise) & 0xff;
-            const int b = ((x + y) / 16 % 256 + noise) & 0xff;
-            row[x] = qRgb(r, g, b);
-        }
-    }
-    return picture;
-}
 
 // An uncompressed 8-bit RGB TIFF written strip by strip, so the bench itself stays small.
 bool writeRgbTiff(const QString& path, int width, int height)
@@ -183,7 +165,7 @@ int main(int argc, char** argv)
     {
         QImageWriter writer(jpeg, "jpeg");
         writer.setQuality(90);
-        if (!writer.write(photographLike(6000, 4000))) {
+        if (!writer.write(bench::photographLike(6000, 4000))) {
             std::fprintf(stderr, "could not write the JPEG\n");
             return 1;
         }

@@ -6,6 +6,7 @@
 //                            one thread and by Sharpen (SharpenFilter in bands on the worker pool);
 //                            prints the medians and the median of the per-round ratios.
 //   bench_sharpen --runs N   number of rounds (default 15)
+#include "bench/PhotographLike.h"
 #include "bench/BenchTiming.h"
 #include "platform/imaging/MagickModule.h"
 #include "platform/imaging/Sharpen.h"
@@ -13,7 +14,6 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,24 +21,6 @@
 #include <vector>
 
 namespace {
-
-// Smooth areas, gradients and fine detail, as in a photograph scaled to a window.
-QImage photographLike(int width, int height)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    QRandomGenerator random(42);
-    for (int y = 0; y < height; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int noise = x < width / 3 ? 0 : static_cast<int>(random.bounded(24));
-            const int r = (x * 255 / width + noise) & 0xff;
-            const int g = (y * 255 / height + noise) & 0xff;
-            const int b = ((x + y) / 16 % 256 + noise) & 0xff;
-            row[x] = qRgb(r, g, b);
-        }
-    }
-    return picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
 
 double median(std::vector<double> values)
 {
@@ -58,7 +40,7 @@ int main(int argc, char** argv)
 
     const platform::SharpenFilter filter(0, 1);
     for (const QSize size : {QSize(760, 480), QSize(1920, 1200)}) {
-        const QImage picture = photographLike(size.width(), size.height());
+        const QImage picture = bench::photographLike(size.width(), size.height(), size.width() / 3);
         QString error;
         const QImage reference = platform::MagickModule::functions().sharpen(picture, 0, 1, true, &error);
         std::vector<double> library, filterOne, bands, ratioOne, ratioBands;
