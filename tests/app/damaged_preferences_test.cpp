@@ -263,11 +263,16 @@ TEST_F(DamagedPreferences, SensibleValuesAreKept)
     EXPECT_EQ(written.value(QStringLiteral("InfoListanPalstaleveydet")).toString(), QStringLiteral("70,150,*"));
 }
 
-// The real program, started with a 50 MB file and with a damaged one: it announces that it is ready
-// and ends normally when the desktop ends the session.
+// The real program, started with a 50 MB file and with damaged ones: it announces that it is ready,
+// holds no more memory than a start without preferences (stored sizes of 100000 once made windows of
+// 32000 x 32000 and took gigabytes), and ends normally when the desktop ends the session.
 TEST(ProgramRunsWithDamagedPreferences, StartsAndEndsPromptly)
 {
-    for (const auto& contents : {huge(), everyKeyAt("1e308") + binaryJunk()}) {
+    QTemporaryDir fresh;
+    const testenv::ProgramOutcome normal = testenv::runProgramUntilReady(fresh.path());
+    ASSERT_NO_FATAL_FAILURE(testenv::expectEndedNormally(normal));
+    ASSERT_GT(normal.peakKilobytes, 0);
+    for (const auto& contents : {huge(), everyKeyAt("1e308") + binaryJunk(), everyKeyAt("100000")}) {
         QTemporaryDir config;
         const QString ini = config.path() + QStringLiteral("/Pikselora/Pikselora.ini");
         ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).absolutePath()));
@@ -281,6 +286,9 @@ TEST(ProgramRunsWithDamagedPreferences, StartsAndEndsPromptly)
         const testenv::ProgramOutcome run = testenv::runProgramUntilReady(config.path());
         ASSERT_NO_FATAL_FAILURE(testenv::expectEndedNormally(run));
         EXPECT_LT(clock.elapsed(), 2 * kPromptMs);
+        // Room for the allocator's and the fonts' variation between runs, far below one oversized window.
+        EXPECT_LT(run.peakKilobytes, normal.peakKilobytes * 3 / 2 + 64 * 1024)
+            << "a normal start peaks at " << normal.peakKilobytes << " kB";
         QSettings written(ini, QSettings::IniFormat);
         if (contents.size() > platform::PreferenceStore::kLargestFileBytes) {
             EXPECT_EQ(QFileInfo(ini).size(), contents.size());

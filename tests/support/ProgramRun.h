@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -20,7 +21,19 @@ struct ProgramOutcome {
     int exitCode = -1;
     QByteArray standardOutput;
     QByteArray standardError;      // empty when errors were forwarded to the test's own
+    qint64 peakKilobytes = -1;     // the process's peak resident memory once it was ready (VmHWM)
 };
+
+// The peak resident memory of a running process in kilobytes, or -1 when it cannot be read.
+inline qint64 peakResidentKilobytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
 
 // Runs the real program headless with configHome as its XDG config folder and arguments on its
 // command line; once it says it is ready, ends the session the way a desktop does (SIGTERM) and
@@ -43,6 +56,7 @@ inline ProgramOutcome runProgramUntilReady(const QString& configHome, const QStr
     while (!outcome.standardOutput.contains("ready\n") && program.waitForReadyRead(60000 * timeScale()))
         outcome.standardOutput += program.readAllStandardOutput();
     outcome.announcedReady = outcome.standardOutput.contains("ready\n");
+    outcome.peakKilobytes = peakResidentKilobytes(program.processId());
     program.terminate();
     outcome.finished = program.waitForFinished(60000 * timeScale());
     if (!outcome.finished) {
