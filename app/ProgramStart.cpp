@@ -18,20 +18,6 @@
 
 int ProgramStart::run(int argc, char** argv)
 {
-    // GraphicsMagick's module, which the first paint's sharpened picture needs, loads on a worker
-    // from the first moment: the executable does not link it, and loading it with its libraries
-    // takes longer than decoding a small picture.
-    platform::WorkerPool::run([] { platform::MagickModule::preload(); }, platform::WorkerPool::Priority::Normal);
-
-    // What the first window needs is loaded beside it: the font configuration (its first text).
-    // Should the job not have begun when it is first needed, it is loaded where it is used.
-    platform::WorkerPool::run([] { platform::SystemFonts::loadConfiguration(); }, platform::WorkerPool::Priority::Normal);
-
-    // Widget windows draw in software: no window needs an OpenGL visual, and choosing one loads
-    // the GL driver stack (Mesa, LLVM) into every start. The map, the one view that could use
-    // OpenGL, then draws its scene in software too. A user who sets the variable keeps the choice.
-    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
-
     // The first file named on the command line starts decoding before anything else, for the
     // canvas its window will open with: decoding, scaling and sharpening run while the program
     // connects to the display and builds its first window. Its window takes the result only when
@@ -49,7 +35,28 @@ int ProgramStart::run(int argc, char** argv)
         }
         if (firstDocument.isEmpty()) firstDocument = argument;
     }
-    if (platform::DecodeAhead::decodesWithoutApplication(firstDocument)) App::StartDocumentAhead(firstDocument);
+    const bool decodesAhead = platform::DecodeAhead::decodesWithoutApplication(firstDocument);
+
+    // GraphicsMagick's module (TIFF layouts Qt refuses, saving, sharpening a picture smaller than
+    // the kernel) loads on a worker from the first moment: the executable does not link it, and
+    // loading it with its libraries takes longer than decoding a small picture. A JPEG or PNG
+    // decoded ahead needs none of it for its first paint (its display copy is sharpened here),
+    // and on few processors the load would take turns with that decode and with the window's
+    // start-up: the module then loads when first used.
+    if (!decodesAhead)
+        platform::WorkerPool::run([] { platform::MagickModule::preload(); }, platform::WorkerPool::Priority::Normal);
+
+    // What the first window needs is loaded beside it: the font configuration (its first text).
+    // Should the job not have begun when it is first needed, it is loaded where it is used.
+    platform::WorkerPool::run([] { platform::SystemFonts::loadConfiguration(); }, platform::WorkerPool::Priority::Normal);
+
+    // Widget windows draw in software: no window needs an OpenGL visual, and choosing one loads
+    // the GL driver stack (Mesa, LLVM) into every start. The map, the one view that could use
+    // OpenGL, then draws its scene in software too. A user who sets the variable keeps the choice.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+
+    // The first document's decode ahead (see above) starts now, behind the font configuration.
+    if (decodesAhead) App::StartDocumentAhead(firstDocument);
 
     // High-resolution drawing.
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
