@@ -7,6 +7,7 @@
 #include "platform/imaging/ImageTransforms.h"
 #include "platform/imaging/MagickModule.h"
 #include "platform/imaging/PictureView.h"
+#include "platform/imaging/PngChunkFilter.h"
 #include "platform/imaging/TiffPicture.h"
 
 #include <QFile>
@@ -312,33 +313,11 @@ void fitXmp(Exiv2::XmpData& xmp, const QImage& written)
     setIfPresent("Xmp.tiff.ImageLength", std::to_string(written.height()));
 }
 
-quint32 pngCrc(const QByteArray& bytes)
-{
-    static quint32 table[256];
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
-        }
-    });
-    quint32 crc = 0xffffffffu;
-    for (const char b : bytes) crc = table[(crc ^ static_cast<quint8>(b)) & 0xff] ^ (crc >> 8);
-    return crc ^ 0xffffffffu;
-}
-
 QByteArray bigEndian32(quint32 value)
 {
     QByteArray out(4, '\0');
     for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
     return out;
-}
-
-QByteArray pngChunk(const char* type, const QByteArray& body)
-{
-    const QByteArray typed = QByteArray(type, 4) + body;
-    return bigEndian32(static_cast<quint32>(body.size())) + typed + bigEndian32(pngCrc(typed));
 }
 
 const int kPngIhdrEnd = 8 + 4 + 4 + 13 + 4;
@@ -355,10 +334,7 @@ bool isPng(const QByteArray& png)
 QByteArray withPngProfile(const QByteArray& png, const QByteArray& icc)
 {
     if (!isPng(png)) return QByteArray();
-    // Name, a zero byte, compression method 0 (zlib), then the zlib stream; qCompress puts the
-    // uncompressed length in front of that stream.
-    const QByteArray body = QByteArray("ICC profile", 11) + QByteArray(2, '\0') + qCompress(icc, 9).mid(4);
-    return png.left(kPngIhdrEnd) + pngChunk("iCCP", body) + png.mid(kPngIhdrEnd);
+    return png.left(kPngIhdrEnd) + PngChunkFilter::iccpChunk(icc) + png.mid(kPngIhdrEnd);
 }
 
 // The PNG with an eXIf chunk (the TIFF-structured Exif block, where the PNG standard keeps Exif)
@@ -367,7 +343,7 @@ QByteArray withPngProfile(const QByteArray& png, const QByteArray& icc)
 QByteArray withPngExif(const QByteArray& png, const QByteArray& exif)
 {
     if (!isPng(png)) return QByteArray();
-    return png.left(kPngIhdrEnd) + pngChunk("eXIf", exif) + png.mid(kPngIhdrEnd);
+    return png.left(kPngIhdrEnd) + PngChunkFilter::chunk("eXIf", exif) + png.mid(kPngIhdrEnd);
 }
 
 bool canWrite(const Exiv2::Image& image, Exiv2::MetadataId id)

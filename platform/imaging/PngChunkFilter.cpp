@@ -1,27 +1,12 @@
 #include "platform/imaging/PngChunkFilter.h"
 
+#include <zlib.h>
+
 #include <algorithm>
-#include <mutex>
 
 namespace platform {
 
 namespace {
-
-quint32 crc32Of(const QByteArray& bytes)
-{
-    static quint32 table[256];
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
-        }
-    });
-    quint32 crc = 0xffffffffu;
-    for (const char b : bytes) crc = table[(crc ^ static_cast<quint8>(b)) & 0xff] ^ (crc >> 8);
-    return crc ^ 0xffffffffu;
-}
 
 QByteArray bigEndian32(quint32 value)
 {
@@ -55,7 +40,9 @@ bool PngChunkFilter::complete() const
 QByteArray PngChunkFilter::chunk(const char* type, const QByteArray& data)
 {
     const QByteArray typed = QByteArray(type, 4) + data;
-    return bigEndian32(static_cast<quint32>(data.size())) + typed + bigEndian32(crc32Of(typed));
+    // The chunk's CRC covers its type and data; it is zlib's CRC-32.
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), static_cast<uInt>(typed.size()));
+    return bigEndian32(static_cast<quint32>(data.size())) + typed + bigEndian32(static_cast<quint32>(crc));
 }
 
 QByteArray PngChunkFilter::iccpChunk(const QByteArray& profile, const QByteArray& name)
