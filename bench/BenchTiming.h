@@ -34,6 +34,13 @@ inline double runProcess(const QString& program, const QStringList& arguments)
     return ms;
 }
 
+// The middle value (the upper one of the two middle values when their number is even).
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 inline double minimum(const std::vector<double>& values)
 {
     return *std::min_element(values.begin(), values.end());

@@ -6,6 +6,7 @@
 //   bench_decode --runs N   number of timed runs (default 9)
 //
 // Files are generated in a temporary folder and removed at the end.
+#include "bench/BenchTiming.h"
 #include "bench/PhotographLike.h"
 #include "platform/imaging/ImageDecoder.h"
 
@@ -63,12 +64,6 @@ bool writeRgbTiff(const QString& path, int width, int height)
     return ok;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double timeRuns(int runs, const std::function<bool()>& work)
 {
     std::vector<double> times;
@@ -78,7 +73,7 @@ double timeRuns(int runs, const std::function<bool()>& work)
         if (!work()) return -1;
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
-    return median(times);
+    return bench::median(times);
 }
 
 bool runTool(const QString& program, const QStringList& arguments)

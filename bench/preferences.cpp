@@ -12,14 +12,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-} // namespace
-
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
@@ -45,7 +37,7 @@ int main(int argc, char** argv)
         platform::PreferenceStore::flush();
         flushes.push_back(bench::millisecondsSince(start));
     }
-    std::printf("one move event's writes: median %.1f us (each write used to write the file)\n", median(moves) * 1000.0);
-    std::printf("the disk write at the end of a burst: median %.1f ms\n", median(flushes));
+    std::printf("one move event's writes: median %.1f us (each write used to write the file)\n", bench::median(moves) * 1000.0);
+    std::printf("the disk write at the end of a burst: median %.1f ms\n", bench::median(flushes));
     return 0;
 }

@@ -20,16 +20,6 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -66,10 +56,10 @@ int main(int argc, char** argv)
         }
         std::printf("%dx%d  GraphicsMagick, one thread %.2f ms  SharpenFilter, one thread %.2f ms  Sharpen in bands "
                     "%.2f ms  (medians of %d)\n",
-                    size.width(), size.height(), median(library), median(filterOne), median(bands), runs);
+                    size.width(), size.height(), bench::median(library), bench::median(filterOne), bench::median(bands), runs);
         std::printf("%dx%d  GraphicsMagick / SharpenFilter one thread: %.1f x, / Sharpen in bands: %.1f x (median of "
                     "the rounds' ratios); pixels %s\n",
-                    size.width(), size.height(), median(ratioOne), median(ratioBands), same ? "identical" : "DIFFER");
+                    size.width(), size.height(), bench::median(ratioOne), bench::median(ratioBands), same ? "identical" : "DIFFER");
     }
     return 0;
 }
