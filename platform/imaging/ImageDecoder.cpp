@@ -1,6 +1,7 @@
 #include "platform/imaging/ImageDecoder.h"
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/JobStop.h"
 #include "platform/imaging/MagickModule.h"
 #include "platform/imaging/ImageHeader.h"
 #include "platform/imaging/JpegDecoder.h"
@@ -220,8 +221,9 @@ Decoded decodeWhole(const QString& path, const ImageHeader& header)
     if (header.container == ImageHeader::Container::Png
         && PngDecoder::decode(path, &decoded.picture) == PngDecoder::Outcome::Decoded)
         return decoded;
-    if (!qtMisreads) decoded = decodeWithQt(path, tiff);
-    if (decoded.picture.isNull() && tiff) decoded = decodeTiffWithMagick(path);
+    // A decode the program no longer waits for (it is ending) starts no further reader.
+    if (!qtMisreads && !JobStop::requested()) decoded = decodeWithQt(path, tiff);
+    if (decoded.picture.isNull() && tiff && !JobStop::requested()) decoded = decodeTiffWithMagick(path);
     return decoded;
 }
 } // namespace
