@@ -156,6 +156,9 @@ TEST_P(CameraCrops, KeepTheCameraFactsAndReadWithoutANewWarning)
         if (!before.contains(key)) continue;
         EXPECT_EQ(after.value(key), before.value(key)) << tag;
     }
+    // The Exif keeps the source's byte order (a maker note may be read in that order).
+    if (before.contains(QStringLiteral("File:ExifByteOrder")))
+        EXPECT_EQ(after.value(QStringLiteral("File:ExifByteOrder")), before.value(QStringLiteral("File:ExifByteOrder")));
     // Every warning about the crop is one the source had too.
     const QSet<QString> sourceWarnings = exiftool::warnings(before);
     for (const QString& warning : exiftool::warnings(after))
@@ -196,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         CameraCase{"jpeg_makernote_nikon_scanifd.jpg", "Nikon:Quality", true},
         // A Casio preview offset that exiv2 keeps while the preview it points at does not come along.
         CameraCase{"jpeg_makernote_casio_preview.jpg", "Casio:PreviewImageStart", false},
-        // A big-endian Pentax maker note whose header names its byte order: it reads the same only
-        // in the source's byte order ("Center", not "Top, Bottom").
+        // A big-endian Exif block with a Pentax maker note: written in the same byte order, the
+        // note reads as it did.
         CameraCase{"jpeg_makernote_pentax_big_endian.jpg", "Pentax:AFPointsInFocus", true}),
     [](const ::testing::TestParamInfo<CameraCase>& info) {
         std::string name = QFileInfo(QLatin1String(info.param.fixture)).completeBaseName().toStdString();
