@@ -10,6 +10,7 @@
 #include "platform/imaging/PngDecoder.h"
 #include "platform/imaging/QuietImageWarnings.h"
 #include "platform/imaging/ReducedTiffReader.h"
+#include "platform/imaging/StoppableFile.h"
 #include "platform/imaging/UnmappedFile.h"
 
 #include <QFile>
@@ -62,9 +63,13 @@ Decoded decodeWithQt(const QString& path, bool tiff)
     // would count beside the picture in the process's memory.
     UnmappedFile unmapped(path);
     if (tiff && !unmapped.open(QIODevice::ReadOnly)) return decoded;
+    // Other files are read through a file whose reads fail once the program ends, so that the
+    // plug-in stops where it is.
+    StoppableFile file(path);
+    if (!tiff && !file.open(QIODevice::ReadOnly)) return decoded;
     QImageReader reader;
     if (tiff) reader.setDevice(&unmapped);
-    else reader.setFileName(path);
+    else reader.setDevice(&file);
     reader.setAutoTransform(true);
     if (isPageDescription(reader.format())) return decoded;
     // The plug-in's own idea of the size, asked before it allocates: a size it cannot tell is left

@@ -1,18 +1,22 @@
 // A quit does not wait for a decode: while the worker pool shuts down, every decoder stops at its
-// next row or strip (libjpeg's loop, libtiff's strips through the reduced reader and through Qt's
-// reader, whose device then fails its reads, our PNG reader's rows) and gives no picture.
+// next row or strip (libjpeg's loop, libtiff's strips through the reduced reader, our PNG reader's
+// rows, Qt's readers through devices that then fail their reads) and gives no picture.
 #include "platform/base/JobStop.h"
 #include "platform/base/WorkerPool.h"
 #include "platform/imaging/ImageDecoder.h"
 #include "platform/imaging/ReducedTiffReader.h"
+#include "platform/imaging/StoppableFile.h"
+#include "platform/imaging/UnmappedFile.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -91,6 +95,36 @@ TEST_F(DecodeStopTest, EachDecoderStopsWhenThePoolShutsDown)
         EXPECT_FALSE(JobStop::requested());
         EXPECT_FALSE(c.decode(path).isNull());
     }
+}
+
+// The devices Qt's readers read through fail their reads while the stop is requested, so that a
+// plug-in stops at the strip or row it is at; afterwards they read again.
+TEST_F(DecodeStopTest, TheReadersDevicesFailTheirReadsWhileTheStopIsRequested)
+{
+    QTemporaryDir dir;
+    const QImage picture = noisyPicture(300, 200);
+    for (const char* format : {"TIFF", "BMP"}) {
+        SCOPED_TRACE(format);
+        const QString path = dir.filePath(QStringLiteral("picture.") + QString::fromLatin1(format).toLower());
+        ASSERT_TRUE(picture.save(path, format));
+        std::unique_ptr<QIODevice> device;
+        if (QByteArray(format) == "TIFF") device = std::make_unique<platform::UnmappedFile>(path);
+        else device = std::make_unique<platform::StoppableFile>(path);
+        ASSERT_TRUE(device->open(QIODevice::ReadOnly));
+        char bytes[16];
+        JobStop::setRequested(true);
+        EXPECT_EQ(device->read(bytes, sizeof bytes), -1);
+        QImage stopped;
+        EXPECT_FALSE(QImageReader(device.get(), format).read(&stopped));
+        JobStop::setRequested(false);
+        ASSERT_TRUE(device->seek(0));
+        QImage read;
+        EXPECT_TRUE(QImageReader(device.get(), format).read(&read));
+        EXPECT_EQ(read.size(), picture.size());
+    }
+    // A picture Qt's plug-in decodes whole (here a BMP) is read again once the stop has ended.
+    const QString bmp = dir.filePath(QStringLiteral("picture.bmp"));
+    EXPECT_FALSE(ImageDecoder::decode(bmp).picture.isNull());
 }
 
 } // namespace
