@@ -357,10 +357,11 @@ bool isDataOffset(const Exiv2::Exifdatum& datum)
 }
 
 // Whether the maker note reads the same from the written Exif block as from the source's: the
-// block keeps the source's byte order (a note whose header names its byte order, as Pentax's
-// does, is read in that order whatever the block's), and the data that the note's offsets point
-// at within the source's block is found where they point in the written block (a Casio preview
-// whose offset exiv2 keeps while the data it pointed at is gone or has moved).
+// block keeps the source's byte order (readers take a maker note's byte order from its header, from
+// the block around it, or by guessing, so only the source's order is sure to read the same), and
+// the data that the note's offsets point at within the source's block is found where they point in
+// the written block (a Casio preview whose offset exiv2 keeps while the data it pointed at is gone
+// or has moved).
 bool makerNoteReadsTheSame(const Exiv2::ExifData& given, const QByteArray& source, const Exiv2::ExifData& written,
                            const QByteArray& writtenBlock)
 {
