@@ -3,6 +3,7 @@
 #include "document/ImageDocument.h"
 #include "platform/base/Numbers.h"
 #include "platform/imaging/ContentType.h"
+#include "platform/imaging/IccProfile.h"
 #include "platform/imaging/ImageDestination.h"
 #include "platform/imaging/ImageTransforms.h"
 #include "platform/imaging/JpegExporter.h"
@@ -73,10 +74,20 @@ CropExport::Result writeTiff(const QImage& picture, const SourceFacts& facts, do
     const float resolution = static_cast<float>(ppi);
     tiff.setVerticalResolution(resolution);
     tiff.setHorizontalResolution(resolution);
-    // A source profile that cannot be embedded fails the save rather than silently dropping it.
+    // The picture's profile whatever the source's type (a JPEG's or Photoshop file's as well as a
+    // TIFF's); the writer embeds it when it describes the data written (RGB or grey). A TIFF
+    // source's own profile that cannot be embedded fails the save rather than silently dropping
+    // it; a profile the metadata reader found elsewhere is taken only when it is a whole profile.
+    QByteArray profile = facts.colorProfile;
+    if (profile.isEmpty()) {
+        const QByteArray found = sourceProfile(facts);
+        if (platform::IccProfile::isProfileFor(found, platform::IccProfile::Data::Rgb)
+            || platform::IccProfile::isProfileFor(found, platform::IccProfile::Data::Grey))
+            profile = found;
+    }
     bool ok = true;
     QString error;
-    if (!facts.colorProfile.isEmpty() && !tiff.setColorProfile(facts.colorProfile)) {
+    if (!profile.isEmpty() && !tiff.setColorProfile(profile)) {
         ok = false;
         error = Kielimoduli::kVirheVariprofiili();
     }

@@ -112,6 +112,9 @@ QString EfixLuokka::PalautaArvo() const
     if (T.contains(QLatin1Char(','))) {
         QStringList parts = TermiModule::Zplit(T, QStringLiteral(","));
         if (parts.isEmpty()) return T;
+        // Only a list of numbers is split and joined again with a blank after each comma; a text
+        // that is not one ("CASIO COMPUTER CO.,LTD", "Acme, Inc") is shown as stored.
+        if (!std::all_of(parts.cbegin(), parts.cend(), wholeTextIsNumber)) return T;
         for (QString& part : parts) {
             if (!hasExponent(part) || !wholeTextIsNumber(part)) continue;
             const double d = Numbers::leadingLocaleNumber(part);

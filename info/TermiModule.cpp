@@ -1,5 +1,6 @@
 #include "info/TermiModule.h"
 
+#include "platform/base/JobStop.h"
 #include "platform/base/NumberFormat.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/WorkerPool.h"
@@ -10,6 +11,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -120,7 +122,16 @@ int reciprocalDenominator(const QString& decimals)
     return 0;
 }
 
-void buildTable();
+// Builds the table; a build that may be stopped (the background one) ends early, the table left
+// empty, when the program asks running jobs to stop. False when it stopped so.
+bool buildTable(bool stoppable = false);
+
+// Whether the table holds a whole build (false after a stopped one, until it is built again).
+std::atomic<bool>& tableWhole()
+{
+    static std::atomic<bool> whole{false};
+    return whole;
+}
 
 // The job of a background build: waited for (or run) by the first reader. Never destroyed: the pool
 // is shut down before the program ends, so no build outlives the table it writes.
@@ -129,7 +140,7 @@ struct BackgroundBuild {
     platform::WorkerPool::Job<void> job;
 
     // Waits for the build, or runs it here when no worker has begun it; builds here what a build
-    // dropped at shutdown left undone.
+    // dropped or stopped at shutdown left undone.
     void finish()
     {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -139,8 +150,8 @@ struct BackgroundBuild {
         try {
             started.wait();
         } catch (const platform::WorkerPool::JobDropped&) {
-            buildTable();
         }
+        if (!tableWhole()) buildTable();
     }
 };
 
@@ -152,6 +163,7 @@ BackgroundBuild& backgroundBuild()
 
 void clearTable()
 {
+    tableWhole() = false;
     TermiModule::Desimaaliosa.clear();
     TermiModule::ViivanAlle.clear();
     TermiModule::DesimaaliosatSamassa.clear();
@@ -185,7 +197,8 @@ void TermiModule::AlustaDesimaaliluvutTaustalla()
     const std::lock_guard<std::mutex> lock(build.mutex);
     // Nobody reads the table before the information window opens: its build never competes with
     // the first window for a processor.
-    build.job = platform::WorkerPool::run([] { buildTable(); }, platform::WorkerPool::Priority::Background);
+    // It stops at its next entry when the program ends first: a quit never waits for it.
+    build.job = platform::WorkerPool::run([] { buildTable(true); }, platform::WorkerPool::Priority::Background);
 }
 
 void TermiModule::OdotaDesimaaliluvut()
@@ -200,7 +213,7 @@ void TermiModule::AlustaDesimaaliluvut()
 }
 
 namespace {
-void buildTable()
+bool buildTable(bool stoppable)
 {
     clearTable();
     ReciprocalIndex& index = reciprocalIndex();
@@ -212,6 +225,10 @@ void buildTable()
     joined.reserve(static_cast<std::size_t>(kLastDenominator) * (kTablePlaces + 1));
     constexpr std::uint64_t kBelowPrefix = static_cast<std::uint64_t>(powerOfTen(kTablePlaces - kPrefixDigits));
     for (int n = 1; n <= kLastDenominator; ++n) {
+        if (stoppable && n % 256 == 0 && platform::JobStop::requested()) {
+            clearTable();
+            return false;
+        }
         // 1/n written with the mask "#.###################" (the exact value of the double rounded to
         // 19 decimals, trailing zeros dropped); the entry is what follows the decimal separator, so it
         // is the same in every locale. 1/1 is written "1", without a separator: no entry.
@@ -244,6 +261,8 @@ void buildTable()
     std::reverse(index.byPrefix.begin(), index.byPrefix.end());
     if (!std::is_sorted(index.byPrefix.begin(), index.byPrefix.end())) std::sort(index.byPrefix.begin(), index.byPrefix.end());
     TermiModule::DesimaaliosatSamassa = QString::fromLatin1(joined.data(), static_cast<int>(joined.size()));
+    tableWhole() = true;
+    return true;
 }
 } // namespace
 

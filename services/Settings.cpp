@@ -6,7 +6,6 @@
 #include "platform/shell/Screens.h"
 #include "services/AsetusModuuli.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <QVector>
 
@@ -21,15 +20,21 @@ using Check = Settings::Check;
 // The largest side of a window the framework makes.
 constexpr std::int64_t kLargestSide = 32000;
 
+// Whether text holds a NUL character: no text this program stores does, and the store could only
+// write it back in an encoded form of its own.
+bool holdsNul(const QString& text)
+{
+    return text.contains(QChar(QChar::Null));
+}
+
 // The number at the start of text as Numbers::val reads it, when text starts with one (after
 // blanks): a sign, digits with an optional fraction, an optional exponent. False for texts that
-// name no number ("abc", "inf", "nan") and for numbers that are not finite.
+// name no number ("abc", "inf", "nan"), for numbers beyond the range of a double ("1e309", which
+// val reads as 0) and for texts holding a NUL.
 bool leadingNumber(const QString& text, double* value)
 {
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)"));
-    if (!number.match(text).hasMatch()) return false;
-    *value = platform::Numbers::val(text);
-    return std::isfinite(*value);
+    if (holdsNul(text)) return false;
+    return platform::Numbers::leadingFiniteNumber(text, value);
 }
 
 // A finite number that truncates to a whole number of 32 bits, as window coordinates are.
@@ -160,7 +165,7 @@ QString Settings::checkedText(Key key, const QString& text)
     std::int64_t whole = 0;
     switch (entry(key).check) {
     case Check::Any:
-        return text;
+        return holdsNul(text) ? QString() : text;
     case Check::Width:
     case Check::Height: {
         if (!wholeNumberText(text, &whole)) return QString();

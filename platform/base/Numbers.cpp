@@ -65,6 +65,19 @@ double Numbers::val(const QString& text)
     return leadingNumber(text.trimmed(), QLatin1Char('.'));
 }
 
+bool Numbers::leadingFiniteNumber(const QString& text, double* value)
+{
+    *value = 0.0;
+    int used = 0;
+    const QString number = leadingNumberText(text.trimmed(), QLatin1Char('.'), &used);
+    if (used == 0) return false;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(number, &ok);
+    if (!ok || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}
+
 bool Numbers::namesNonFiniteNumber(const QString& text)
 {
     const QByteArray latin = text.trimmed().toLatin1();

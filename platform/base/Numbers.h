@@ -13,6 +13,11 @@ public:
     // "abc" and "" are 0). Leading blanks are skipped; an exponent is accepted.
     static double val(const QString& text);
 
+    // The number at the start of text as val() reads it, into value. False (and 0) when text starts
+    // with no number or with one beyond the range of a double ("1e309", a 400-digit whole number),
+    // which val() reads as 0.
+    static bool leadingFiniteNumber(const QString& text, double* value);
+
     // Whether text names a number that is not finite ("inf", "-Infinity", "nan", "1e999"): such a
     // stored value is ignored rather than read as 0.
     static bool namesNonFiniteNumber(const QString& text);

@@ -70,12 +70,14 @@ PreferenceStore& PreferenceStore::instance()
     return *store;
 }
 
-QByteArray PreferenceStore::fileStamp(const QString& path, qint64* size)
+QByteArray PreferenceStore::fileStamp(const QString& path, qint64* size, bool* regular)
 {
     if (size) *size = 0;
+    if (regular) *regular = false;
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) return QByteArray();
     if (size) *size = static_cast<qint64>(info.st_size);
+    if (regular) *regular = S_ISREG(info.st_mode);
     return QByteArray::number(static_cast<qint64>(info.st_size)) + ':' +
            QByteArray::number(static_cast<qint64>(info.st_mtim.tv_sec)) + '.' +
            QByteArray::number(static_cast<qint64>(info.st_mtim.tv_nsec)) + ':' +
@@ -88,21 +90,29 @@ void PreferenceStore::refresh()
 {
     const QString path = filePath();
     qint64 size = 0;
-    const QByteArray stamp = fileStamp(path, &size);
+    bool regular = false;
+    const QByteArray stamp = fileStamp(path, &size, &regular);
     if (loadedOnce_ && path == loadedPath_ && stamp == loadedStamp_) return;
     const bool wasIgnored = ignored_ && path == loadedPath_;
     loadedOnce_ = true;
     loadedPath_ = path;
     loadedStamp_ = stamp;
     loaded_.clear();
-    ignored_ = size > kLargestFileBytes;
+    // Only a regular file is opened: reading a FIFO would wait for a writer for ever, and a device
+    // or a folder is no file of ours either.
+    const bool strange = !stamp.isEmpty() && !regular;
+    ignored_ = strange || size > kLargestFileBytes;
     if (ignored_) {
         if (!wasIgnored) {
             SystemLog::write(SystemLog::kWarning,
-                             QStringLiteral("(Warning) The preferences file %1 is %2 bytes, far larger than Pikselora "
-                                            "writes; it is ignored and left as it is, and the defaults apply.")
-                                 .arg(path)
-                                 .arg(size));
+                             strange ? QStringLiteral("(Warning) The preferences file %1 is not a regular file; it is "
+                                                      "ignored and left as it is, and the defaults apply.")
+                                           .arg(path)
+                                     : QStringLiteral("(Warning) The preferences file %1 is %2 bytes, far larger than "
+                                                      "Pikselora writes; it is ignored and left as it is, and the "
+                                                      "defaults apply.")
+                                           .arg(path)
+                                           .arg(size));
         }
         return;
     }

@@ -17,7 +17,8 @@ namespace platform {
 // on disk since (another program, or a test, replaced it). A file far larger than any this program
 // writes (over kLargestFileBytes) is not parsed at all: one system-log line says so, every key reads
 // as missing, and the file is left as it is for the rest of the run; the values written meanwhile
-// are kept in memory only.
+// are kept in memory only. A path that names something other than a regular file (a FIFO, a
+// device, a folder) is treated the same way and never opened.
 //
 // Writes are kept in memory and reach the disk together: on a short idle timer that every write
 // restarts, and whenever flush() is called (the quit sequence does). A read sees the writes that
@@ -42,7 +43,8 @@ public:
     // Stores value under key; it reaches the disk at the next flush.
     static void writeText(const QString& key, const QString& value);
 
-    // Whether the file was set aside for this run because it is too large to be ours.
+    // Whether the file was set aside for this run because it is too large to be ours or is not a
+    // regular file.
     static bool fileIgnored();
     // How many times the file has been parsed in this process (for tests and diagnostics).
     static int parseCount();
@@ -71,8 +73,9 @@ private:
     void watchApplication();
     // Parses the file into loaded_ unless it is unchanged on disk since it was last parsed or written.
     void refresh();
-    // The identity of the file on disk now: size, change time and inode ("" when it is missing).
-    static QByteArray fileStamp(const QString& path, qint64* size = nullptr);
+    // The identity of the file on disk now: size, change time and inode ("" when it is missing);
+    // regular tells whether it is a regular file (not a FIFO, device or folder).
+    static QByteArray fileStamp(const QString& path, qint64* size = nullptr, bool* regular = nullptr);
 
     QTimer idle_;
     // Written but not yet on disk, by key.

@@ -1,5 +1,6 @@
 #include "platform/base/WorkerPool.h"
 
+#include "platform/base/JobStop.h"
 #include "platform/base/ThreadPriority.h"
 
 #include <QThread>
@@ -153,6 +154,9 @@ void WorkerPool::forEach(int count, int parallelism, const std::function<void(in
 
 void WorkerPool::shutdown()
 {
+    // The running jobs are asked to stop at their next step (a decoder's next row or strip), so
+    // that the program does not wait for work whose result nobody reads any more.
+    JobStop::setRequested(true);
     // A background job may still queue a normal one while it ends: clear and wait until both rest.
     for (int round = 0; round < 2; ++round) {
         backgroundPool()->clear();
@@ -160,6 +164,7 @@ void WorkerPool::shutdown()
         backgroundPool()->waitForDone();
         normalPool()->waitForDone();
     }
+    JobStop::setRequested(false);
     takeOver(&jobsEnded_);
 }
 

@@ -42,7 +42,8 @@ namespace platform {
 // unchanged (the same exception type), as if the job had run in the caller.
 //
 // Before the program ends, shutdown() drops the jobs that have not started and waits for the running
-// ones: no job outlives the libraries and the application object it uses.
+// ones: no job outlives the libraries and the application object it uses. While it waits, it raises
+// JobStop's request, at which long jobs (the decoders' rows and strips) end early.
 class WorkerPool {
 public:
     enum class Priority {
@@ -184,8 +185,9 @@ public:
     // Whether the calling thread is a worker of the background pool.
     static bool onBackgroundWorker();
 
-    // Drops the jobs that have not started and waits for the running ones; new jobs are still taken
-    // afterwards (tests start afresh). Called by the program before the application object goes.
+    // Drops the jobs that have not started and waits for the running ones, asking them to stop
+    // (JobStop) meanwhile; new jobs are still taken afterwards, with the request lowered again (tests
+    // start afresh). Called by the program before the application object goes.
     static void shutdown();
     // Waits until no job is queued or running (tests, between cases).
     static void waitForIdle();

@@ -1,6 +1,7 @@
 #include "platform/imaging/ImageDecoder.h"
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/JobStop.h"
 #include "platform/imaging/MagickModule.h"
 #include "platform/imaging/ImageHeader.h"
 #include "platform/imaging/JpegDecoder.h"
@@ -9,6 +10,7 @@
 #include "platform/imaging/PngDecoder.h"
 #include "platform/imaging/QuietImageWarnings.h"
 #include "platform/imaging/ReducedTiffReader.h"
+#include "platform/imaging/StoppableFile.h"
 #include "platform/imaging/UnmappedFile.h"
 
 #include <QFile>
@@ -61,9 +63,13 @@ Decoded decodeWithQt(const QString& path, bool tiff)
     // would count beside the picture in the process's memory.
     UnmappedFile unmapped(path);
     if (tiff && !unmapped.open(QIODevice::ReadOnly)) return decoded;
+    // Other files are read through a file whose reads fail once the program ends, so that the
+    // plug-in stops where it is.
+    StoppableFile file(path);
+    if (!tiff && !file.open(QIODevice::ReadOnly)) return decoded;
     QImageReader reader;
     if (tiff) reader.setDevice(&unmapped);
-    else reader.setFileName(path);
+    else reader.setDevice(&file);
     reader.setAutoTransform(true);
     if (isPageDescription(reader.format())) return decoded;
     // The plug-in's own idea of the size, asked before it allocates: a size it cannot tell is left
@@ -220,8 +226,9 @@ Decoded decodeWhole(const QString& path, const ImageHeader& header)
     if (header.container == ImageHeader::Container::Png
         && PngDecoder::decode(path, &decoded.picture) == PngDecoder::Outcome::Decoded)
         return decoded;
-    if (!qtMisreads) decoded = decodeWithQt(path, tiff);
-    if (decoded.picture.isNull() && tiff) decoded = decodeTiffWithMagick(path);
+    // A decode the program no longer waits for (it is ending) starts no further reader.
+    if (!qtMisreads && !JobStop::requested()) decoded = decodeWithQt(path, tiff);
+    if (decoded.picture.isNull() && tiff && !JobStop::requested()) decoded = decodeTiffWithMagick(path);
     return decoded;
 }
 } // namespace

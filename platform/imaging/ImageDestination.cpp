@@ -22,6 +22,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -46,6 +47,21 @@ double dpiValue(const QVariant& dpi)
     bool ok = false;
     const double value = dpi.toDouble(&ok);
     return ok && std::isfinite(value) && value > 0.0 && value <= 1.0e6 ? value : 0.0;
+}
+
+// The dots per metre to write for a resolution of dpi. A PNG source's own count per metre when it
+// gives that resolution (the reader rounds it to whole dots per inch), so that an unchanged
+// resolution comes back exactly (1000 per metre, not 984 through 25 dpi); else dpi converted once.
+int dotsPerMetre(const PropertyDictionary& properties, double dpi, const QString& key)
+{
+    if (const PropertyDictionaryPtr png = properties.group(QStringLiteral("{PNG}"))) {
+        bool ok = false;
+        const qlonglong perMetre = png->values.value(key).toLongLong(&ok);
+        if (ok && perMetre > 0 && perMetre <= std::numeric_limits<int>::max()
+            && std::round(static_cast<double>(perMetre) * 0.0254) == dpi)
+            return static_cast<int>(perMetre);
+    }
+    return static_cast<int>(std::lround(dpi / 0.0254));
 }
 
 // The picture in the layout the encoders write, without the texts, colour space and other
@@ -294,6 +310,78 @@ bool makerNoteCameBack(const Exiv2::ExifData& given, const Exiv2::ExifData& writ
     return true;
 }
 
+// The TIFF-structured Exif block of an encoded file: a JPEG's Exif APP1 segment without its
+// "Exif" prefix, a PNG's eXIf chunk, or a TIFF file as a whole; empty when there is none.
+QByteArray exifBlockIn(const QByteArray& file)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(file.constData());
+    const qsizetype n = file.size();
+    if (n >= 4 && b[0] == 0xff && b[1] == 0xd8) {
+        for (qsizetype i = 2; i + 4 <= n && b[i] == 0xff;) {
+            const unsigned char marker = b[i + 1];
+            if (marker == 0xda || marker == 0xd9) break;
+            const qsizetype length = (qsizetype(b[i + 2]) << 8) | b[i + 3];
+            if (length < 2 || i + 2 + length > n) break;
+            if (marker == 0xe1 && length >= 8 && file.mid(i + 4, 6) == QByteArray("Exif\0\0", 6))
+                return file.mid(i + 10, length - 8);
+            i += 2 + length;
+        }
+        return QByteArray();
+    }
+    if (file.startsWith("\x89PNG\r\n\x1a\n")) {
+        for (qsizetype i = 8; i + 12 <= n;) {
+            const quint32 length = (quint32(b[i]) << 24) | (quint32(b[i + 1]) << 16) | (quint32(b[i + 2]) << 8) | b[i + 3];
+            if (length > quint32(n - i - 12)) break;
+            if (file.mid(i + 4, 4) == "eXIf") return file.mid(i + 8, static_cast<int>(length));
+            i += 12 + qsizetype(length);
+        }
+        return QByteArray();
+    }
+    if (file.startsWith("II*") || file.startsWith(QByteArray("MM\0*", 4))) return file;
+    return QByteArray();
+}
+
+Exiv2::ByteOrder blockOrder(const QByteArray& block)
+{
+    if (block.startsWith("II")) return Exiv2::littleEndian;
+    if (block.startsWith("MM")) return Exiv2::bigEndian;
+    return Exiv2::invalidByteOrder;
+}
+
+// A maker-note field that names where data lies ("PreviewImageStart", "ThumbnailOffset").
+bool isDataOffset(const Exiv2::Exifdatum& datum)
+{
+    if (!isSingleLong(datum)) return false;
+    const std::string name = datum.tagName();
+    return name.find("Offset") != std::string::npos || name.find("Start") != std::string::npos;
+}
+
+// Whether the maker note reads the same from the written Exif block as from the source's: the
+// block keeps the source's byte order (readers take a maker note's byte order from its header, from
+// the block around it, or by guessing, so only the source's order is sure to read the same), and
+// the data that the note's offsets point at within the source's block is found where they point in
+// the written block (a Casio preview whose offset exiv2 keeps while the data it pointed at is gone
+// or has moved).
+bool makerNoteReadsTheSame(const Exiv2::ExifData& given, const QByteArray& source, const Exiv2::ExifData& written,
+                           const QByteArray& writtenBlock)
+{
+    if (blockOrder(writtenBlock) != blockOrder(source)) return false;
+    constexpr qsizetype kCompared = 64;
+    for (const Exiv2::Exifdatum& datum : given) {
+        if (!isMakerNoteGroup(datum.groupName()) || !isDataOffset(datum)) continue;
+        const qsizetype from = static_cast<qsizetype>(datum.toLong());
+        // Only data within the source's block can be looked at; a small number is no offset.
+        if (from < 8 || from >= source.size()) continue;
+        const auto back = written.findKey(Exiv2::ExifKey(datum.key()));
+        if (back == written.end()) return false;
+        const qsizetype to = static_cast<qsizetype>(back->toLong());
+        const qsizetype count = std::min(kCompared, source.size() - from);
+        if (to < 0 || to + count > writtenBlock.size()) return false;
+        if (source.mid(from, count) != writtenBlock.mid(to, count)) return false;
+    }
+    return true;
+}
+
 bool hasMakerNote(const Exiv2::ExifData& exif)
 {
     for (const Exiv2::Exifdatum& datum : exif)
@@ -301,16 +389,94 @@ bool hasMakerNote(const Exiv2::ExifData& exif)
     return false;
 }
 
-void fitXmp(Exiv2::XmpData& xmp, const QImage& written)
+// Fits the XMP facts about the picture's layout to the picture written; true when one of them
+// changed.
+bool fitXmp(Exiv2::XmpData& xmp, const QImage& written)
 {
-    const auto setIfPresent = [&xmp](const char* key, const std::string& value) {
-        if (xmp.findKey(Exiv2::XmpKey(key)) != xmp.end()) xmp[key] = value;
+    bool changed = false;
+    const auto setIfPresent = [&xmp, &changed](const char* key, const std::string& value) {
+        const auto it = xmp.findKey(Exiv2::XmpKey(key));
+        if (it == xmp.end() || it->toString() == value) return;
+        xmp[key] = value;
+        changed = true;
     };
     setIfPresent("Xmp.tiff.Orientation", "1");
     setIfPresent("Xmp.exif.PixelXDimension", std::to_string(written.width()));
     setIfPresent("Xmp.exif.PixelYDimension", std::to_string(written.height()));
     setIfPresent("Xmp.tiff.ImageWidth", std::to_string(written.width()));
     setIfPresent("Xmp.tiff.ImageLength", std::to_string(written.height()));
+    return changed;
+}
+
+// The value of the first rdf:about attribute of an XMP packet (in old packets a bare "about"),
+// or nothing.
+std::optional<std::string> rdfAbout(const std::string& packet)
+{
+    std::string attribute = "rdf:about=";
+    std::size_t at = packet.find(attribute);
+    if (at == std::string::npos) {
+        attribute = " about=";
+        at = packet.find(attribute);
+    }
+    if (at == std::string::npos || at + attribute.size() >= packet.size()) return std::nullopt;
+    const char quote = packet[at + attribute.size()];
+    if (quote != '"' && quote != '\'') return std::nullopt;
+    const std::size_t start = at + attribute.size() + 1;
+    const std::size_t end = packet.find(quote, start);
+    if (end == std::string::npos) return std::nullopt;
+    return packet.substr(start, end - start);
+}
+
+// A packet exiv2 serialised anew names no resource (rdf:about=""); the source's name is put back.
+std::string withRdfAbout(std::string packet, const std::string& source)
+{
+    const std::optional<std::string> about = rdfAbout(source);
+    if (!about || about->empty()) return packet;
+    static const std::string empty = "rdf:about=\"\"";
+    // (An attribute value in double quotes holds no double quote.)
+    if (about->find('"') != std::string::npos) return packet;
+    const std::string filled = "rdf:about=\"" + *about + "\"";
+    for (std::size_t at = packet.find(empty); at != std::string::npos; at = packet.find(empty, at + filled.size()))
+        packet.replace(at, empty.size(), filled);
+    return packet;
+}
+
+// The datasets of an IPTC (IIM) block with their bytes exactly as stored: exiv2's own decoding
+// turns dates and times into values that it writes back in another form (a time "143947" gains a
+// zone, "143947+0000"), so every dataset is kept as a text of its raw bytes. False when the block
+// is not a well-formed run of datasets.
+bool rawIptc(const QByteArray& block, Exiv2::IptcData* iptc)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(block.constData());
+    const qsizetype n = block.size();
+    qsizetype i = 0;
+    Exiv2::IptcData out;
+    while (i < n) {
+        if (b[i] != 0x1c) {
+            // Padding after the last dataset.
+            for (qsizetype j = i; j < n; ++j)
+                if (b[j] != 0) return false;
+            break;
+        }
+        if (n - i < 5) return false;
+        const uint16_t record = b[i + 1];
+        const uint16_t dataset = b[i + 2];
+        quint64 length = (quint64(b[i + 3]) << 8) | b[i + 4];
+        i += 5;
+        if (length & 0x8000) {
+            const quint64 count = length & 0x7fff;
+            if (count > 4 || n - i < qsizetype(count)) return false;
+            length = 0;
+            for (quint64 k = 0; k < count; ++k) length = (length << 8) | b[i++];
+        }
+        if (quint64(n - i) < length) return false;
+        Exiv2::StringValue value;
+        value.read(std::string(reinterpret_cast<const char*>(b + i), static_cast<size_t>(length)));
+        out.add(Exiv2::IptcKey(dataset, record), &value);
+        i += qsizetype(length);
+    }
+    *iptc = out;
+    return true;
 }
 
 QByteArray bigEndian32(quint32 value)
@@ -424,8 +590,8 @@ bool ImageDestination::encode(const QImage& image, const PropertyDictionaryPtr& 
     if (properties) {
         dpiX = dpiValue(properties->values.value(QStringLiteral("DPIWidth")));
         dpiY = dpiValue(properties->values.value(QStringLiteral("DPIHeight")));
-        if (dpiX > 0) picture.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / 0.0254)));
-        if (dpiY > 0) picture.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / 0.0254)));
+        if (dpiX > 0) picture.setDotsPerMeterX(dotsPerMetre(*properties, dpiX, QStringLiteral("XPixelsPerMeter")));
+        if (dpiY > 0) picture.setDotsPerMeterY(dotsPerMetre(*properties, dpiY, QStringLiteral("YPixelsPerMeter")));
     }
 
     bool ok = false;
@@ -472,7 +638,9 @@ bool ImageDestination::writeMetadata(SafeFileWriter& file, const QImage& written
     if (!withMetadata(encoded, dict, exif, exifOrder, written, &result, makerNote ? &writtenExif : nullptr))
         return false;
     // A maker note that did not come back as it went in is left out rather than written broken.
-    if (makerNote && !makerNoteCameBack(exif, writtenExif)) {
+    if (makerNote
+        && (!makerNoteCameBack(exif, writtenExif)
+            || !makerNoteReadsTheSame(exif, dict.exifBlock, writtenExif, exifBlockIn(result)))) {
         eraseMakerNote(exif);
         if (!withMetadata(encoded, dict, exif, exifOrder, written, &result, nullptr)) return false;
     }
@@ -518,6 +686,8 @@ bool ImageDestination::withMetadata(const QByteArray& encoded, const PropertyDic
                 decodeExif(pngExif, writtenExif, &order);
             }
         } else if (!exif.empty() && canWrite(*image, Exiv2::mdExif)) {
+            // In the source's byte order: a maker note may name its own, and is read in that.
+            if (type_ == kJpeg) image->setByteOrder(static_cast<Exiv2::ByteOrder>(exifOrder));
             Exiv2::ExifData& own = image->exifData();
             for (const Exiv2::Exifdatum& datum : exif) {
                 auto existing = own.findKey(Exiv2::ExifKey(datum.key()));
@@ -527,25 +697,28 @@ bool ImageDestination::withMetadata(const QByteArray& encoded, const PropertyDic
         }
 
         if (!dict.iptcBlock.isEmpty() && canWrite(*image, Exiv2::mdIptc)) {
+            // Carried as it was read: nothing in it depends on the picture written.
             Exiv2::IptcData iptc;
-            if (Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(dict.iptcBlock.constData()),
-                                          static_cast<uint32_t>(dict.iptcBlock.size()))
-                == 0)
+            if (rawIptc(dict.iptcBlock, &iptc)
+                || Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(dict.iptcBlock.constData()),
+                                             static_cast<uint32_t>(dict.iptcBlock.size()))
+                       == 0)
                 image->setIptcData(iptc);
         }
 
         if (!dict.xmpPacket.isEmpty() && canWrite(*image, Exiv2::mdXmp)) {
             const std::string packet(dict.xmpPacket.constData(), static_cast<size_t>(dict.xmpPacket.size()));
             Exiv2::XmpData xmp;
-            if (Exiv2::XmpParser::decode(xmp, packet) == 0) {
-                fitXmp(xmp, written);
-                image->setXmpData(xmp);
-                image->writeXmpFromPacket(false);
+            std::string serialised;
+            // Serialised anew only when the layout facts in it must change; otherwise, and when
+            // exiv2 cannot parse it, the packet is carried as it came.
+            if (Exiv2::XmpParser::decode(xmp, packet) == 0 && fitXmp(xmp, written)
+                && Exiv2::XmpParser::encode(serialised, xmp, Exiv2::XmpParser::useCompactFormat) == 0) {
+                image->setXmpPacket(withRdfAbout(serialised, packet));
             } else {
-                // A packet exiv2 cannot parse is kept as it came.
                 image->setXmpPacket(packet);
-                image->writeXmpFromPacket(true);
             }
+            image->writeXmpFromPacket(true);
         }
 
         // (exiv2 writes profiles into JPEG and TIFF files without listing them among the metadata

@@ -1,5 +1,6 @@
 #include "platform/imaging/JpegDecoder.h"
 
+#include "platform/base/JobStop.h"
 #include "platform/base/WorkerPool.h"
 #include "platform/imaging/MappedPicture.h"
 #include "platform/imaging/PictureSizeLimit.h"
@@ -114,6 +115,11 @@ JpegDecoder::Outcome readRows(Decompressor& d, QImage& picture)
     const std::size_t bytesPerLine = static_cast<std::size_t>(picture.bytesPerLine());
     JSAMPROW rows[kRowsPerCall];
     while (d.info.output_scanline < d.info.output_height) {
+        // A decode the program no longer waits for (it is ending) stops at its next rows.
+        if (JobStop::requested()) {
+            jpeg_abort_decompress(&d.info);
+            return JpegDecoder::Outcome::Failed;
+        }
         int count = 0;
         for (; count < kRowsPerCall && d.info.output_scanline + count < d.info.output_height; ++count)
             rows[count] = bits + (d.info.output_scanline + count) * bytesPerLine;

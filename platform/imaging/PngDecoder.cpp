@@ -1,5 +1,6 @@
 #include "platform/imaging/PngDecoder.h"
 
+#include "platform/base/JobStop.h"
 #include "platform/imaging/MappedPicture.h"
 
 #include <QFile>
@@ -227,6 +228,8 @@ PngDecoder::Outcome PngDecoder::decode(const QString& path, QImage* picture)
         uchar* current = rows.data();
         uchar* above = rows.data() + rowBytes;
         for (std::size_t y = 0; y < height; ++y) {
+            // A decode the program no longer waits for (it is ending) stops at its next row.
+            if (JobStop::requested()) return Outcome::NotHandled;
             const uchar* in = source + y * (rowBytes + 1);
             if (!unfilter<3>(in[0], in + 1, current, above, rowBytes)) return Outcome::NotHandled;
             auto* out = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);

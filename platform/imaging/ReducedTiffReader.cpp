@@ -1,5 +1,6 @@
 #include "platform/imaging/ReducedTiffReader.h"
 
+#include "platform/base/JobStop.h"
 #include "platform/base/WorkerPool.h"
 
 #include <QByteArray>
@@ -172,6 +173,8 @@ private:
     bool load(uint32_t band)
     {
         loaded_ = kNone;
+        // A read the program no longer waits for (it is ending) stops at its next strip.
+        if (JobStop::requested()) return false;
         const uint32_t top = band * layout_.bandRows;
         const uint32_t rows = std::min(layout_.bandRows, layout_.height - top);
         if (!layout_.tiled) {

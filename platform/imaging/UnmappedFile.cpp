@@ -1,5 +1,7 @@
 #include "platform/imaging/UnmappedFile.h"
 
+#include "platform/base/JobStop.h"
+
 namespace platform {
 
 UnmappedFile::UnmappedFile(const QString& path) : file_(path) {}
@@ -39,6 +41,9 @@ bool UnmappedFile::seek(qint64 pos)
 
 qint64 UnmappedFile::readData(char* data, qint64 maxSize)
 {
+    // A reader the program no longer waits for (it is ending) meets a failed read, and stops at
+    // the strip or row it is reading.
+    if (JobStop::requested()) return -1;
     return file_.read(data, maxSize);
 }
 

@@ -1,5 +1,8 @@
 #include "platform/shell/DefaultApplication.h"
 
+#include "platform/base/SystemLog.h"
+
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -7,7 +10,10 @@
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace platform {
 
@@ -60,6 +66,67 @@ bool isRunnable(const QMimeType& type)
     return false;
 }
 
+void logNoAnswer(const QString& mimeType)
+{
+    SystemLog::write(SystemLog::kWarning,
+                     QStringLiteral("(Warning) The desktop's helper xdg-mime did not answer within %1 s which "
+                                    "application opens %2; it was stopped.")
+                         .arg(kQueryTimeoutMs / 1000)
+                         .arg(mimeType));
+}
+
+// Gives target to the opener (the desktop's, or a test's); whether it took it.
+bool handOver(const QString& target)
+{
+    if (openerSlot()) {
+        openerSlot()(target);
+        return true;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+}
+
+// Asks `xdg-mime query default` for the default application of type without blocking the thread,
+// then hands target over unless that application is this one. A helper that has not answered
+// within the time limit is stopped and logged, and the file is handed over as when the desktop
+// names no application.
+void askDesktop(const QString& type, const QString& target)
+{
+    auto* query = new QProcess();
+    auto* limit = new QTimer(query);
+    limit->setSingleShot(true);
+    limit->setInterval(kQueryTimeoutMs);
+    auto decided = std::make_shared<bool>(false);
+    const auto decide = [decided, target](const QString& answer) {
+        if (*decided) return;
+        *decided = true;
+        if (answer.trimmed() != DefaultApplication::ownDesktopFile()) handOver(target);
+    };
+    QObject::connect(query, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), query,
+                     [query, limit, decide](int code, QProcess::ExitStatus status) {
+                         limit->stop();
+                         const bool answered = status == QProcess::NormalExit && code == 0;
+                         decide(answered ? QString::fromLocal8Bit(query->readAllStandardOutput()) : QString());
+                         query->deleteLater();
+                     });
+    QObject::connect(query, &QProcess::errorOccurred, query, [query, limit, decide](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        limit->stop();
+        decide(QString());
+        query->deleteLater();
+    });
+    QObject::connect(limit, &QTimer::timeout, query, [query, type, decide] {
+        logNoAnswer(type);
+        decide(QString());
+        // The stopped helper's end deletes the query (finished follows the kill).
+        query->kill();
+    });
+    query->setProgram(QStringLiteral("xdg-mime"));
+    query->setArguments({QStringLiteral("query"), QStringLiteral("default"), type});
+    query->setStandardInputFile(QProcess::nullDevice());
+    limit->start();
+    query->start(QIODevice::ReadOnly);
+}
+
 } // namespace
 
 bool DefaultApplication::isSafeToHandOver(const QString& path)
@@ -90,6 +157,7 @@ QString DefaultApplication::defaultApplicationFor(const QString& mimeType)
     query.start(QIODevice::ReadOnly);
     if (!query.waitForStarted(kQueryTimeoutMs)) return QString();
     if (!query.waitForFinished(kQueryTimeoutMs)) {
+        logNoAnswer(mimeType);
         query.kill();
         query.waitForFinished(kQueryTimeoutMs);
         return QString();
@@ -112,12 +180,15 @@ bool DefaultApplication::open(const QString& path)
     const QString target = QFileInfo(path).canonicalFilePath();
     // The type as the desktop's opener judges it, by content and name.
     const QString type = QMimeDatabase().mimeTypeForFile(target).name();
-    if (defaultApplicationFor(type) == ownDesktopFile()) return false;
-    if (openerSlot()) {
-        openerSlot()(target);
-        return true;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (querySlot() || type.isEmpty() || !app) {
+        if (defaultApplicationFor(type) == ownDesktopFile()) return false;
+        return handOver(target);
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+    // The desktop's helper is asked without waiting for it, on the thread of the event loop: a
+    // helper that hangs must not freeze the windows.
+    QMetaObject::invokeMethod(app, [target, type] { askDesktop(type, target); }, Qt::QueuedConnection);
+    return true;
 }
 
 void DefaultApplication::setOpener(std::function<void(const QString&)> opener)

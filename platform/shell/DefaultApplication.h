@@ -15,13 +15,19 @@ namespace platform {
 // a new window of ours that fails again).
 class DefaultApplication {
 public:
-    // Returns whether the file was handed over.
+    // Returns whether the hand-over was begun (false for a file that is not safe to hand over).
+    // The desktop is asked which application opens the file's type (`xdg-mime query default`)
+    // without blocking the calling thread: the answer arrives through the event loop, and the
+    // file is then handed over unless that application is this one. A helper that does not answer
+    // within a few seconds is stopped and logged, and the file is handed over as when the desktop
+    // names no application. With the query seam below set, all of it happens before open returns.
     static bool open(const QString& path);
 
     static bool isSafeToHandOver(const QString& path);
 
     // The desktop file of the desktop's default application for a MIME type ("org.gnome.eog.desktop"),
-    // as `xdg-mime query default` answers; "" when there is none or it cannot be asked.
+    // as `xdg-mime query default` answers; "" when there is none or it cannot be asked. Waits for
+    // the helper (a few seconds at most; one that did not answer is logged).
     static QString defaultApplicationFor(const QString& mimeType);
     // This application's own desktop file name: the application's desktop file name with
     // ".desktop" ("pikselora.desktop" when the application has not set one).

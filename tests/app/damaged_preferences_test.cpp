@@ -30,6 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -272,7 +275,9 @@ TEST(ProgramRunsWithDamagedPreferences, StartsAndEndsPromptly)
     const testenv::ProgramOutcome normal = testenv::runProgramUntilReady(fresh.path());
     ASSERT_NO_FATAL_FAILURE(testenv::expectEndedNormally(normal));
     ASSERT_GT(normal.peakKilobytes, 0);
-    for (const auto& contents : {huge(), everyKeyAt("1e308") + binaryJunk(), everyKeyAt("100000")}) {
+    const std::string fourHundredDigits(400, '9');
+    for (const auto& contents : {huge(), everyKeyAt("1e308") + binaryJunk(), everyKeyAt("100000"), everyKeyAt("1e309"),
+                                 everyKeyAt(fourHundredDigits.c_str())}) {
         QTemporaryDir config;
         const QString ini = config.path() + QStringLiteral("/Pikselora/Pikselora.ini");
         ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).absolutePath()));
@@ -298,9 +303,28 @@ TEST(ProgramRunsWithDamagedPreferences, StartsAndEndsPromptly)
             const QVariant value = written.value(QString::fromLatin1(e.name));
             if (value.type() == QVariant::String) {
                 EXPECT_NE(value.toString(), QStringLiteral("1e308")) << e.name;
+                // Numbers beyond a double's range are damaged values too, not zeros to keep.
+                EXPECT_NE(value.toString().toStdString(), "1e309") << e.name;
+                EXPECT_NE(value.toString().toStdString(), fourHundredDigits) << e.name;
             }
         }
     }
+}
+
+// A preferences path that is a FIFO is never opened (reading it would wait for a writer for ever,
+// before the termination handler exists): the real program starts with the defaults, ends normally
+// and leaves the FIFO as it was.
+TEST(ProgramRunsWithDamagedPreferences, AFifoInPlaceOfTheFileIsLeftAlone)
+{
+    QTemporaryDir config;
+    const QString ini = config.path() + QStringLiteral("/Pikselora/Pikselora.ini");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).absolutePath()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    const testenv::ProgramOutcome run = testenv::runProgramUntilReady(config.path());
+    ASSERT_NO_FATAL_FAILURE(testenv::expectEndedNormally(run));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 } // namespace

@@ -66,12 +66,12 @@ def directory(entries, at, order, base=0, next_ifd=0):
     return head + body + struct.pack(order + "I", next_ifd) + data
 
 
-def exif_block(make, model, maker_note_at, thumbnail):
-    """The TIFF-structured Exif block; maker_note_at(offset) returns the maker note for the offset
-    (from the TIFF header) at which it will lie. IFD1 and its thumbnail come right after IFD0, before
+def exif_block(make, model, maker_note_at, thumbnail, o="<", tail=b""):
+    """The TIFF-structured Exif block in byte order o; maker_note_at(offset, tail_at) returns the
+    maker note for the offset (from the TIFF header) at which it will lie, given the offset of
+    `tail`, data placed after everything else. IFD1 and its thumbnail come right after IFD0, before
     the Exif IFD, so that a writer that leaves the thumbnail out moves everything after it."""
-    o = "<"
-    header = b"II*\0" + struct.pack(o + "I", 8)
+    header = (b"II*\0" if o == "<" else b"MM\0*") + struct.pack(o + "I", 8)
 
     def ifd0_at(exif_at, gps_at, ifd1_at):
         return directory([
@@ -114,7 +114,19 @@ def exif_block(make, model, maker_note_at, thumbnail):
     ]
     probe = directory(plain + [(0x927C, UNDEFINED, b"\0" * 8)], exif_at, o)
     maker_at = exif_at + len(probe) - 8
-    maker = maker_note_at(maker_at)
+    probe_note = maker_note_at(maker_at, 0)
+    probe_exif = directory(plain + [(0x927C, UNDEFINED, probe_note)], exif_at, o)
+    gps_at = exif_at + len(probe_exif)
+    gps_probe = directory([
+        (0x0000, BYTE, [2, 2, 0, 0]),
+        (0x0001, ASCII, b"N\0"),
+        (0x0002, RATIONAL, [(60, 1), (10, 1), (1234, 100)]),
+        (0x0003, ASCII, b"E\0"),
+        (0x0004, RATIONAL, [(24, 1), (56, 1), (789, 100)]),
+    ], gps_at, o)
+    tail_at = gps_at + len(gps_probe)
+    maker = maker_note_at(maker_at, tail_at)
+    assert len(maker) == len(probe_note)
     exif = directory(plain + [(0x927C, UNDEFINED, maker)], exif_at, o)
     gps_at = exif_at + len(exif)
     gps = directory([
@@ -127,10 +139,11 @@ def exif_block(make, model, maker_note_at, thumbnail):
     block = (header + ifd0_at(exif_at, gps_at, ifd1_offset) + ifd1_at(ifd1_offset, thumbnail_at) + thumbnail
              + b"\0" * (len(thumbnail) % 2) + exif + gps)
     assert block[maker_at:maker_at + len(maker)] == maker
-    return block
+    assert len(block) == tail_at
+    return block + tail
 
 
-def epson_note(at):
+def epson_note(at, tail_at=0):
     # "EPSON\0" version 1, then an Olympus-style directory; offsets count from the TIFF header.
     head = b"EPSON\0\x01\0"
     entries = [
@@ -141,7 +154,7 @@ def epson_note(at):
     return head + directory(entries, at + len(head), "<")
 
 
-def minolta_note(at):
+def minolta_note(at, tail_at=0):
     # A directory without a header; offsets count from the TIFF header.
     entries = [
         (0x0000, UNDEFINED, b"MLT0"),             # MakerNoteVersion
@@ -152,7 +165,7 @@ def minolta_note(at):
     return directory(entries, at, "<")
 
 
-def nikon_note(at):
+def nikon_note(at, tail_at=0):
     # "Nikon\0" version 2.10, then a TIFF header of its own: offsets count from that header.
     head = b"Nikon\0\x02\x10\0\0"
     inner = b"II*\0" + struct.pack("<I", 8)
@@ -171,6 +184,36 @@ def nikon_note(at):
         (0x0060, SHORT, [2]),                          # ScanImageEnhancer... (a plain number)
     ], scan_at, "<")
     return head + inner + main + scan
+
+
+def casio2_note(preview_length):
+    # "QVC\0\0\0", then a directory that is always big-endian; offsets count from the TIFF header.
+    # The preview lies after the Exif block's own data, as the EX-Z3 puts its preview.
+    def note(at, tail_at):
+        head = b"QVC\0\0\0"
+        entries = [
+            (0x0002, SHORT, [16, 12]),                # PreviewImageSize
+            (0x0003, LONG, [preview_length]),         # PreviewImageLength
+            (0x0004, LONG, [tail_at]),                # PreviewImageStart
+            (0x0008, SHORT, [1]),                     # QualityMode
+            (0x0009, SHORT, [5]),                     # CasioImageSize
+        ]
+        return head + directory(entries, at + len(head), ">")
+    return note
+
+
+def pentax_note(at, tail_at=0):
+    # "AOC\0" and the byte order of its directory ("MM"), as the ist D writes it; offsets count
+    # from the TIFF header.
+    head = b"AOC\0MM"
+    entries = [
+        (0x0000, BYTE, [3, 0, 0, 0]),                 # PentaxVersion
+        (0x0001, SHORT, [1]),                         # PentaxModelType
+        (0x0008, SHORT, [2]),                         # Quality
+        (0x000F, SHORT, [5]),                         # AFPointsInFocus
+        (0x0017, SHORT, [3]),                         # MeteringMode
+    ]
+    return head + directory(entries, at + len(head), ">")
 
 
 def gradient_jpeg(width, height):
@@ -207,6 +250,13 @@ def main():
     for name, make, model, note in fixtures:
         jpeg_with_exif(exif_block(make, model, note, thumbnail), os.path.join(HERE, name))
         print(name)
+    preview = gradient_jpeg(16, 12)
+    block = exif_block("CASIO COMPUTER CO.,LTD", "EX-Z3", casio2_note(len(preview)), thumbnail, "<", preview)
+    jpeg_with_exif(block, os.path.join(HERE, "jpeg_makernote_casio_preview.jpg"))
+    print("jpeg_makernote_casio_preview.jpg")
+    block = exif_block("PENTAX Corporation", "PENTAX *ist D", pentax_note, thumbnail, ">")
+    jpeg_with_exif(block, os.path.join(HERE, "jpeg_makernote_pentax_big_endian.jpg"))
+    print("jpeg_makernote_pentax_big_endian.jpg")
 
 
 if __name__ == "__main__":

@@ -156,6 +156,9 @@ TEST_P(CameraCrops, KeepTheCameraFactsAndReadWithoutANewWarning)
         if (!before.contains(key)) continue;
         EXPECT_EQ(after.value(key), before.value(key)) << tag;
     }
+    // The Exif keeps the source's byte order (a maker note may be read in that order).
+    if (before.contains(QStringLiteral("File:ExifByteOrder")))
+        EXPECT_EQ(after.value(QStringLiteral("File:ExifByteOrder")), before.value(QStringLiteral("File:ExifByteOrder")));
     // Every warning about the crop is one the source had too.
     const QSet<QString> sourceWarnings = exiftool::warnings(before);
     for (const QString& warning : exiftool::warnings(after))
@@ -193,7 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
         CameraCase{"jpeg_makernote_epson_offsets.jpg", "Olympus:CameraType", false},
         CameraCase{"jpeg_makernote_minolta_offsets.jpg", "Minolta:CompressedImageSize", false},
         // A maker note exiv2 reads, with an offset to a directory that exiv2 does not carry.
-        CameraCase{"jpeg_makernote_nikon_scanifd.jpg", "Nikon:Quality", true}),
+        CameraCase{"jpeg_makernote_nikon_scanifd.jpg", "Nikon:Quality", true},
+        // A Casio preview offset that exiv2 keeps while the preview it points at does not come along.
+        CameraCase{"jpeg_makernote_casio_preview.jpg", "Casio:PreviewImageStart", false},
+        // A big-endian Exif block with a Pentax maker note: written in the same byte order, the
+        // note reads as it did.
+        CameraCase{"jpeg_makernote_pentax_big_endian.jpg", "Pentax:AFPointsInFocus", true}),
     [](const ::testing::TestParamInfo<CameraCase>& info) {
         std::string name = QFileInfo(QLatin1String(info.param.fixture)).completeBaseName().toStdString();
         for (char& ch : name)
@@ -221,22 +229,73 @@ TEST(SelectionCropProfiles, JpegAndPngCropsCarryTheSourceProfile)
     ImageDocument document;
     ASSERT_TRUE(document.import(source));
     QTemporaryDir dir;
-    for (const CropExport::Format format : {CropExport::Format::Jpeg, CropExport::Format::Png}) {
-        const QString target = dir.filePath(format == CropExport::Format::Jpeg ? QStringLiteral("crop.jpg")
-                                                                              : QStringLiteral("crop.png"));
+    for (const CropExport::Format format : {CropExport::Format::Jpeg, CropExport::Format::Png, CropExport::Format::Tiff}) {
+        const QString target = dir.filePath(format == CropExport::Format::Jpeg  ? QStringLiteral("crop.jpg")
+                                            : format == CropExport::Format::Png ? QStringLiteral("crop.png")
+                                                                                : QStringLiteral("crop.tif"));
         SCOPED_TRACE(s(target));
         const CropExport::Result result = CropExport::exportCrop(document, QRectF(4, 4, 40, 30), format, 300.0, target);
         ASSERT_TRUE(result.written) << s(result.error);
         EXPECT_EQ(exiftool::binary(target, QStringLiteral("ICC_Profile")), profile);
         const QJsonObject tags = exiftool::read(target);
         EXPECT_EQ(tags.value(QStringLiteral("ICC_Profile:ProfileDescription")).toString(), QStringLiteral("Adobe RGB"));
-        EXPECT_TRUE(exiftool::warnings(tags).isEmpty()) << s(exiftool::warnings(tags).values().join(QLatin1Char('|')));
+        // (ExifTool's validation calls the TIFF writer's Deflate compression non-standard.)
+        if (format != CropExport::Format::Tiff)
+            EXPECT_TRUE(exiftool::warnings(tags).isEmpty()) << s(exiftool::warnings(tags).values().join(QLatin1Char('|')));
         if (format == CropExport::Format::Png) {
             // Still no resolution in a PNG crop.
             EXPECT_FALSE(tags.contains(QStringLiteral("PNG:PixelsPerUnitX")));
             EXPECT_FALSE(readFile(target).contains("pHYs"));
         }
     }
+}
+
+// Save as TIFF of a JPEG or Photoshop source carries the source's RGB profile byte for byte too,
+// not only the profile of a TIFF source.
+TEST(SelectionCropProfiles, TiffCropsOfJpegAndPhotoshopSourcesCarryTheirProfile)
+{
+    if (!exiftool::available()) GTEST_SKIP() << "exiftool is not installed";
+    QTemporaryDir dir;
+    for (const char* name : {"jpeg_adobe_rgb_profile.jpg", "psd_rgb8_96dpi.psd"}) {
+        SCOPED_TRACE(name);
+        const QString source = testenv::fixture(QString::fromLatin1(name));
+        const QByteArray profile = exiftool::binary(source, QStringLiteral("ICC_Profile"));
+        ASSERT_GT(profile.size(), 128);
+        ImageDocument document;
+        ASSERT_TRUE(document.import(source));
+        for (const CropExport::Format format : {CropExport::Format::Tiff, CropExport::Format::SourceType}) {
+            if (format == CropExport::Format::SourceType && QByteArray(name).endsWith(".psd")) continue;
+            const QString target = dir.filePath(QStringLiteral("crop%1.%2")
+                                                    .arg(int(format))
+                                                    .arg(format == CropExport::Format::Tiff ? QStringLiteral("tif")
+                                                                                            : QStringLiteral("jpg")));
+            const CropExport::Result result = CropExport::exportCrop(document, QRectF(2, 2, 30, 20), format, 240.0, target);
+            ASSERT_TRUE(result.written) << s(result.error);
+            EXPECT_EQ(exiftool::binary(target, QStringLiteral("ICC_Profile")), profile) << s(target);
+        }
+    }
+}
+
+// The save in the source's type of a PNG of 1000 pixels per metre writes 1000 again, not the 984
+// that a trip through whole dots per inch gives.
+TEST(SourceTypeCropResolution, APngKeepsItsPixelsPerMetre)
+{
+    QTemporaryDir dir;
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(qRgb(20, 120, 220));
+    picture.setDotsPerMeterX(1000);
+    picture.setDotsPerMeterY(1000);
+    const QString source = dir.filePath(QStringLiteral("source.png"));
+    ASSERT_TRUE(picture.save(source, "PNG"));
+    ImageDocument document;
+    ASSERT_TRUE(document.import(source));
+    const QString target = dir.filePath(QStringLiteral("crop.png"));
+    const CropExport::Result result =
+        CropExport::exportCrop(document, QRectF(0, 0, 20, 10), CropExport::Format::SourceType, 300.0, target);
+    ASSERT_TRUE(result.written) << s(result.error);
+    const QImage back(target);
+    EXPECT_EQ(back.dotsPerMeterX(), 1000);
+    EXPECT_EQ(back.dotsPerMeterY(), 1000);
 }
 
 // A source without a profile gives crops without one: nothing is made up.

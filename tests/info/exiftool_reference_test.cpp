@@ -175,7 +175,6 @@ struct KnownDifference {
 const KnownDifference kKnownDifferences[] = {
     {"jpeg_truncated.jpg", "Image", "DPIWidth", "JFIF units 0 give an aspect ratio (1:1), no resolution: the reader gives 72"},
     {"jpeg_truncated.jpg", "Image", "DPIHeight", "likewise"},
-    {"png_rgba_icc_exif_144dpi.png", "{IPTC}", "Keywords", "the value text doubles the blank after a comma (\"Autumn,  tree,  le\")"},
 };
 
 // exiftool's value in the .txt beside the value text and explanation the list shows, for the coded

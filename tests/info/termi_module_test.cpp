@@ -1,5 +1,6 @@
 #include "info/TermiModule.h"
 
+#include "platform/base/JobStop.h"
 #include "platform/base/NumberFormat.h"
 #include "platform/base/WorkerPool.h"
 #include "support/PoolBlocker.h"
@@ -147,6 +148,35 @@ TEST_F(TermiModuleTest, AReaderBuildsTheTableWhenNoBackgroundWorkerDid)
     TermiModule::AlustaDesimaaliluvutTaustalla();
     WorkerPool::pool(WorkerPool::Priority::Background)->clear();
     EXPECT_EQ(TermiModule::PalautaKokoLuku(QStringLiteral("125")), QStringLiteral("125"));
+    EXPECT_EQ(TermiModule::Desimaaliosa, built);
+}
+
+// The background build stops at its next entries when running jobs are asked to stop (a quit
+// does not wait for it); whatever it left, the first reader gets the whole table.
+TEST_F(TermiModuleTest, ABuildStoppedForAQuitIsMadeWholeByTheFirstReader)
+{
+    TermiModule::AlustaDesimaaliluvut();
+    const QStringList built = TermiModule::Desimaaliosa;
+    const QString joined = TermiModule::DesimaaliosatSamassa;
+    TermiModule::resetTableForTests();
+
+    platform::JobStop::setRequested(true);
+    TermiModule::AlustaDesimaaliluvutTaustalla();
+    platform::WorkerPool::waitForIdle();
+    platform::JobStop::setRequested(false);
+    EXPECT_EQ(TermiModule::DesimaaliMurtoluvuksi(QStringLiteral(".016666666666667")), QStringLiteral("0|1|60"));
+    EXPECT_EQ(TermiModule::Desimaaliosa, built);
+    EXPECT_EQ(TermiModule::DesimaaliosatSamassa, joined);
+
+    // And so does a reader that ran the stopped build itself, no worker having begun it.
+    TermiModule::resetTableForTests();
+    {
+        testenv::PoolBlocker blocker(platform::WorkerPool::Priority::Background);
+        platform::JobStop::setRequested(true);
+        TermiModule::AlustaDesimaaliluvutTaustalla();
+        EXPECT_EQ(TermiModule::PalautaKokoLuku(QStringLiteral("125")), QStringLiteral("125"));
+        platform::JobStop::setRequested(false);
+    }
     EXPECT_EQ(TermiModule::Desimaaliosa, built);
 }
 

@@ -8,6 +8,7 @@
 #include "services/AsetusModuuli.h"
 #include "support/TestEnvironment.h"
 
+#include <QFile>
 #include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -147,6 +148,56 @@ TEST_F(SettingsTest, TheResolutionIsKeptOnlyWithinTheRangeTheLabelsCanPrint)
         SCOPED_TRACE(c.stored);
         store(Key::dpiarvo, c.stored);
         EXPECT_EQ(Settings::realNumber(Key::dpiarvo), c.expected);
+    }
+}
+
+// Numbers beyond a double's range and texts holding a NUL are damaged values like any other: they
+// read as the default and are erased from the store, never written back. Each comes from the file
+// itself, as another program or a broken disk would leave it.
+TEST_F(SettingsTest, NumbersBeyondADoubleAndNulsFailTheirCheck)
+{
+    const QByteArray fourHundredDigits(400, '9');
+    struct Case { QByteArray line; Key key; const char* read; };
+    const Case cases[] = {
+        {"Kvi_lev=1e309", Key::Kvi_lev, "760"},
+        {"Kvi_kor=-1e309", Key::Kvi_kor, "500"},
+        {"Kvi_lev=" + fourHundredDigits, Key::Kvi_lev, "760"},
+        {"Sli_lev=" + fourHundredDigits + ".5", Key::Sli_lev, "0"},
+        {"IkkunaLeft=1e309", Key::IkkunaLeft, "0"},
+        {"dpiarvo=" + fourHundredDigits, Key::dpiarvo, "300"},
+        // "\\0" is the file's escape for a NUL character.
+        {"Kvi_lev=900\\0", Key::Kvi_lev, "760"},
+        {"dpiarvo=600\\0x", Key::dpiarvo, "300"},
+        {"UseMask=True\\0", Key::UseMask, "False"},
+        {"Nayta_cm=Tr\\0ue", Key::Nayta_cm, "False"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.left(40).toStdString());
+        const QString path = platform::PreferenceStore::filePath();
+        QFile::remove(path);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("[General]\n" + c.line + "\n");
+        }
+        // The file holds the damaged text.
+        ASSERT_FALSE(stored(c.key).isEmpty());
+        EXPECT_FALSE(Settings::isStored(c.key));
+        switch (Settings::entry(c.key).form) {
+        case Form::WholeNumber: EXPECT_EQ(Settings::wholeNumber(c.key), QByteArray(c.read).toLongLong()); break;
+        case Form::RealNumber: EXPECT_EQ(Settings::realNumber(c.key), QByteArray(c.read).toDouble()); break;
+        case Form::Boolean: EXPECT_EQ(Settings::boolean(c.key), QByteArray(c.read) == "True"); break;
+        default: FAIL();
+        }
+        // Erased, so that the next flush does not carry it on.
+        EXPECT_EQ(s(stored(c.key)), "");
+        ASSERT_TRUE(Settings::flush());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        EXPECT_FALSE(after.contains("@String")) << after.toStdString();
+        EXPECT_FALSE(after.contains("e309")) << after.toStdString();
+        EXPECT_FALSE(after.contains("9999999999")) << after.toStdString();
     }
 }
 

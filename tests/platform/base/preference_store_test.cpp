@@ -5,11 +5,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::PreferenceStore;
 
@@ -215,6 +223,46 @@ TEST_F(PreferenceStoreTest, AFileFarLargerThanOursIsLoggedIgnoredAndLeftAlone)
     EXPECT_TRUE(PreferenceStore::flush());
     EXPECT_EQ(onDisk("UseMask"), QStringLiteral("True"));
     EXPECT_EQ(onDisk("Kvi_kor"), QStringLiteral("600"));
+}
+
+// A preferences path that is no regular file is never opened: a FIFO would hold the start until
+// some writer came. It is logged once, every key reads as missing, and it is left as it was.
+TEST_F(PreferenceStoreTest, APathThatIsNoRegularFileIsNeverOpened)
+{
+    const QByteArray fifo = QFile::encodeName(PreferenceStore::filePath());
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // Read on a thread of its own, so that a store that opens the FIFO fails here instead of hanging.
+    auto reading = std::async(std::launch::async, [] { return PreferenceStore::readText(QStringLiteral("Kvi_lev")); });
+    if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // A writer that comes and goes ends the blocked read.
+        const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        reading.wait();
+        FAIL() << "the store opened the FIFO";
+    }
+    EXPECT_EQ(reading.get(), QString());
+    EXPECT_TRUE(PreferenceStore::fileIgnored());
+    ASSERT_EQ(testenv::recorded().logLines.size(), 1);
+    const QString line = testenv::recorded().logLines.first();
+    EXPECT_TRUE(line.contains(PreferenceStore::filePath())) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("not a regular file"))) << line.toStdString();
+
+    // The run's own values live in memory; the FIFO is not replaced.
+    PreferenceStore::writeText(QStringLiteral("UseMask"), QStringLiteral("True"));
+    EXPECT_TRUE(PreferenceStore::flush());
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("UseMask")), QStringLiteral("True"));
+    struct stat info {};
+    ASSERT_EQ(::stat(fifo.constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(testenv::recorded().logLines.size(), 1);
+
+    // A folder in its place is set aside the same way.
+    ASSERT_EQ(::unlink(fifo.constData()), 0);
+    ASSERT_TRUE(QDir().mkdir(PreferenceStore::filePath()));
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("Kvi_kor")), QString());
+    EXPECT_TRUE(PreferenceStore::fileIgnored());
+    EXPECT_TRUE(PreferenceStore::flush());
+    EXPECT_TRUE(QFileInfo(PreferenceStore::filePath()).isDir());
 }
 
 } // namespace

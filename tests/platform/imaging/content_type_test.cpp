@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,54 @@ TEST_F(DefaultApplicationTest, NeverHandsAFileBackToThisApplication)
     EXPECT_TRUE(DefaultApplication::open(pdf));
     DefaultApplication::setDefaultApplicationQuery([](const QString&) { return QString(); });
     EXPECT_EQ(asked, (QStringList{QStringLiteral("image/vnd.adobe.photoshop"), QStringLiteral("application/pdf")}));
+    EXPECT_EQ(testenv::recorded().handedOver, QStringList{pdf});
+}
+
+// The desktop's helper (`xdg-mime query default`, here a script of the test's own in front of PATH)
+// is asked without blocking: open() returns before it answers and the answer comes through the
+// event loop. A helper that hangs is stopped at the time limit and logged; the windows never wait.
+TEST_F(DefaultApplicationTest, AsksTheDesktopWithoutBlockingAndWithinATimeLimit)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString helper = bin.filePath(QStringLiteral("xdg-mime"));
+    const auto writeHelper = [&helper](const QByteArray& body) {
+        QFile::remove(helper);
+        ASSERT_TRUE(writeFile(helper, "#!/bin/sh\n" + body));
+        ASSERT_TRUE(QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    };
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    DefaultApplication::setDefaultApplicationQuery(nullptr);
+    struct Restore {
+        QByteArray path;
+        ~Restore()
+        {
+            qputenv("PATH", path);
+            DefaultApplication::setDefaultApplicationQuery([](const QString&) { return QString(); });
+        }
+    } restore{path};
+    const QString pdf = make("scan.pdf", "%PDF-1.4\n%%EOF\n");
+    const int bound = 15000 * testenv::timeScale();
+
+    // Another application opens PDFs: the file goes to it once the helper has answered.
+    writeHelper("sleep 0.3\necho org.gnome.Evince.desktop\n");
+    EXPECT_TRUE(DefaultApplication::open(pdf));
+    EXPECT_TRUE(testenv::recorded().handedOver.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !testenv::recorded().handedOver.isEmpty(); }, bound));
+    EXPECT_EQ(testenv::recorded().handedOver, QStringList{pdf});
+
+    // A helper that never answers: open() still returns at once; at the time limit it is stopped,
+    // one log line names it, and the file is handed over as when no application is named.
+    testenv::recorded().clear();
+    writeHelper("exec sleep 600\n");
+    EXPECT_TRUE(DefaultApplication::open(pdf));
+    EXPECT_TRUE(testenv::recorded().handedOver.isEmpty());
+    EXPECT_TRUE(testenv::recorded().logLines.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !testenv::recorded().logLines.isEmpty(); }, bound));
+    ASSERT_EQ(testenv::recorded().logLines.size(), 1);
+    EXPECT_TRUE(testenv::recorded().logLines.first().contains(QStringLiteral("xdg-mime"))) << testenv::recorded().logLines.first().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !testenv::recorded().handedOver.isEmpty(); }, bound));
     EXPECT_EQ(testenv::recorded().handedOver, QStringList{pdf});
 }
 

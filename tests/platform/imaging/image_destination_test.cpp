@@ -340,6 +340,92 @@ TEST(ImageDestination, ThePicturesResolutionWhenTheDictionaryHasNone)
     }
 }
 
+// A PNG source's pixels per metre come back as they were when the resolution is the one they give;
+// a changed resolution is converted once, from its dots per inch.
+TEST(ImageDestinationPng, ThePixelsPerMetreOfAnUnchangedResolutionComeBackExactly)
+{
+    struct Case { const char* name; qlonglong sourcePerMetre; double dpi; int expected; };
+    const Case cases[] = {
+        {"unchanged 1000 per metre (25 dpi)", 1000, 25, 1000},
+        {"unchanged 3780 per metre (96 dpi)", 3780, 96, 3780},
+        {"changed to 300 dpi", 1000, 300, 11811},
+        {"no source count", 0, 25, 984},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dict = std::make_shared<PropertyDictionary>();
+        dict->values.insert(QStringLiteral("DPIWidth"), c.dpi);
+        dict->values.insert(QStringLiteral("DPIHeight"), c.dpi);
+        if (c.sourcePerMetre > 0) {
+            auto png = std::make_shared<PropertyDictionary>();
+            png->values.insert(QStringLiteral("XPixelsPerMeter"), c.sourcePerMetre);
+            png->values.insert(QStringLiteral("YPixelsPerMeter"), c.sourcePerMetre);
+            dict->values.insert(QStringLiteral("{PNG}"), QVariant::fromValue(PropertyDictionaryPtr(png)));
+        }
+        const QString path = dir.filePath(QStringLiteral("resolution.png"));
+        ASSERT_TRUE(write(path, QStringLiteral("public.png"), gradientPicture(), dict));
+        const QImage back(path);
+        EXPECT_EQ(back.dotsPerMeterX(), c.expected);
+        EXPECT_EQ(back.dotsPerMeterY(), c.expected);
+    }
+}
+
+// IPTC and XMP need no change for the picture written, so they are carried as they were read: an
+// IPTC time without a zone gains none, and an XMP packet keeps its rdf:about, byte for byte where
+// nothing in it describes the picture's layout, and otherwise with the layout fitted.
+TEST(ImageDestinationBlocks, IptcAndXmpAreCarriedAsTheyWereRead)
+{
+    const QByteArray iptc = QByteArray("\x1c\x02\x00\x00\x02\x00\x04", 7)
+                            + QByteArray("\x1c\x02\x37\x00\x08", 5) + "20020916"
+                            + QByteArray("\x1c\x02\x3c\x00\x06", 5) + "143947"
+                            + QByteArray("\x1c\x02\x05\x00\x07", 5) + "Harvest";
+    const QByteArray plainXmp =
+        "<?xpacket begin='\xef\xbb\xbf' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='uuid:568d88a9-ca32-11d6-80f9-8992130c6a25' "
+        "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>image/jpeg</dc:format></rdf:Description>"
+        "</rdf:RDF></x:xmpmeta>\n<?xpacket end='w'?>";
+    const QByteArray layoutXmp =
+        "<?xpacket begin='\xef\xbb\xbf' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='uuid:568d88a9-ca32-11d6-80f9-8992130c6a25' "
+        "xmlns:exif='http://ns.adobe.com/exif/1.0/'><exif:PixelXDimension>3000</exif:PixelXDimension>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end='w'?>";
+    QTemporaryDir dir;
+    for (const char* type : {"public.jpeg", "public.tiff", "public.png"}) {
+        for (const QByteArray& xmp : {plainXmp, layoutXmp}) {
+            SCOPED_TRACE(std::string(type) + (xmp == plainXmp ? " plain XMP" : " XMP with the layout"));
+            auto dict = std::make_shared<PropertyDictionary>();
+            dict->iptcBlock = iptc;
+            dict->xmpPacket = xmp;
+            const QString path = dir.filePath(QStringLiteral("blocks"));
+            ASSERT_TRUE(write(path, QString::fromLatin1(type), gradientPicture(), dict));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray written = file.readAll();
+            if (QByteArray(type) != "public.png") {
+                // The datasets as they were, the time without "+0000".
+                EXPECT_TRUE(written.contains(iptc)) << type;
+            }
+            const Metadata after = metadataOf(path);
+            if (QByteArray(type) != "public.png") {
+                const auto time = after.iptc.findKey(Exiv2::IptcKey("Iptc.Application2.TimeCreated"));
+                ASSERT_NE(time, after.iptc.end());
+            }
+            if (xmp == plainXmp) {
+                EXPECT_TRUE(written.contains(plainXmp));
+            } else {
+                EXPECT_TRUE(written.contains("uuid:568d88a9-ca32-11d6-80f9-8992130c6a25"));
+                EXPECT_FALSE(written.contains("rdf:about=\"\""));
+                const auto width = after.xmp.findKey(Exiv2::XmpKey("Xmp.exif.PixelXDimension"));
+                ASSERT_NE(width, after.xmp.end());
+                EXPECT_EQ(width->toString(), "40");
+            }
+        }
+    }
+}
+
 TEST(ImageDestination, UnknownTypesAndWrongImageCountsWriteNothing)
 {
     QTemporaryDir dir;

@@ -1,0 +1,130 @@
+// A quit does not wait for a decode: while the worker pool shuts down, every decoder stops at its
+// next row or strip (libjpeg's loop, libtiff's strips through the reduced reader, our PNG reader's
+// rows, Qt's readers through devices that then fail their reads) and gives no picture.
+#include "platform/base/JobStop.h"
+#include "platform/base/WorkerPool.h"
+#include "platform/imaging/ImageDecoder.h"
+#include "platform/imaging/ReducedTiffReader.h"
+#include "platform/imaging/StoppableFile.h"
+#include "platform/imaging/UnmappedFile.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+using platform::ImageDecoder;
+using platform::JobStop;
+using platform::WorkerPool;
+
+namespace {
+
+// A picture with varied pixels, so that every format stores it in many rows of data.
+QImage noisyPicture(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            row[x] = qRgb(int(seed >> 24), (x * 255) / width, (y * 255) / height);
+        }
+    }
+    return picture;
+}
+
+struct DecodeCase {
+    const char* name;
+    const char* suffix;
+    const char* format;
+    std::function<QImage(const QString&)> decode;
+};
+
+// Runs decode on a worker that starts it only once shutdown() has asked running jobs to stop; the
+// shutdown waits for it, so the decoder meets the request at its first row or strip.
+QImage decodeDuringShutdown(const std::function<QImage()>& decode)
+{
+    std::promise<void> started;
+    auto job = WorkerPool::run(
+        [&started, decode] {
+            started.set_value();
+            while (!JobStop::requested()) std::this_thread::yield();
+            return decode();
+        },
+        WorkerPool::Priority::Background);
+    started.get_future().wait();
+    WorkerPool::shutdown();
+    EXPECT_TRUE(job.isFinished());
+    return job.result();
+}
+
+class DecodeStopTest : public ::testing::Test {
+protected:
+    void TearDown() override { JobStop::setRequested(false); }
+};
+
+TEST_F(DecodeStopTest, EachDecoderStopsWhenThePoolShutsDown)
+{
+    QTemporaryDir dir;
+    const QImage picture = noisyPicture(600, 400);
+    const DecodeCase cases[] = {
+        {"libjpeg", "jpg", "JPEG", [](const QString& path) { return ImageDecoder::decodeFullPicture(path, 1); }},
+        {"Qt's TIFF reader", "tif", "TIFF", [](const QString& path) { return ImageDecoder::decodeFullPicture(path, 1); }},
+        {"reduced TIFF reader", "tif", "TIFF", [](const QString& path) { return platform::ReducedTiffReader::read(path, 2); }},
+        {"PNG reader", "png", "PNG", [](const QString& path) { return ImageDecoder::decode(path).picture; }},
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("picture.") + QLatin1String(c.suffix));
+        ASSERT_TRUE(picture.save(path, c.format));
+        // Without the request the same decode gives the picture.
+        const QImage whole = c.decode(path);
+        ASSERT_FALSE(whole.isNull());
+
+        const QImage stopped = decodeDuringShutdown([&c, path] { return c.decode(path); });
+        EXPECT_TRUE(stopped.isNull());
+        // The request ends with the shutdown: later decodes read whole pictures again.
+        EXPECT_FALSE(JobStop::requested());
+        EXPECT_FALSE(c.decode(path).isNull());
+    }
+}
+
+// The devices Qt's readers read through fail their reads while the stop is requested, so that a
+// plug-in stops at the strip or row it is at; afterwards they read again.
+TEST_F(DecodeStopTest, TheReadersDevicesFailTheirReadsWhileTheStopIsRequested)
+{
+    QTemporaryDir dir;
+    const QImage picture = noisyPicture(300, 200);
+    for (const char* format : {"TIFF", "BMP"}) {
+        SCOPED_TRACE(format);
+        const QString path = dir.filePath(QStringLiteral("picture.") + QString::fromLatin1(format).toLower());
+        ASSERT_TRUE(picture.save(path, format));
+        std::unique_ptr<QIODevice> device;
+        if (QByteArray(format) == "TIFF") device = std::make_unique<platform::UnmappedFile>(path);
+        else device = std::make_unique<platform::StoppableFile>(path);
+        ASSERT_TRUE(device->open(QIODevice::ReadOnly));
+        char bytes[16];
+        JobStop::setRequested(true);
+        EXPECT_EQ(device->read(bytes, sizeof bytes), -1);
+        QImage stopped;
+        EXPECT_FALSE(QImageReader(device.get(), format).read(&stopped));
+        JobStop::setRequested(false);
+        ASSERT_TRUE(device->seek(0));
+        QImage read;
+        EXPECT_TRUE(QImageReader(device.get(), format).read(&read));
+        EXPECT_EQ(read.size(), picture.size());
+    }
+    // A picture Qt's plug-in decodes whole (here a BMP) is read again once the stop has ended.
+    const QString bmp = dir.filePath(QStringLiteral("picture.bmp"));
+    EXPECT_FALSE(ImageDecoder::decode(bmp).picture.isNull());
+}
+
+} // namespace
