@@ -106,8 +106,13 @@ struct KuvaMittaKangas::Private {
     QImage displaySharpened;
 
     // The copies of a freshly imported picture, made in the background while the window opens: the
-    // first paint after an import takes them instead of scaling and sharpening itself.
+    // first paint after an import takes them instead of scaling and sharpening itself, when they
+    // are ready by then.
     std::unique_ptr<DisplayCopies::Job> prepared;
+    // The last paint drew the reduced picture of an import enlarged, because the whole one had not
+    // arrived yet, and whether it was to be sharpened.
+    bool drewEnlargedCopy = false;
+    bool enlargedCopySharpened = false;
     static void prepareDisplayCopies(KuvaMittaKangas& c);
 
     // Pictures for which the "cannot read" box has already been shown.
@@ -135,6 +140,8 @@ KuvaMittaKangas::KuvaMittaKangas(ImageDocument* document, QWidget* parent)
     connect(document_, &ImageDocument::pictureChanged, this, &KuvaMittaKangas::refit);
     // The screen shows what the document holds, also when an import leaves it without a picture.
     connect(document_, &ImageDocument::pictureChanged, this, &KuvaMittaKangas::Invalidate);
+    // The whole picture behind a reduced first look: drawn as soon as it is held.
+    connect(document_, &ImageDocument::wholePictureArrived, this, &KuvaMittaKangas::wholePictureArrived);
     // The labels give sizes at the ppi: a picture is drawn again when it changes.
     connect(document_, &ImageDocument::resolutionChanged, this, [this] {
         if (hasPicture()) Invalidate();
@@ -156,7 +163,13 @@ void KuvaMittaKangas::Event_Open()
 
 void KuvaMittaKangas::setUnit(bool Units::*unit, bool on)
 {
+    if (units_.*unit == on) return;
     units_.*unit = on;
+    // The labels change: a picture is drawn again, sharpened.
+    if (hasPicture()) {
+        sharpen_ = true;
+        Invalidate();
+    }
 }
 
 void KuvaMittaKangas::setNayta_px(bool on) { setUnit(&Units::px, on); }
@@ -167,7 +180,9 @@ void KuvaMittaKangas::setNayta_ppi(bool on) { setUnit(&Units::ppi, on); }
 
 void KuvaMittaKangas::setKaytaMaskia(bool on)
 {
+    if (mask_ == on) return;
     mask_ = on;
+    Invalidate();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -183,10 +198,9 @@ void KuvaMittaKangas::TuoKuva(const QString& file)
     // The document decodes the file once and keeps the source's facts; a failure is logged there.
     // The first paint needs only a picture that covers the canvas: a large JPEG or TIFF arrives
     // reduced to that, and its whole picture follows while the window shows it.
-    if (document_->import(file, displayArea(size(), devicePixelRatioF()))) {
-        Private::prepareDisplayCopies(*this);
-        Invalidate();
-    }
+    // The new picture is drawn sharpened.
+    sharpen_ = true;
+    if (document_->import(file, displayArea(size(), devicePixelRatioF()))) Private::prepareDisplayCopies(*this);
 }
 
 QSize KuvaMittaKangas::displayArea(const QSize& points, qreal ratio)
@@ -229,6 +243,20 @@ void KuvaMittaKangas::endCrop()
 {
     editing_ = false;
     NollaaRajauspisteet();
+    if (hasPicture()) {
+        sharpen_ = true;
+        Invalidate();
+    }
+}
+
+void KuvaMittaKangas::wholePictureArrived()
+{
+    // A paint that had only a reduced copy too small for the drawn size drew it enlarged: the whole
+    // picture takes its place, as sharp as that paint was meant to be.
+    if (!d->drewEnlargedCopy) return;
+    d->drewEnlargedCopy = false;
+    sharpen_ = sharpen_ || d->enlargedCopySharpened;
+    Invalidate();
 }
 
 void KuvaMittaKangas::setCropCorners(std::int64_t xalas, std::int64_t yalas, std::int64_t xylos, std::int64_t yylos)
@@ -418,17 +446,20 @@ void KuvaMittaKangas::Private::drawFittedPicture(KuvaMittaKangas& c, QPainter& g
 
     const qreal ratio = g.device() ? g.device()->devicePixelRatioF() : 1.0;
     const QSize pixels(static_cast<int>(std::lround(drawW * ratio)), static_cast<int>(std::lround(drawH * ratio)));
-    // What can be drawn now: the whole picture, or its reduced copy while the whole one decodes, as
-    // long as that copy covers the drawn size (else the whole picture is waited for).
-    ImageDocument* document = c.document();
-    if (!document->wholePictureReady()) {
-        const QImage& reduced = document->displayPicture();
-        if (reduced.width() < pixels.width() || reduced.height() < pixels.height()) document->waitForWholePicture();
-    }
+    // What the document has now: the whole picture, or its reduced copy while the whole one
+    // decodes, enlarged when it does not cover the drawn size. The whole picture's arrival draws
+    // again.
+    const ImageDocument* document = c.document();
     const QImage& source = document->displayPicture();
+    c.d->drewEnlargedCopy = !document->wholePictureReady()
+                            && (source.width() < pixels.width() || source.height() < pixels.height());
+    c.d->enlargedCopySharpened = c.d->drewEnlargedCopy && c.sharpen_;
     if (c.d->prepared) {
+        // Copies still being made are not waited for: the paint makes its own.
         const std::unique_ptr<DisplayCopies::Job> prepared = std::move(c.d->prepared);
-        if (prepared->serves(source, pixels, ratio)) {
+        if (!prepared->ready()) {
+            prepared->drop();
+        } else if (prepared->serves(source, pixels, ratio)) {
             const DisplayCopies::Copies copies = prepared->take();
             c.d->displayPlain = copies.plain;
             c.d->displaySharpened = copies.sharpened;

@@ -61,7 +61,7 @@ public:
     bool AlkuperaistaKuvaaOnMuutettu() const { return pictureModified_; }
 
     // Display settings. The print resolution (pixels per inch) is the document's; the canvas draws
-    // again when it changes. The settings below take effect at the next paint.
+    // again when it changes. A unit that changes draws a picture again, sharpened.
     double dpiarvo() const { return document_->resolution(); }
     bool Nayta_px() const { return units_.px; }
     bool Nayta_in() const { return units_.in; }
@@ -73,10 +73,11 @@ public:
     void setNayta_cm(bool on);
     void setNayta_pt(bool on);
     void setNayta_ppi(bool on);
-    // Dims the canvas outside the crop rectangle.
+    // Dims the canvas outside the crop rectangle; a change draws again.
     bool KaytaMaskia() const { return mask_; }
     void setKaytaMaskia(bool on);
-    // The next paint that draws the picture draws a sharpened copy; every such paint clears it.
+    // The next paint that draws the picture draws a sharpened copy; every such paint clears it. The
+    // canvas sets it itself when its picture, units or crop change.
     bool teravoitetaanKuva() const { return sharpen_; }
     void setTeravoitetaanKuva(bool on) { sharpen_ = on; }
     // The window is being resized: the crop rectangle and its handles are not drawn meanwhile.
@@ -141,7 +142,8 @@ public:
     void KorjaaRajauspisteetKoonMuutoksenJalkeen();
     void TyhjennaPropertyt();
 
-    // Ends the crop: edit mode off and the corners reset (the import, the turns and Deselect).
+    // Ends the crop: edit mode off and the corners reset (the import, the turns and Deselect); a
+    // picture is drawn again, sharpened.
     void endCrop();
     // Sets the crop corners in canvas points as a gesture leaves them (as given: neither ordered nor
     // limited), writes them into the document and redraws. Edit mode stays as it is.
@@ -197,6 +199,8 @@ private:
 
     // Works out tyhjaLeveys, tyhjaKorkeus and Prosentti for the current size and picture.
     void refit();
+    // The document's whole picture has arrived after a reduced first look.
+    void wholePictureArrived();
     // The document's crop changed: unless this canvas wrote it, the corners follow it.
     void cropChangedInDocument();
     // Writes crop into the document as this canvas's own change.

@@ -39,7 +39,7 @@ int clampedToInt(std::int64_t value)
 SuurennusIkkuna* CompanionWindows::magnifierOf(const KuvaIkkuna* owner)
 {
     return firstOwnedBy<SuurennusIkkuna>(owner, [](SuurennusIkkuna* m) -> const QObject* {
-        return m->Canvas1 ? m->Canvas1->KohdeIkkuna.data() : nullptr;
+        return m->Canvas1() ? m->Canvas1()->KohdeIkkuna() : nullptr;
     });
 }
 

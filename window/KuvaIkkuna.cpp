@@ -443,12 +443,12 @@ void KuvaIkkuna::AvaaKuva(const QString& file)
         const QFileInfo info(file);
         TiedostoPolku->setText(QDir::toNativeSeparators(info.absoluteFilePath()));
         setWindowTitle(info.fileName());
-        document_->setPicture(QImage());
         KohdeTiedosto = file;
         c->NollaaRajauspisteet();
+        // The canvas forgets the last picture and imports the file into the document, once; it
+        // draws the new picture sharpened, and the magnifier follows the document.
         c->TuoKuva(file);
         Prosenttimaara->setText(QString());
-        c->setTeravoitetaanKuva(true);
         Timer2->start();
         requestFit();
         // This window's magnifier draws the new picture from the document; its information window
@@ -475,12 +475,22 @@ void KuvaIkkuna::openDocument(const QString& file)
     KuvaMittaKangas1->NollaaRajauspisteet();
     KuvaMittaKangas1->TuoKuva(file);
     Prosenttimaara->setText(QString());
-    KuvaMittaKangas1->setTeravoitetaanKuva(true);
 }
 
 KuvaIkkuna* KuvaIkkuna::frontImageWindow()
 {
     return qobject_cast<KuvaIkkuna*>(TermiModule::MikaIkkuna());
+}
+
+QPoint KuvaIkkuna::hoverPoint() const
+{
+    return QPoint(static_cast<int>(KuvaMittaKangas1->KelluvaX()), static_cast<int>(KuvaMittaKangas1->KelluvaY()));
+}
+
+QSize KuvaIkkuna::drawnPictureSize() const
+{
+    const KuvaMittaKangas* c = KuvaMittaKangas1;
+    return QSize(static_cast<int>(c->width() - c->tyhjaLeveys()), static_cast<int>(c->height() - c->tyhjaKorkeus()));
 }
 
 void KuvaIkkuna::saveCropInSourceType()
@@ -650,10 +660,9 @@ bool KuvaIkkuna::replacePicture(ImageDocument::Turn turn, bool refit)
     KuvaMittaKangas* c = KuvaMittaKangas1;
     if (!c->hasPicture()) return true;
     c->endCrop();
-    // Every pixel is turned: the whole picture is asked for (and waited for).
+    // Every pixel is turned: the whole picture is asked for (and waited for). The canvas draws the
+    // turned picture sharpened, as it does whenever its crop ends.
     document_->turn(turn);
-    c->setTeravoitetaanKuva(true);
-    c->Invalidate();
     if (refit) requestFit();
     return true;
 }
@@ -769,12 +778,9 @@ void KuvaIkkuna::toggleUnit(bool (KuvaMittaKangas::*get)() const, void (KuvaMitt
 {
     KuvaMittaKangas* c = KuvaMittaKangas1;
     const bool on = !(c->*get)();
+    // A picture is drawn again, sharpened, by the canvas.
     (c->*set)(on);
     Settings::setBoolean(key, on);
-    if (c->hasPicture()) {
-        c->setTeravoitetaanKuva(true);
-        c->Invalidate();
-    }
 }
 
 bool KuvaIkkuna::_kMenuNaytaIn_Action()
@@ -812,7 +818,6 @@ bool KuvaIkkuna::_MenuNaytaUsemask_Action()
     KuvaMittaKangas* c = KuvaMittaKangas1;
     c->setKaytaMaskia(!c->KaytaMaskia());
     Settings::setBoolean(Settings::Key::UseMask, c->KaytaMaskia());
-    c->Invalidate();
     return true;
 }
 
@@ -841,8 +846,6 @@ bool KuvaIkkuna::_kMenuTyokalutkMenuPoistaValinta_Action()
     KuvaMittaKangas* c = KuvaMittaKangas1;
     if (!c->hasPicture()) return true;
     c->endCrop();
-    c->setTeravoitetaanKuva(true);
-    c->Invalidate();
     return true;
 }
 

@@ -50,6 +50,10 @@ public:
     ImageDocument* document() const { return document_; }
     // The saves of this window's crop.
     CropSaver* cropSaver() const { return saver_.get(); }
+    // Where the pointer last hovered over the canvas, and the size at which the canvas draws the
+    // picture (its size less its empty strips), canvas points: what the magnifier centres on.
+    QPoint hoverPoint() const;
+    QSize drawnPictureSize() const;
 
     // Opens an image file in this window ("" does nothing).
     void AvaaKuva(const QString& file);

@@ -165,7 +165,7 @@ TEST_F(Companions, EachToggleOpensThenClosesAndClosesTheOtherKindFirst)
     choose(MenuName::MenuTyokalutSuurennuslasi);
     QPointer<SuurennusIkkuna> m = CompanionWindows::magnifierOf(w);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->Canvas1->KohdeIkkuna, w);
+    EXPECT_EQ(m->Canvas1()->KohdeIkkuna(), w);
     EXPECT_EQ(platform::WindowList::instance().at(0), m);
 
     // The item's text follows the magnifier. (Each command below is chosen in the image window,
@@ -204,7 +204,7 @@ TEST_F(Companions, AToggleActsOnItsOwnImageWindowsCompanionsOnly)
     ASSERT_NE(ma, nullptr);
     ASSERT_NE(mb, nullptr);
     EXPECT_NE(ma, mb);
-    EXPECT_EQ(mb->Canvas1->KohdeIkkuna, b);
+    EXPECT_EQ(mb->Canvas1()->KohdeIkkuna(), b);
 
     front(b);
     choose(MenuName::MenuTyokalutSuurennuslasi); // b is in front
@@ -300,10 +300,10 @@ TEST_F(Companions, AMagnifierWithoutAnImageWindowClosesItselfOnItsTimer)
 {
     auto* orphan = new SuurennusIkkuna();
     QPointer<SuurennusIkkuna> guard(orphan);
-    EXPECT_EQ(orphan->Canvas1->KohdeIkkuna, nullptr);
+    EXPECT_EQ(orphan->Canvas1()->KohdeIkkuna(), nullptr);
     orphan->show();
     // Painting it draws nothing and closes nothing.
-    (void)orphan->Canvas1->grab();
+    (void)orphan->Canvas1()->grab();
     EXPECT_FALSE(orphan->isClosed());
     orphan->Timer1_Action();
     EXPECT_TRUE(guard.isNull() || guard->isClosed());
@@ -488,7 +488,7 @@ TEST_F(Companions, AnotherFileGoesToTheMagnifierAndClosesTheInformationWindow)
     ASSERT_NE(mb, nullptr);
 
     b->AvaaKuva(fixture(kOtherPicture));
-    EXPECT_EQ(mb->Canvas1->Kuva().cacheKey(), b->KuvaMittaKangas1->Kuva().cacheKey());
+    EXPECT_EQ(mb->Canvas1()->Kuva().cacheKey(), b->KuvaMittaKangas1->Kuva().cacheKey());
     EXPECT_FALSE(infoA.isNull() || infoA->isClosed()); // another window's companion
 
     a->AvaaKuva(fixture(kOtherPicture));
@@ -497,7 +497,7 @@ TEST_F(Companions, AnotherFileGoesToTheMagnifierAndClosesTheInformationWindow)
     // An unreadable file leaves the magnifier without a picture.
     const QString bad = fixture("jpeg_truncated.jpg") + QStringLiteral(".missing");
     b->AvaaKuva(bad);
-    EXPECT_TRUE(mb->Canvas1->Kuva().isNull());
+    EXPECT_TRUE(mb->Canvas1()->Kuva().isNull());
     EXPECT_EQ(CompanionWindows::magnifierOf(b), mb);
 }
 
@@ -508,8 +508,8 @@ TEST_F(Companions, TheMagnifierFollowsATurnOfThePicture)
     SuurennusIkkuna* m = CompanionWindows::magnifierOf(w);
     ASSERT_NE(m, nullptr);
     choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
-    EXPECT_EQ(m->Canvas1->Kuva().size(), w->KuvaMittaKangas1->Kuva().size());
-    EXPECT_EQ(m->Canvas1->Kuva().cacheKey(), w->KuvaMittaKangas1->Kuva().cacheKey());
+    EXPECT_EQ(m->Canvas1()->Kuva().size(), w->KuvaMittaKangas1->Kuva().size());
+    EXPECT_EQ(m->Canvas1()->Kuva().cacheKey(), w->KuvaMittaKangas1->Kuva().cacheKey());
 }
 
 // ---- Geometry written back ---------------------------------------------------------------------

@@ -62,7 +62,7 @@ protected:
         magnifier_ = CompanionWindows::magnifierOf(window_);
         ASSERT_NE(magnifier_, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(magnifier_));
-        ASSERT_EQ(magnifier_->Canvas1->size(), QSize(300, 300));
+        ASSERT_EQ(magnifier_->Canvas1()->size(), QSize(300, 300));
     }
 
     // The pointer moves over the image canvas to (x, y), canvas points.
@@ -76,7 +76,7 @@ protected:
 
     QImage grabView() const
     {
-        return magnifier_->Canvas1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return magnifier_->Canvas1()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
     // Compares the view with the picture pixel that each view pixel must show, on a grid that
@@ -184,8 +184,8 @@ TEST_F(Magnifier, TheCaptionFontHasTheOptionKeySignAndTheTitleIsTheConjunctionSi
     SuurennusIkkuna magnifier;
     EXPECT_EQ(magnifier.windowTitle(), QStringLiteral("\u260C"));
     EXPECT_TRUE(QFontMetricsF(font).inFontUcs4(0x260C));
-    EXPECT_EQ(magnifier.Timer1->interval(), 100);
-    EXPECT_TRUE(magnifier.Timer1->isActive());
+    EXPECT_EQ(magnifier.Timer1()->interval(), 100);
+    EXPECT_TRUE(magnifier.Timer1()->isActive());
 }
 
 TEST_F(Magnifier, NoPictureDrawsNothingNotEvenTheCaption)
