@@ -45,7 +45,7 @@ SuurennusIkkuna* CompanionWindows::magnifierOf(const KuvaIkkuna* owner)
 
 InfoIkkuna* CompanionWindows::informationOf(const KuvaIkkuna* owner)
 {
-    return firstOwnedBy<InfoIkkuna>(owner, [](InfoIkkuna* i) -> const QObject* { return i->KohdeIkkuna.data(); });
+    return firstOwnedBy<InfoIkkuna>(owner, [](InfoIkkuna* i) -> const QObject* { return i->KohdeIkkuna(); });
 }
 
 CompanionWindows::Saved CompanionWindows::savedMagnifierGeometry()
@@ -149,8 +149,7 @@ void CompanionWindows::toggleInformation(KuvaIkkuna* owner)
         return true;
     });
     place(info, savedInformationGeometry());
-    info->KohdeIkkuna = owner;
-    info->setDocument(owner->document());
+    info->setKohde(owner, owner->document());
     info->TuoTiedot(owner->KohdeTiedosto);
     showBeside(info, owner);
 }

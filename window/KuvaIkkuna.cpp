@@ -451,12 +451,9 @@ void KuvaIkkuna::AvaaKuva(const QString& file)
         Prosenttimaara->setText(QString());
         Timer2->start();
         requestFit();
-        // This window's magnifier draws the new picture from the document; its information window
-        // closes. Companions of other windows stay as they are.
-        for (QWidget* w : platform::WindowList::instance().windows()) {
-            auto* info = qobject_cast<InfoIkkuna*>(w);
-            if (info && info->KohdeIkkuna == this && !info->isClosed()) info->close();
-        }
+        // This window's magnifier draws the new picture from the document, and its information
+        // window closed when the document's picture left its file. Companions of other windows
+        // stay as they are.
         if (!c->hasPicture()) {
             setWindowTitle(Kielimoduli::kTitleKuva());
             TiedostoPolku->setText(QString());

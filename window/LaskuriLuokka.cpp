@@ -54,7 +54,7 @@ void LaskuriLuokka::Event_Action()
         if (auto* magnifier = qobject_cast<SuurennusIkkuna*>(w)) {
             follow(magnifier, magnifier->Canvas1()->KohdeIkkuna(), front);
         } else if (auto* info = qobject_cast<InfoIkkuna*>(w)) {
-            follow(info, info->KohdeIkkuna.data(), front);
+            follow(info, info->KohdeIkkuna(), front);
         }
     }
 }

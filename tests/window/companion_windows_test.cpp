@@ -150,7 +150,7 @@ TEST_F(Companions, TheInformationWindowTakesItsOwnSavedGeometryAndReadsTheFile)
     choose(MenuName::kMenuTyokalutInfo);
     InfoIkkuna* info = CompanionWindows::informationOf(w);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->KohdeIkkuna, w);
+    EXPECT_EQ(info->KohdeIkkuna(), w);
     EXPECT_TRUE(info->isVisible());
     EXPECT_EQ(contentGeometry(info), QRect(70, 90, 500, 450));
     // Shown as the front window, as a window that its command makes is.
@@ -499,6 +499,19 @@ TEST_F(Companions, AnotherFileGoesToTheMagnifierAndClosesTheInformationWindow)
     b->AvaaKuva(bad);
     EXPECT_TRUE(mb->Canvas1()->Kuva().isNull());
     EXPECT_EQ(CompanionWindows::magnifierOf(b), mb);
+}
+
+TEST_F(Companions, TheInformationWindowStaysThroughATurnAndClosesWithTheNextFile)
+{
+    KuvaIkkuna* w = openPicture();
+    choose(MenuName::kMenuTyokalutInfo);
+    QPointer<InfoIkkuna> info = CompanionWindows::informationOf(w);
+    ASSERT_NE(info, nullptr);
+    choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
+    choose(MenuName::kMenuTyokalutkMenuVaakapeilikuva);
+    EXPECT_FALSE(info.isNull() || info->isClosed());
+    w->AvaaKuva(fixture(kOtherPicture));
+    EXPECT_TRUE(info.isNull() || info->isClosed());
 }
 
 TEST_F(Companions, TheMagnifierFollowsATurnOfThePicture)
