@@ -120,7 +120,7 @@ void CompanionWindows::showBeside(platform::Window* companion, KuvaIkkuna*)
 
 void CompanionWindows::toggleMagnifier(KuvaIkkuna* owner, bool centred)
 {
-    if (!owner || !owner->KuvaMittaKangas1 || !owner->KuvaMittaKangas1->hasPicture()) return;
+    if (!owner || !owner->KuvaMittaKangas1() || !owner->KuvaMittaKangas1()->hasPicture()) return;
     if (InfoIkkuna* info = informationOf(owner)) info->close();
     if (SuurennusIkkuna* magnifier = magnifierOf(owner)) {
         magnifier->close();
@@ -134,8 +134,8 @@ void CompanionWindows::toggleMagnifier(KuvaIkkuna* owner, bool centred)
 
 void CompanionWindows::toggleInformation(KuvaIkkuna* owner)
 {
-    if (!owner || !owner->KuvaMittaKangas1 || !owner->KuvaMittaKangas1->hasPicture()) return;
-    if (owner->KohdeTiedosto.isEmpty()) return;
+    if (!owner || !owner->KuvaMittaKangas1() || !owner->KuvaMittaKangas1()->hasPicture()) return;
+    if (owner->KohdeTiedosto().isEmpty()) return;
     if (SuurennusIkkuna* magnifier = magnifierOf(owner)) magnifier->close();
     if (InfoIkkuna* info = informationOf(owner)) {
         info->close();
@@ -150,6 +150,6 @@ void CompanionWindows::toggleInformation(KuvaIkkuna* owner)
     });
     place(info, savedInformationGeometry());
     info->setKohde(owner, owner->document());
-    info->TuoTiedot(owner->KohdeTiedosto);
+    info->TuoTiedot(owner->KohdeTiedosto());
     showBeside(info, owner);
 }

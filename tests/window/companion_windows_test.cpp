@@ -59,7 +59,7 @@ protected:
     {
         KuvaIkkuna* w = openWindow();
         w->AvaaKuva(fixture(name));
-        EXPECT_FALSE(w->KuvaMittaKangas1->Kuva().isNull());
+        EXPECT_FALSE(w->KuvaMittaKangas1()->Kuva().isNull());
         platform::WindowList::instance().bringToFront(w);
         return w;
     }
@@ -221,7 +221,7 @@ TEST_F(Companions, EmptyWindowsAndWindowsWithoutAFileIgnoreTheToggles)
     EXPECT_EQ(platform::WindowList::instance().count(), 1);
 
     // A picture without a remembered file: the magnifier works, the information window does not.
-    empty->KuvaMittaKangas1->document()->setPicture(cornerPicture(40, 30));
+    empty->KuvaMittaKangas1()->document()->setPicture(cornerPicture(40, 30));
     choose(MenuName::kMenuTyokalutInfo);
     EXPECT_EQ(CompanionWindows::informationOf(empty), nullptr);
     choose(MenuName::MenuTyokalutSuurennuslasi);
@@ -488,7 +488,7 @@ TEST_F(Companions, AnotherFileGoesToTheMagnifierAndClosesTheInformationWindow)
     ASSERT_NE(mb, nullptr);
 
     b->AvaaKuva(fixture(kOtherPicture));
-    EXPECT_EQ(mb->Canvas1()->Kuva().cacheKey(), b->KuvaMittaKangas1->Kuva().cacheKey());
+    EXPECT_EQ(mb->Canvas1()->Kuva().cacheKey(), b->KuvaMittaKangas1()->Kuva().cacheKey());
     EXPECT_FALSE(infoA.isNull() || infoA->isClosed()); // another window's companion
 
     a->AvaaKuva(fixture(kOtherPicture));
@@ -521,8 +521,8 @@ TEST_F(Companions, TheMagnifierFollowsATurnOfThePicture)
     SuurennusIkkuna* m = CompanionWindows::magnifierOf(w);
     ASSERT_NE(m, nullptr);
     choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
-    EXPECT_EQ(m->Canvas1()->Kuva().size(), w->KuvaMittaKangas1->Kuva().size());
-    EXPECT_EQ(m->Canvas1()->Kuva().cacheKey(), w->KuvaMittaKangas1->Kuva().cacheKey());
+    EXPECT_EQ(m->Canvas1()->Kuva().size(), w->KuvaMittaKangas1()->Kuva().size());
+    EXPECT_EQ(m->Canvas1()->Kuva().cacheKey(), w->KuvaMittaKangas1()->Kuva().cacheKey());
 }
 
 // ---- Geometry written back ---------------------------------------------------------------------

@@ -119,7 +119,7 @@ TEST_F(HeldWholeDecode, TheWindowAndItsMagnifierAnswerWhileTheWholePictureDecode
 
     // Resizes (each drawn, with the reduced picture enlarged where it does not cover) and keys, each
     // answered while the decode is held.
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     ASSERT_TRUE(waitUntil([&] { return settled(w); }));
     const QSize sizes[] = {QSize(1200, 780), QSize(500, 360), QSize(1100, 740)};
     for (const QSize& size : sizes) {
