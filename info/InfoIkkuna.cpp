@@ -217,7 +217,7 @@ void InfoIkkuna::TuoTiedot(const QString& file)
     EfixTiedot_ += flattener.EfixTiedot;
     if (flattener.TietovarastoImage) TietovarastoImage_ = flattener.TietovarastoImage;
     if (!flattener.TypeMismatchExceptionVaroitus.isEmpty())
-        Canvas1_->TypeMismatchExceptionVaroitus = flattener.TypeMismatchExceptionVaroitus;
+        Canvas1_->setTypeMismatchExceptionVaroitus(flattener.TypeMismatchExceptionVaroitus);
     EfixitTauluun();
 }
 
@@ -235,49 +235,51 @@ void InfoIkkuna::EfixitTauluun()
             rows << row;
         }
 
-        if (key == QLatin1String("FNumber")) strip.FLuku = item.PalautaArvo();
-        else if (key == QLatin1String("Model")) strip.Model = item.PalautaArvo();
-        else if (key == QLatin1String("Make")) strip.Valmistaja = item.PalautaArvo();
-        else if (key == QLatin1String("LensModel")) strip.Linssimalli = item.PalautaArvo();
+        if (key == QLatin1String("FNumber")) strip.setFLuku(item.PalautaArvo());
+        else if (key == QLatin1String("Model")) strip.setModel(item.PalautaArvo());
+        else if (key == QLatin1String("Make")) strip.setValmistaja(item.PalautaArvo());
+        else if (key == QLatin1String("LensModel")) strip.setLinssimalli(item.PalautaArvo());
         else if (key == QLatin1String("ExposureTime")) {
             const QStringList parts = TermiModule::Zplit(TermiModule::DesimaaliMurtoluvuksi(item.PalautaArvo()), QStringLiteral("|"));
             if (parts.size() == 3) {
-                if (parts.at(0) != QLatin1String("0")) strip.SuljinNopeus[0] = parts.at(0);
-                strip.SuljinNopeus[1] = parts.at(1);
-                strip.SuljinNopeus[2] = parts.at(2);
+                QStringList speed = strip.SuljinNopeus();
+                if (parts.at(0) != QLatin1String("0")) speed[0] = parts.at(0);
+                speed[1] = parts.at(1);
+                speed[2] = parts.at(2);
+                strip.setSuljinNopeus(speed);
             }
-        } else if (key == QLatin1String("FocalLength")) strip.PolttoValiOikea = item.PalautaArvo();
-        else if (key == QLatin1String("FocalLenIn35mmFilm")) strip.PolttoValiSuhteutettu = item.PalautaArvo();
-        else if (key == QLatin1String("ISOSpeedRatings")) strip.Herkkyys = item.PalautaArvo();
-        else if (key == QLatin1String("ColorModel")) strip.VariMalli = item.PalautaArvo();
-        else if (key == QLatin1String("ProfileName")) strip.ICCprofiili = item.PalautaArvo();
+        } else if (key == QLatin1String("FocalLength")) strip.setPolttoValiOikea(item.PalautaArvo());
+        else if (key == QLatin1String("FocalLenIn35mmFilm")) strip.setPolttoValiSuhteutettu(item.PalautaArvo());
+        else if (key == QLatin1String("ISOSpeedRatings")) strip.setHerkkyys(item.PalautaArvo());
+        else if (key == QLatin1String("ColorModel")) strip.setVariMalli(item.PalautaArvo());
+        else if (key == QLatin1String("ProfileName")) strip.setICCprofiili(item.PalautaArvo());
         else if (key == QLatin1String("Latitude")) {
-            strip.Latitude = item.PalautaArvo();
+            strip.setLatitude(item.PalautaArvo());
             Latti_ = item.PalautaArvo();
         } else if (key == QLatin1String("Longitude")) {
-            strip.Longitude = item.PalautaArvo();
+            strip.setLongitude(item.PalautaArvo());
             Longi_ = item.PalautaArvo();
         } else if (key == QLatin1String("LatitudeRef")) {
-            strip.LatitudeRef = item.PalautaArvo();
+            strip.setLatitudeRef(item.PalautaArvo());
             LattiRef_ = item.PalautaArvo();
         } else if (key == QLatin1String("LongitudeRef")) {
-            strip.LongitudeRef = item.PalautaArvo();
+            strip.setLongitudeRef(item.PalautaArvo());
             LongiRef_ = item.PalautaArvo();
         } else if (key == QLatin1String("ImgDirection")) {
             // The number itself, never its text read back: "46,5" in a Finnish list is 46.5.
-            strip.Kompassisuunta = item.numericValue().value_or(0.0);
-            strip.KompassisuuntaLoytyi = true;
-        } else if (key == QLatin1String("Software")) strip.Ohjelma = item.PalautaArvo();
-        else if (key == QLatin1String("ExposureBiasValue")) strip.ExposureBiasValue = item.PalautaNumerinenArvo();
+            strip.setKompassisuunta(item.numericValue().value_or(0.0));
+            strip.setKompassisuuntaLoytyi(true);
+        } else if (key == QLatin1String("Software")) strip.setOhjelma(item.PalautaArvo());
+        else if (key == QLatin1String("ExposureBiasValue")) strip.setExposureBiasValue(item.PalautaNumerinenArvo());
     }
     Listbox1_->addTopLevelItems(rows);
 
-    if (!strip.Latitude.isEmpty() && !strip.Longitude.isEmpty() && g_ && c_) {
-        const QString address = strip.Latitude + strip.LatitudeRef + QLatin1Char(' ') + strip.Longitude + strip.LongitudeRef;
+    if (!strip.Latitude().isEmpty() && !strip.Longitude().isEmpty() && g_ && c_) {
+        const QString address = strip.Latitude() + strip.LatitudeRef() + QLatin1Char(' ') + strip.Longitude() + strip.LongitudeRef();
         MyCLGeocodeCompletionHandlerMBS* handler = c_.get();
         // The answer comes later on the event loop, and not at all once this window is gone.
         g_->geocodeAddressString(address, this, [handler](const platform::Placemarks& placemarks) { handler->Event_Completed(placemarks); });
-        strip.Paikkatieto = c_->AnnaPaikkatieto();
+        strip.setPaikkatieto(c_->AnnaPaikkatieto());
     }
 
     strip.update();
@@ -290,9 +292,9 @@ void InfoIkkuna::Timer1_Action()
         Timer1_->stop();
         return;
     }
-    if (Listbox1_->topLevelItemCount() > 0 && Canvas1_->Latitude.isEmpty() && Canvas1_->Longitude.isEmpty()) Timer1_->stop();
+    if (Listbox1_->topLevelItemCount() > 0 && Canvas1_->Latitude().isEmpty() && Canvas1_->Longitude().isEmpty()) Timer1_->stop();
     if (!c_->Paikkatieto.isEmpty()) {
-        Canvas1_->Paikkatieto = c_->Paikkatieto;
+        Canvas1_->setPaikkatieto(c_->Paikkatieto);
         Canvas1_->update();
         Timer1_->stop();
     }

@@ -311,19 +311,19 @@ TEST_F(InfoIkkunaTest, SummaryStripShowsTheCameraSettingsOnTheGrabbedFrame)
 {
     InfoIkkuna* w = open(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg"));
     EfixTietoKangasLuokka* strip = w->Canvas1();
-    EXPECT_EQ(s(strip->FLuku), "3.5");
-    EXPECT_EQ(strip->SuljinNopeus, (QStringList{QString(), QStringLiteral("1"), QStringLiteral("250")}));
-    EXPECT_EQ(s(strip->Herkkyys), "125");
-    EXPECT_EQ(s(strip->PolttoValiOikea), "4.25");
-    EXPECT_EQ(s(strip->Valmistaja), "SONY");
-    EXPECT_EQ(s(strip->Model), "DSC-HX5V");
-    EXPECT_EQ(s(strip->Latitude), "51.778615");
-    EXPECT_EQ(s(strip->LatitudeRef), "N");
-    EXPECT_EQ(s(strip->LongitudeRef), "E");
-    EXPECT_TRUE(strip->KompassisuuntaLoytyi);
-    EXPECT_DOUBLE_EQ(strip->Kompassisuunta, 46.5);
-    EXPECT_EQ(w->Latti(), strip->Latitude);
-    EXPECT_EQ(w->Longi(), strip->Longitude);
+    EXPECT_EQ(s(strip->FLuku()), "3.5");
+    EXPECT_EQ(strip->SuljinNopeus(), (QStringList{QString(), QStringLiteral("1"), QStringLiteral("250")}));
+    EXPECT_EQ(s(strip->Herkkyys()), "125");
+    EXPECT_EQ(s(strip->PolttoValiOikea()), "4.25");
+    EXPECT_EQ(s(strip->Valmistaja()), "SONY");
+    EXPECT_EQ(s(strip->Model()), "DSC-HX5V");
+    EXPECT_EQ(s(strip->Latitude()), "51.778615");
+    EXPECT_EQ(s(strip->LatitudeRef()), "N");
+    EXPECT_EQ(s(strip->LongitudeRef()), "E");
+    EXPECT_TRUE(strip->KompassisuuntaLoytyi());
+    EXPECT_DOUBLE_EQ(strip->Kompassisuunta(), 46.5);
+    EXPECT_EQ(w->Latti(), strip->Latitude());
+    EXPECT_EQ(w->Longi(), strip->Longitude());
 
     const EfixTietoKangasLuokka::Piirros p = strip->piirros();
     QStringList texts;
@@ -335,7 +335,7 @@ TEST_F(InfoIkkunaTest, SummaryStripShowsTheCameraSettingsOnTheGrabbedFrame)
     EXPECT_TRUE(texts.contains(QStringLiteral("ISO 125")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Focal Length: 4.25 mm")));
     EXPECT_TRUE(texts.contains(QStringLiteral("SONY   DSC-HX5V")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("GPS 51.778615N ") + strip->Longitude + QStringLiteral("E")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("GPS 51.778615N ") + strip->Longitude() + QStringLiteral("E")));
     EXPECT_TRUE(p.fractionBar);
     EXPECT_TRUE(p.compass);
 
@@ -358,7 +358,7 @@ TEST_F(InfoIkkunaTest, SummaryStripShowsTheCameraSettingsOnTheGrabbedFrame)
     // The place name arrives with the poll and is drawn at (400, 64).
     QTRY_VERIFY_WITH_TIMEOUT(!w->c()->AnnaPaikkatieto().isEmpty(), 10000);
     w->Timer1_Action();
-    EXPECT_EQ(s(strip->Paikkatieto), "Rietberg, North Rhine-Westphalia, Germany");
+    EXPECT_EQ(s(strip->Paikkatieto()), "Rietberg, North Rhine-Westphalia, Germany");
     EXPECT_FALSE(w->Timer1()->isActive());
     const QImage withPlace = w->centralWidget()->grab(QRect(0, 0, 600, 70)).toImage().convertToFormat(QImage::Format_RGB32);
     int placeInk = 0;
@@ -372,12 +372,12 @@ TEST_F(InfoIkkunaTest, CompassNeedlePointsAlongTheImageDirection)
 {
     InfoIkkuna* w = openWith({});
     EfixTietoKangasLuokka* strip = w->Canvas1();
-    strip->Latitude = QStringLiteral("60.16985");
-    strip->Longitude = QStringLiteral("24.93838");
-    strip->KompassisuuntaLoytyi = true;
+    strip->setLatitude(QStringLiteral("60.16985"));
+    strip->setLongitude(QStringLiteral("24.93838"));
+    strip->setKompassisuuntaLoytyi(true);
     for (double direction : {0.0, 46.5, 90.0, 180.0, 270.0, 315.0}) {
         SCOPED_TRACE(direction);
-        strip->Kompassisuunta = direction;
+        strip->setKompassisuunta(direction);
         const QImage frame = strip->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         int count = 0;
         const double shown = needleDirection(frame, 382, 58, &count);
@@ -385,7 +385,7 @@ TEST_F(InfoIkkunaTest, CompassNeedlePointsAlongTheImageDirection)
         EXPECT_LT(angleBetween(shown, direction), 12.0) << shown;
     }
     // Without a position there is no compass, and no red.
-    strip->Latitude.clear();
+    strip->setLatitude({});
     int count = 0;
     needleDirection(strip->grab().toImage(), 382, 58, &count);
     EXPECT_EQ(count, 0);
@@ -398,12 +398,12 @@ TEST_F(InfoIkkunaTest, ImageDirectionIsTheNumberInEveryLocale)
         SCOPED_TRACE(locale);
         platform::NumberFormat::setLocaleOverride(QLocale(QString::fromLatin1(locale)));
         InfoIkkuna* w = open(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg"));
-        EXPECT_DOUBLE_EQ(w->Canvas1()->Kompassisuunta, 46.5);
-        EXPECT_TRUE(w->Canvas1()->KompassisuuntaLoytyi);
+        EXPECT_DOUBLE_EQ(w->Canvas1()->Kompassisuunta(), 46.5);
+        EXPECT_TRUE(w->Canvas1()->KompassisuuntaLoytyi());
         // Coordinates keep "." whatever the locale; the aperture has the locale's separator.
-        EXPECT_EQ(s(w->Canvas1()->Latitude), "51.778615");
-        EXPECT_EQ(s(w->Canvas1()->FLuku), std::string("3") + s(platform::NumberFormat::decimalSeparator()) + "5");
-        EXPECT_EQ(w->Canvas1()->SuljinNopeus.at(2), QStringLiteral("250"));
+        EXPECT_EQ(s(w->Canvas1()->Latitude()), "51.778615");
+        EXPECT_EQ(s(w->Canvas1()->FLuku()), std::string("3") + s(platform::NumberFormat::decimalSeparator()) + "5");
+        EXPECT_EQ(w->Canvas1()->SuljinNopeus().at(2), QStringLiteral("250"));
         w->close();
         host->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -437,10 +437,10 @@ TEST_F(InfoIkkunaTest, ApexValuesVersionTextsFractionListsAndByteTextsAreShownIn
 
     // The strip takes the same value texts: the whole version, the byte-stored profile name.
     EfixTietoKangasLuokka* strip = w->Canvas1();
-    EXPECT_EQ(s(strip->Ohjelma), "32.1.A.1.185_0_f500");
-    EXPECT_EQ(s(strip->ICCprofiili), "Camera Neutral");
-    EXPECT_EQ(s(strip->FLuku), "16");
-    EXPECT_EQ(strip->SuljinNopeus, (QStringList{QString(), QStringLiteral("1"), QStringLiteral("1695")}));
+    EXPECT_EQ(s(strip->Ohjelma()), "32.1.A.1.185_0_f500");
+    EXPECT_EQ(s(strip->ICCprofiili()), "Camera Neutral");
+    EXPECT_EQ(s(strip->FLuku()), "16");
+    EXPECT_EQ(strip->SuljinNopeus(), (QStringList{QString(), QStringLiteral("1"), QStringLiteral("1695")}));
     QStringList texts;
     for (const auto& t : strip->piirros().texts) texts << t.text;
     EXPECT_TRUE(texts.contains(QStringLiteral("32.1.A.1.185_0_f500"))) << s(texts.join(QStringLiteral(" / ")));
@@ -455,7 +455,7 @@ TEST_F(InfoIkkunaTest, CopyPutsTheCoordinatesOnTheClipboard)
     InfoIkkuna* w = open(QStringLiteral("jpeg_fujifilm_s2pro_gps_iptc.jpg"));
     EfixTietoKangasLuokka* strip = w->Canvas1();
     strip->grab();  // a paint measures the GPS text
-    ASSERT_GT(strip->gpsrimpsunpituus, 50);
+    ASSERT_GT(strip->gpsrimpsunpituus(), 50);
     QApplication::clipboard()->clear();
 
     auto rightClick = [&](const QPoint& at) {
@@ -468,7 +468,7 @@ TEST_F(InfoIkkunaTest, CopyPutsTheCoordinatesOnTheClipboard)
     QMenu* menu = rightClick(QPoint(520, 15));
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 1);
-    const QString expected = strip->Latitude + QLatin1Char(' ') + strip->Longitude;
+    const QString expected = strip->Latitude() + QLatin1Char(' ') + strip->Longitude();
     EXPECT_EQ(s(menu->actions().first()->text()), "Copy " + s(expected));
     menu->actions().first()->trigger();
     menu->close();
@@ -488,9 +488,9 @@ TEST_F(InfoIkkunaTest, PlaceNameOfEachPositionAndNoneAtSeaOrWithoutAFix)
                           Case{"jpeg_sony_dsc-hx5v_gps.jpg", "Rietberg, North Rhine-Westphalia, Germany"}}) {
         SCOPED_TRACE(c.fixture);
         InfoIkkuna* w = open(QString::fromLatin1(c.fixture));
-        EXPECT_TRUE(w->Canvas1()->Paikkatieto.isEmpty());
+        EXPECT_TRUE(w->Canvas1()->Paikkatieto().isEmpty());
         // The real timer brings it in.
-        QTRY_COMPARE_WITH_TIMEOUT(w->Canvas1()->Paikkatieto, QString::fromUtf8(c.place), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->Canvas1()->Paikkatieto(), QString::fromUtf8(c.place), 10000);
         EXPECT_FALSE(w->Timer1()->isActive());
         w->close();
         host->close();
@@ -505,7 +505,7 @@ TEST_F(InfoIkkunaTest, PlaceNameOfEachPositionAndNoneAtSeaOrWithoutAFix)
     waitForGeocoder(sea);
     sea->Timer1_Action();
     EXPECT_TRUE(sea->c()->AnnaPaikkatieto().isEmpty());
-    EXPECT_TRUE(sea->Canvas1()->Paikkatieto.isEmpty());
+    EXPECT_TRUE(sea->Canvas1()->Paikkatieto().isEmpty());
     EXPECT_TRUE(sea->Timer1()->isActive());  // it goes on polling for an answer that has no place
     sea->close();
 
@@ -514,7 +514,7 @@ TEST_F(InfoIkkunaTest, PlaceNameOfEachPositionAndNoneAtSeaOrWithoutAFix)
     waitForGeocoder(none);
     none->Timer1_Action();
     EXPECT_FALSE(none->Timer1()->isActive());
-    EXPECT_TRUE(none->Canvas1()->Paikkatieto.isEmpty());
+    EXPECT_TRUE(none->Canvas1()->Paikkatieto().isEmpty());
     EXPECT_TRUE(none->c()->AnnaPaikkatieto().isEmpty());
 }
 
@@ -671,14 +671,14 @@ TEST_F(InfoIkkunaTest, TheListComesFromTheDocumentNotFromTheFileAgain)
     info->setKohde(host, document);
     info->TuoTiedot(copy);
     EXPECT_EQ(rowsOf(info->Listbox1()).size(), expected.size());
-    EXPECT_EQ(s(info->Canvas1()->Model), "Canon EOS D60");
+    EXPECT_EQ(s(info->Canvas1()->Model()), "Canon EOS D60");
     info->close();
 
     // Another file than the document's, and no image window: read from the file.
     info = new InfoIkkuna();
     info->setKohde(host, document);
     info->TuoTiedot(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
-    EXPECT_EQ(s(info->Canvas1()->Model), "DSC-HX5V");
+    EXPECT_EQ(s(info->Canvas1()->Model()), "DSC-HX5V");
     info->close();
     info = new InfoIkkuna();
     info->TuoTiedot(QString());
