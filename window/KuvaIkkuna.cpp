@@ -16,7 +16,6 @@
 #include "services/SharedState.h"
 #include "services/WindowMenuItem.h"
 #include "info/InfoIkkuna.h"
-#include "info/TermiModule.h"
 #include "window/CompanionWindows.h"
 #include "window/CropSaver.h"
 #include "window/NSToolbarMain.h"
@@ -473,7 +472,7 @@ void KuvaIkkuna::openDocument(const QString& file)
 
 KuvaIkkuna* KuvaIkkuna::frontImageWindow()
 {
-    return qobject_cast<KuvaIkkuna*>(TermiModule::MikaIkkuna());
+    return qobject_cast<KuvaIkkuna*>(platform::WindowList::instance().frontDocumentWindow());
 }
 
 QPoint KuvaIkkuna::hoverPoint() const
