@@ -184,7 +184,7 @@ Timing canvasCrop(const QString& source, const QString& target, const std::funct
 
     const Clock::time_point start = Clock::now();
     canvas->TuoKuva(source);
-    canvas->document()->waitForWholePicture();
+    (void)canvas->document()->wholePicture();
     const long long heapBefore = resetHeapPeak();
     const Clock::time_point saveStart = Clock::now();
     canvas->setCropCorners(180, 120, 540, 360);

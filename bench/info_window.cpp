@@ -25,12 +25,11 @@ int openInfo(platform::Window* imageWindow, ImageDocument* document, const QStri
 {
     auto* info = new InfoIkkuna();
     info->setContentSize(600, 600);
-    info->KohdeIkkuna = imageWindow;
-    info->setDocument(document);
+    info->setKohde(imageWindow, document);
     info->TuoTiedot(file);
     info->show();
     QCoreApplication::processEvents();
-    const int rows = info->Listbox1->topLevelItemCount();
+    const int rows = info->Listbox1()->topLevelItemCount();
     info->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return rows;

@@ -123,7 +123,7 @@ double openAndPaint(const QString& path, bool sharpen, double* whole = nullptr)
     const QPixmap shot = host.grab();
     const double ms = millisecondsSince(start);
     if (whole) {
-        canvas->document()->waitForWholePicture();
+        (void)canvas->document()->wholePicture();
         *whole = millisecondsSince(start);
     }
     if (canvas->Kuva().isNull() || shot.isNull()) return -1.0;

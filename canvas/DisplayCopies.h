@@ -27,8 +27,12 @@ public:
     public:
         // Whether these copies are those of source drawn at devicePixels at ratio.
         bool serves(const QImage& source, const QSize& devicePixels, qreal ratio) const;
+        // Whether the copies are made (take() then returns at once).
+        bool ready() const { return job_.isFinished(); }
         // The copies, waiting for them (or making them here when no worker has begun).
         Copies take() const;
+        // Gives the copies up: not made when no worker has begun them, else dropped when done.
+        void drop() const { job_.cancel(); }
 
     private:
         friend class DisplayCopies;

@@ -106,8 +106,13 @@ struct KuvaMittaKangas::Private {
     QImage displaySharpened;
 
     // The copies of a freshly imported picture, made in the background while the window opens: the
-    // first paint after an import takes them instead of scaling and sharpening itself.
+    // first paint after an import takes them instead of scaling and sharpening itself, when they
+    // are ready by then.
     std::unique_ptr<DisplayCopies::Job> prepared;
+    // The last paint drew the reduced picture of an import enlarged, because the whole one had not
+    // arrived yet, and whether it was to be sharpened.
+    bool drewEnlargedCopy = false;
+    bool enlargedCopySharpened = false;
     static void prepareDisplayCopies(KuvaMittaKangas& c);
 
     // Pictures for which the "cannot read" box has already been shown.
@@ -135,6 +140,8 @@ KuvaMittaKangas::KuvaMittaKangas(ImageDocument* document, QWidget* parent)
     connect(document_, &ImageDocument::pictureChanged, this, &KuvaMittaKangas::refit);
     // The screen shows what the document holds, also when an import leaves it without a picture.
     connect(document_, &ImageDocument::pictureChanged, this, &KuvaMittaKangas::Invalidate);
+    // The whole picture behind a reduced first look: drawn as soon as it is held.
+    connect(document_, &ImageDocument::wholePictureArrived, this, &KuvaMittaKangas::wholePictureArrived);
     // The labels give sizes at the ppi: a picture is drawn again when it changes.
     connect(document_, &ImageDocument::resolutionChanged, this, [this] {
         if (hasPicture()) Invalidate();
@@ -156,7 +163,13 @@ void KuvaMittaKangas::Event_Open()
 
 void KuvaMittaKangas::setUnit(bool Units::*unit, bool on)
 {
+    if (units_.*unit == on) return;
     units_.*unit = on;
+    // The labels change: a picture is drawn again, sharpened.
+    if (hasPicture()) {
+        sharpen_ = true;
+        Invalidate();
+    }
 }
 
 void KuvaMittaKangas::setNayta_px(bool on) { setUnit(&Units::px, on); }
@@ -167,7 +180,9 @@ void KuvaMittaKangas::setNayta_ppi(bool on) { setUnit(&Units::ppi, on); }
 
 void KuvaMittaKangas::setKaytaMaskia(bool on)
 {
+    if (mask_ == on) return;
     mask_ = on;
+    Invalidate();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -176,17 +191,16 @@ void KuvaMittaKangas::setKaytaMaskia(bool on)
 void KuvaMittaKangas::TuoKuva(const QString& file)
 {
     onCmyk_ = false;
-    editing_ = false;
+    tool_.editing = false;
     NollaaRajauspisteet();
     TyhjennaPropertyt();
     if (file.isEmpty()) return;
     // The document decodes the file once and keeps the source's facts; a failure is logged there.
     // The first paint needs only a picture that covers the canvas: a large JPEG or TIFF arrives
     // reduced to that, and its whole picture follows while the window shows it.
-    if (document_->import(file, displayArea(size(), devicePixelRatioF()))) {
-        Private::prepareDisplayCopies(*this);
-        Invalidate();
-    }
+    // The new picture is drawn sharpened.
+    sharpen_ = true;
+    if (document_->import(file, displayArea(size(), devicePixelRatioF()))) Private::prepareDisplayCopies(*this);
 }
 
 QSize KuvaMittaKangas::displayArea(const QSize& points, qreal ratio)
@@ -212,57 +226,63 @@ void KuvaMittaKangas::TyhjennaPropertyt()
     hoverY_ = 0;
     pictureModified_ = false;
     resizing_ = false;
-    rubberBand_ = false;
-    moves_ = Edges();
+    tool_.rubberBand = false;
+    tool_.moves = CropTool::Edges();
 }
 
 void KuvaMittaKangas::NollaaRajauspisteet()
 {
-    xalas_ = 0;
-    xylos_ = 0;
-    yalas_ = 0;
-    yylos_ = 0;
+    tool_.xalas = 0;
+    tool_.xylos = 0;
+    tool_.yalas = 0;
+    tool_.yylos = 0;
     writeCrop(PictureCrop());
 }
 
 void KuvaMittaKangas::endCrop()
 {
-    editing_ = false;
+    tool_.editing = false;
     NollaaRajauspisteet();
+    if (hasPicture()) {
+        sharpen_ = true;
+        Invalidate();
+    }
+}
+
+void KuvaMittaKangas::wholePictureArrived()
+{
+    // A paint that had only a reduced copy too small for the drawn size drew it enlarged: the whole
+    // picture takes its place, as sharp as that paint was meant to be.
+    if (!d->drewEnlargedCopy) return;
+    d->drewEnlargedCopy = false;
+    sharpen_ = sharpen_ || d->enlargedCopySharpened;
+    Invalidate();
 }
 
 void KuvaMittaKangas::setCropCorners(std::int64_t xalas, std::int64_t yalas, std::int64_t xylos, std::int64_t yylos)
 {
-    xalas_ = xalas;
-    yalas_ = yalas;
-    xylos_ = xylos;
-    yylos_ = yylos;
+    tool_.xalas = xalas;
+    tool_.yalas = yalas;
+    tool_.xylos = xylos;
+    tool_.yylos = yylos;
     KorjaaRajauspisteetKoonMuutoksenJalkeen();
     Invalidate();
 }
 
 void KuvaMittaKangas::writeCrop(const PictureCrop& crop)
 {
-    written_ = crop;
-    writingCrop_ = true;
+    tool_.standsFor = crop;
     document_->setCrop(crop);
-    writingCrop_ = false;
 }
 
 void KuvaMittaKangas::cropChangedInDocument()
 {
-    // This canvas's own write: its corners are where the crop came from.
-    if (writingCrop_ || document_->crop() == written_) return;
-    // A crop set elsewhere (a turn forgets the crop): the corners follow it at the current fit.
-    if (document_->crop().isEmpty()) {
-        xalas_ = 0;
-        xylos_ = 0;
-        yalas_ = 0;
-        yylos_ = 0;
-    } else {
-        mapCropToCanvas();
-    }
-    written_ = document_->crop();
+    // The tool's corners stand for the document's crop (this canvas wrote it from them).
+    if (document_->crop() == tool_.standsFor) return;
+    // Another crop (a turn forgets the crop): the corners follow it at the current fit.
+    if (document_->crop().isEmpty()) tool_.clearCorners();
+    else mapCropToCanvas();
+    tool_.standsFor = document_->crop();
     update();
 }
 
@@ -401,12 +421,12 @@ void KuvaMittaKangas::PiirraKuva(QPainter& g)
 
     g.setPen(kBlack);
 
-    if (rubberBand_) {
+    if (tool_.rubberBand) {
         PiirraRaahausSuorakaide(g);
-    } else if (xalas_ < xylos_ && yalas_ < yylos_ && !resizing_) {
+    } else if (tool_.xalas < tool_.xylos && tool_.yalas < tool_.yylos && !resizing_) {
         PiirraRajattuSuorakaide(g);
     }
-    if (editing_ && !resizing_) PiirraSiirtokulmat(g);
+    if (tool_.editing && !resizing_) PiirraSiirtokulmat(g);
 
     sharpen_ = false;
 }
@@ -418,17 +438,20 @@ void KuvaMittaKangas::Private::drawFittedPicture(KuvaMittaKangas& c, QPainter& g
 
     const qreal ratio = g.device() ? g.device()->devicePixelRatioF() : 1.0;
     const QSize pixels(static_cast<int>(std::lround(drawW * ratio)), static_cast<int>(std::lround(drawH * ratio)));
-    // What can be drawn now: the whole picture, or its reduced copy while the whole one decodes, as
-    // long as that copy covers the drawn size (else the whole picture is waited for).
-    ImageDocument* document = c.document();
-    if (!document->wholePictureReady()) {
-        const QImage& reduced = document->displayPicture();
-        if (reduced.width() < pixels.width() || reduced.height() < pixels.height()) document->waitForWholePicture();
-    }
+    // What the document has now: the whole picture, or its reduced copy while the whole one
+    // decodes, enlarged when it does not cover the drawn size. The whole picture's arrival draws
+    // again.
+    const ImageDocument* document = c.document();
     const QImage& source = document->displayPicture();
+    c.d->drewEnlargedCopy = !document->wholePictureReady()
+                            && (source.width() < pixels.width() || source.height() < pixels.height());
+    c.d->enlargedCopySharpened = c.d->drewEnlargedCopy && c.sharpen_;
     if (c.d->prepared) {
+        // Copies still being made are not waited for: the paint makes its own.
         const std::unique_ptr<DisplayCopies::Job> prepared = std::move(c.d->prepared);
-        if (prepared->serves(source, pixels, ratio)) {
+        if (!prepared->ready()) {
+            prepared->drop();
+        } else if (prepared->serves(source, pixels, ratio)) {
             const DisplayCopies::Copies copies = prepared->take();
             c.d->displayPlain = copies.plain;
             c.d->displaySharpened = copies.sharpened;
@@ -459,7 +482,7 @@ void KuvaMittaKangas::Private::drawFittedPicture(KuvaMittaKangas& c, QPainter& g
 void KuvaMittaKangas::PiirraRaahausSuorakaide(QPainter& g)
 {
     if (!hasPicture()) return;
-    drawOutline(g, xalas_, yalas_, xylos_ - xalas_, yylos_ - yalas_);
+    drawOutline(g, tool_.xalas, tool_.yalas, tool_.xylos - tool_.xalas, tool_.yylos - tool_.yalas);
 }
 
 void KuvaMittaKangas::PiirraRajattuSuorakaide(QPainter& g)
@@ -469,8 +492,8 @@ void KuvaMittaKangas::PiirraRajattuSuorakaide(QPainter& g)
     const double h = height();
     const double s = kLabelTextSize;
 
-    const double cwx = CropGeometry::exactLength(pictureSize().width(), width() - tyhjaLeveys_, xylos_ - xalas_);
-    const double chx = CropGeometry::exactLength(pictureSize().height(), height() - tyhjaKorkeus_, yylos_ - yalas_);
+    const double cwx = CropGeometry::exactLength(pictureSize().width(), width() - tyhjaLeveys_, tool_.xylos - tool_.xalas);
+    const double chx = CropGeometry::exactLength(pictureSize().height(), height() - tyhjaKorkeus_, tool_.yylos - tool_.yalas);
     const QString widthLabel = SizeLabel::build(platform::Numbers::truncate(cwx), cwx, dpiarvo(), Private::labelUnits(*this));
     const QString heightLabel = SizeLabel::build(platform::Numbers::truncate(chx), chx, dpiarvo(), Private::labelUnits(*this));
 
@@ -478,13 +501,13 @@ void KuvaMittaKangas::PiirraRajattuSuorakaide(QPainter& g)
     const double wh = metrics.horizontalAdvance(heightLabel);
     const double ww = metrics.horizontalAdvance(widthLabel);
 
-    const double xa = static_cast<double>(xalas_);
-    const double ya = static_cast<double>(yalas_);
-    const double xy = static_cast<double>(xylos_);
-    const double yy = static_cast<double>(yylos_);
+    const double xa = static_cast<double>(tool_.xalas);
+    const double ya = static_cast<double>(tool_.yalas);
+    const double xy = static_cast<double>(tool_.xylos);
+    const double yy = static_cast<double>(tool_.yylos);
 
     g.setPen(kCropColour);
-    drawOutline(g, xalas_, yalas_, xylos_ - xalas_, yylos_ - yalas_);
+    drawOutline(g, tool_.xalas, tool_.yalas, tool_.xylos - tool_.xalas, tool_.yylos - tool_.yalas);
 
     double labelY = std::trunc(ya - s);
     if (labelY - s <= 0.0) labelY = std::trunc(s + ya + 5.0);
@@ -514,12 +537,12 @@ void KuvaMittaKangas::PiirraSiirtokulmat(QPainter& g)
 {
     if (!hasPicture()) return;
     g.setPen(kCropColour);
-    if (xalas_ == xylos_ || yalas_ == yylos_) return;
+    if (tool_.xalas == tool_.xylos || tool_.yalas == tool_.yylos) return;
 
-    const double xa = static_cast<double>(xalas_);
-    const double ya = static_cast<double>(yalas_);
-    const double xy = static_cast<double>(xylos_);
-    const double yy = static_cast<double>(yylos_);
+    const double xa = static_cast<double>(tool_.xalas);
+    const double ya = static_cast<double>(tool_.yalas);
+    const double xy = static_cast<double>(tool_.xylos);
+    const double yy = static_cast<double>(tool_.yylos);
     const double mx = xa + (xy - xa) / 2.0;
     const double my = ya + (yy - ya) / 2.0;
     const QPointF corners[] = {
@@ -555,32 +578,32 @@ void KuvaMittaKangas::mousePressEvent(QMouseEvent* event)
     const std::int64_t x = event->x();
     const std::int64_t y = event->y();
 
-    if (editing_) {
-        distances_.xalas = std::fabs(static_cast<double>(xalas_ - x));
-        distances_.xylos = std::fabs(static_cast<double>(xylos_ - x));
-        distances_.yalas = std::fabs(static_cast<double>(yalas_ - y));
-        distances_.yylos = std::fabs(static_cast<double>(yylos_ - y));
+    if (tool_.editing) {
+        tool_.distances.xalas = std::fabs(static_cast<double>(tool_.xalas - x));
+        tool_.distances.xylos = std::fabs(static_cast<double>(tool_.xylos - x));
+        tool_.distances.yalas = std::fabs(static_cast<double>(tool_.yalas - y));
+        tool_.distances.yylos = std::fabs(static_cast<double>(tool_.yylos - y));
 
-        if (distances_.xalas == distances_.xylos && distances_.xalas < kGrabDistance) {
-            moves_.xalas = true;
-            moves_.xylos = true;
-        } else if (distances_.xalas > distances_.xylos && distances_.xylos < kGrabDistance) {
-            moves_.xylos = true;
-        } else if (distances_.xalas < kGrabDistance) {
-            moves_.xalas = true;
+        if (tool_.distances.xalas == tool_.distances.xylos && tool_.distances.xalas < kGrabDistance) {
+            tool_.moves.xalas = true;
+            tool_.moves.xylos = true;
+        } else if (tool_.distances.xalas > tool_.distances.xylos && tool_.distances.xylos < kGrabDistance) {
+            tool_.moves.xylos = true;
+        } else if (tool_.distances.xalas < kGrabDistance) {
+            tool_.moves.xalas = true;
         }
 
-        if (distances_.yalas == distances_.yylos && distances_.yalas < kGrabDistance) {
-            moves_.yalas = true;
-            moves_.yylos = true;
-        } else if (distances_.yalas > distances_.yylos && distances_.yylos < kGrabDistance) {
-            moves_.yylos = true;
-        } else if (distances_.yalas < kGrabDistance) {
-            moves_.yalas = true;
+        if (tool_.distances.yalas == tool_.distances.yylos && tool_.distances.yalas < kGrabDistance) {
+            tool_.moves.yalas = true;
+            tool_.moves.yylos = true;
+        } else if (tool_.distances.yalas > tool_.distances.yylos && tool_.distances.yylos < kGrabDistance) {
+            tool_.moves.yylos = true;
+        } else if (tool_.distances.yalas < kGrabDistance) {
+            tool_.moves.yalas = true;
         }
     } else {
-        xalas_ = x;
-        yalas_ = y;
+        tool_.xalas = x;
+        tool_.yalas = y;
     }
     sharpen_ = false;
 }
@@ -591,10 +614,10 @@ void KuvaMittaKangas::Private::moveGrabbedEdges(KuvaMittaKangas& c, std::int64_t
     // canvas's left or top edge to the picture's right or bottom end.
     x = std::clamp<std::int64_t>(x, 0, std::max<std::int64_t>(0, c.width() - c.tyhjaLeveys_));
     y = std::clamp<std::int64_t>(y, 0, std::max<std::int64_t>(0, c.height() - c.tyhjaKorkeus_));
-    if (c.moves_.xalas) c.xalas_ = x;
-    if (c.moves_.xylos) c.xylos_ = x;
-    if (c.moves_.yalas) c.yalas_ = y;
-    if (c.moves_.yylos) c.yylos_ = y;
+    if (c.tool_.moves.xalas) c.tool_.xalas = x;
+    if (c.tool_.moves.xylos) c.tool_.xylos = x;
+    if (c.tool_.moves.yalas) c.tool_.yalas = y;
+    if (c.tool_.moves.yylos) c.tool_.yylos = y;
 }
 
 void KuvaMittaKangas::mouseMoveEvent(QMouseEvent* event)
@@ -607,12 +630,12 @@ void KuvaMittaKangas::mouseMoveEvent(QMouseEvent* event)
         hoverY_ = y;
         return;
     }
-    if (editing_) {
+    if (tool_.editing) {
         Private::moveGrabbedEdges(*this, x, y);
     } else {
-        rubberBand_ = true;
-        xylos_ = x;
-        yylos_ = y;
+        tool_.rubberBand = true;
+        tool_.xylos = x;
+        tool_.yylos = y;
     }
     Invalidate();
 }
@@ -627,27 +650,27 @@ void KuvaMittaKangas::mouseReleaseEvent(QMouseEvent* event)
     const std::int64_t x = event->x();
     const std::int64_t y = event->y();
 
-    if (editing_) {
+    if (tool_.editing) {
         Private::moveGrabbedEdges(*this, x, y);
     } else {
-        xylos_ = x < 0 ? 0 : x;
-        yylos_ = y < 0 ? 0 : y;
-        rubberBand_ = false;
-        if (xylos_ < xalas_) std::swap(xylos_, xalas_);
-        if (yylos_ < yalas_) std::swap(yylos_, yalas_);
+        tool_.xylos = x < 0 ? 0 : x;
+        tool_.yylos = y < 0 ? 0 : y;
+        tool_.rubberBand = false;
+        if (tool_.xylos < tool_.xalas) std::swap(tool_.xylos, tool_.xalas);
+        if (tool_.yylos < tool_.yalas) std::swap(tool_.yylos, tool_.yalas);
         // Only the second corner is limited, to the right and bottom ends of the drawn picture.
-        if (xylos_ > width() - tyhjaLeveys_) xylos_ = width() - tyhjaLeveys_;
-        if (yylos_ > height() - tyhjaKorkeus_) yylos_ = height() - tyhjaKorkeus_;
+        if (tool_.xylos > width() - tyhjaLeveys_) tool_.xylos = width() - tyhjaLeveys_;
+        if (tool_.yylos > height() - tyhjaKorkeus_) tool_.yylos = height() - tyhjaKorkeus_;
     }
 
-    moves_.xalas = false;
-    moves_.xylos = false;
-    moves_.yalas = false;
-    moves_.yylos = false;
+    tool_.moves.xalas = false;
+    tool_.moves.xylos = false;
+    tool_.moves.yalas = false;
+    tool_.moves.yylos = false;
     sharpen_ = true;
     Invalidate();
     KorjaaRajauspisteetKoonMuutoksenJalkeen();
-    if (xalas_ < xylos_ && yalas_ < yylos_) editing_ = true;
+    if (tool_.xalas < tool_.xylos && tool_.yalas < tool_.yylos) tool_.editing = true;
 }
 
 void KuvaMittaKangas::KorjaaRajauspisteetKoonMuutoksenJalkeen()
@@ -656,10 +679,10 @@ void KuvaMittaKangas::KorjaaRajauspisteetKoonMuutoksenJalkeen()
     const std::int64_t drawnW = width() - tyhjaLeveys_;
     const std::int64_t drawnH = height() - tyhjaKorkeus_;
     PictureCrop crop;
-    crop.firstX = CropGeometry::toPicturePixels(xalas_, drawnW, pictureSize().width());
-    crop.firstY = CropGeometry::toPicturePixels(yalas_, drawnH, pictureSize().height());
-    crop.secondX = CropGeometry::toPicturePixels(xylos_, drawnW, pictureSize().width());
-    crop.secondY = CropGeometry::toPicturePixels(yylos_, drawnH, pictureSize().height());
+    crop.firstX = CropGeometry::toPicturePixels(tool_.xalas, drawnW, pictureSize().width());
+    crop.firstY = CropGeometry::toPicturePixels(tool_.yalas, drawnH, pictureSize().height());
+    crop.secondX = CropGeometry::toPicturePixels(tool_.xylos, drawnW, pictureSize().width());
+    crop.secondY = CropGeometry::toPicturePixels(tool_.yylos, drawnH, pictureSize().height());
     crop.area = cropInPicturePixels();
     writeCrop(crop);
 }
@@ -674,21 +697,21 @@ void KuvaMittaKangas::mapCropToCanvas()
     const double spanX = static_cast<double>(width() - tyhjaLeveys_) / pw;
     const double spanY = static_cast<double>(height() - tyhjaKorkeus_) / ph;
     const PictureCrop& crop = document_->crop();
-    xalas_ = platform::Numbers::truncate(spanX * static_cast<double>(crop.firstX));
-    xylos_ = platform::Numbers::truncate(spanX * static_cast<double>(crop.secondX));
-    yalas_ = platform::Numbers::truncate(spanY * static_cast<double>(crop.firstY));
-    yylos_ = platform::Numbers::truncate(spanY * static_cast<double>(crop.secondY));
+    tool_.xalas = platform::Numbers::truncate(spanX * static_cast<double>(crop.firstX));
+    tool_.xylos = platform::Numbers::truncate(spanX * static_cast<double>(crop.secondX));
+    tool_.yalas = platform::Numbers::truncate(spanY * static_cast<double>(crop.firstY));
+    tool_.yylos = platform::Numbers::truncate(spanY * static_cast<double>(crop.secondY));
 }
 
 bool KuvaMittaKangas::hasSavableCrop() const
 {
     return CropGeometry::isSavable(pictureSize().width(), pictureSize().height(), width() - tyhjaLeveys_, height() - tyhjaKorkeus_,
-                                   xalas_, yalas_, xylos_, yylos_);
+                                   tool_.xalas, tool_.yalas, tool_.xylos, tool_.yylos);
 }
 
 QRectF KuvaMittaKangas::cropInPicturePixels() const
 {
     const CropGeometry::Source src = CropGeometry::source(pictureSize().width(), pictureSize().height(), width() - tyhjaLeveys_,
-                                                          height() - tyhjaKorkeus_, xalas_, yalas_, xylos_, yylos_);
+                                                          height() - tyhjaKorkeus_, tool_.xalas, tool_.yalas, tool_.xylos, tool_.yylos);
     return QRectF(src.x, src.y, src.width, src.height);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/CropTool.h"
 #include "document/ImageDocument.h"
 #include "platform/imaging/PropertyDictionary.h"
 #include "platform/imaging/TiffPicture.h"
@@ -23,9 +24,9 @@
 //
 // The document (the image window's) holds the picture, the source's facts, the ppi and the crop in
 // picture pixels; the accessors below of the same names read them from it. The canvas keeps only
-// what the view needs: its display settings, its fit, the hover point, the crop's corners in canvas
-// points (the gesture in progress, and the document's crop as this view shows it), and the scaled
-// copies it draws. It redraws when the document's picture, crop or ppi changes.
+// what the view needs: its display settings, its fit, the hover point, its crop tool (CropTool: the
+// corners in canvas points that the document's crop stands for, and the gesture in progress), and
+// the scaled copies it draws. It redraws when the document's picture, crop or ppi changes.
 class KuvaMittaKangas : public QWidget {
     Q_OBJECT
 public:
@@ -61,7 +62,7 @@ public:
     bool AlkuperaistaKuvaaOnMuutettu() const { return pictureModified_; }
 
     // Display settings. The print resolution (pixels per inch) is the document's; the canvas draws
-    // again when it changes. The settings below take effect at the next paint.
+    // again when it changes. A unit that changes draws a picture again, sharpened.
     double dpiarvo() const { return document_->resolution(); }
     bool Nayta_px() const { return units_.px; }
     bool Nayta_in() const { return units_.in; }
@@ -73,10 +74,11 @@ public:
     void setNayta_cm(bool on);
     void setNayta_pt(bool on);
     void setNayta_ppi(bool on);
-    // Dims the canvas outside the crop rectangle.
+    // Dims the canvas outside the crop rectangle; a change draws again.
     bool KaytaMaskia() const { return mask_; }
     void setKaytaMaskia(bool on);
-    // The next paint that draws the picture draws a sharpened copy; every such paint clears it.
+    // The next paint that draws the picture draws a sharpened copy; every such paint clears it. The
+    // canvas sets it itself when its picture, units or crop change.
     bool teravoitetaanKuva() const { return sharpen_; }
     void setTeravoitetaanKuva(bool on) { sharpen_ = on; }
     // The window is being resized: the crop rectangle and its handles are not drawn meanwhile.
@@ -91,30 +93,30 @@ public:
 
     // Crop rectangle: first and second corner in canvas points (the crop tool's own), and the same
     // in picture pixels (the document's crop).
-    std::int64_t Xalas() const { return xalas_; }
-    std::int64_t Yalas() const { return yalas_; }
-    std::int64_t Xylos() const { return xylos_; }
-    std::int64_t Yylos() const { return yylos_; }
+    std::int64_t Xalas() const { return tool_.xalas; }
+    std::int64_t Yalas() const { return tool_.yalas; }
+    std::int64_t Xylos() const { return tool_.xylos; }
+    std::int64_t Yylos() const { return tool_.yylos; }
     std::int64_t KuvanXalas() const { return document_->crop().firstX; }
     std::int64_t KuvanYalas() const { return document_->crop().firstY; }
     std::int64_t KuvanXylos() const { return document_->crop().secondX; }
     std::int64_t KuvanYylos() const { return document_->crop().secondY; }
     // A finished crop exists: a press grabs its edges, and its handles are drawn. The gesture sets
     // it; endCrop clears it with the corners.
-    bool EditoiRajausta() const { return editing_; }
-    void setEditoiRajausta(bool on) { editing_ = on; }
+    bool EditoiRajausta() const { return tool_.editing; }
+    void setEditoiRajausta(bool on) { tool_.editing = on; }
     // A new rectangle (rubber band) is being dragged.
-    bool raahausMenossa() const { return rubberBand_; }
+    bool raahausMenossa() const { return tool_.rubberBand; }
 
     // Gesture state of an edit: which edges follow the pointer, and the press's distance from each.
-    bool XalasSiirtyy() const { return moves_.xalas; }
-    bool XylosSiirtyy() const { return moves_.xylos; }
-    bool YalasSiirtyy() const { return moves_.yalas; }
-    bool YylosSiirtyy() const { return moves_.yylos; }
-    double eroXalas() const { return distances_.xalas; }
-    double eroXylos() const { return distances_.xylos; }
-    double eroYalas() const { return distances_.yalas; }
-    double eroYylos() const { return distances_.yylos; }
+    bool XalasSiirtyy() const { return tool_.moves.xalas; }
+    bool XylosSiirtyy() const { return tool_.moves.xylos; }
+    bool YalasSiirtyy() const { return tool_.moves.yalas; }
+    bool YylosSiirtyy() const { return tool_.moves.yylos; }
+    double eroXalas() const { return tool_.distances.xalas; }
+    double eroXylos() const { return tool_.distances.xylos; }
+    double eroYalas() const { return tool_.distances.yalas; }
+    double eroYylos() const { return tool_.distances.yylos; }
 
     // Last pointer position over the canvas, canvas points.
     std::int64_t KelluvaX() const { return hoverX_; }
@@ -141,7 +143,8 @@ public:
     void KorjaaRajauspisteetKoonMuutoksenJalkeen();
     void TyhjennaPropertyt();
 
-    // Ends the crop: edit mode off and the corners reset (the import, the turns and Deselect).
+    // Ends the crop: edit mode off and the corners reset (the import, the turns and Deselect); a
+    // picture is drawn again, sharpened.
     void endCrop();
     // Sets the crop corners in canvas points as a gesture leaves them (as given: neither ordered nor
     // limited), writes them into the document and redraws. Edit mode stays as it is.
@@ -175,18 +178,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    struct Edges {
-        bool xalas = false;
-        bool xylos = false;
-        bool yalas = false;
-        bool yylos = false;
-    };
-    struct Distances {
-        double xalas = 0.0;
-        double xylos = 0.0;
-        double yalas = 0.0;
-        double yylos = 0.0;
-    };
     struct Units {
         bool px = false;
         bool in = false;
@@ -197,6 +188,8 @@ private:
 
     // Works out tyhjaLeveys, tyhjaKorkeus and Prosentti for the current size and picture.
     void refit();
+    // The document's whole picture has arrived after a reduced first look.
+    void wholePictureArrived();
     // The document's crop changed: unless this canvas wrote it, the corners follow it.
     void cropChangedInDocument();
     // Writes crop into the document as this canvas's own change.
@@ -213,19 +206,10 @@ private:
     std::int64_t tyhjaLeveys_ = 0;
     std::int64_t tyhjaKorkeus_ = 0;
     double prosentti_ = 0.0;
-    std::int64_t xalas_ = 0;
-    std::int64_t yalas_ = 0;
-    std::int64_t xylos_ = 0;
-    std::int64_t yylos_ = 0;
-    bool editing_ = false;
-    bool rubberBand_ = false;
-    Edges moves_;
-    Distances distances_;
+    // The crop tool: the corners in canvas points and the gesture's state.
+    CropTool tool_;
     std::int64_t hoverX_ = 0;
     std::int64_t hoverY_ = 0;
-    // The crop this canvas last wrote into the document, so that its own change is not mapped back.
-    PictureCrop written_;
-    bool writingCrop_ = false;
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -1,6 +1,5 @@
 #include "canvas/SuurennusKangasLuokka.h"
 
-#include "canvas/KuvaMittaKangas.h"
 #include "canvas/MagnifierGeometry.h"
 #include "platform/shell/Screens.h"
 
@@ -9,6 +8,7 @@
 #include <QPainter>
 
 #include <exception>
+#include <utility>
 
 namespace {
 constexpr int kCaptionTextSize = 11;
@@ -24,6 +24,8 @@ SuurennusKangasLuokka::SuurennusKangasLuokka(QWidget* parent) : QWidget(parent)
     setAutoFillBackground(false);
     setFocusPolicy(Qt::NoFocus);
 }
+
+SuurennusKangasLuokka::~SuurennusKangasLuokka() = default;
 
 QString SuurennusKangasLuokka::captionAtSingleScale()
 {
@@ -44,22 +46,29 @@ QFont SuurennusKangasLuokka::captionFont()
     return font;
 }
 
-void SuurennusKangasLuokka::setKohde(platform::Window* window, KuvaMittaKangas* canvas)
+void SuurennusKangasLuokka::setKohde(platform::Window* window, ImageDocument* document, std::function<Aim()> aim)
 {
-    KohdeIkkuna = window;
-    canvas_ = canvas;
+    disconnect(pictureChanged_);
+    disconnect(wholePictureArrived_);
+    window_ = window;
+    document_ = window ? document : nullptr;
+    aim_ = window ? std::move(aim) : std::function<Aim()>();
+    if (document_) {
+        // A new or turned picture, and the whole picture behind a reduced first look, show at once.
+        pictureChanged_ = connect(document_, &ImageDocument::pictureChanged, this, qOverload<>(&QWidget::update));
+        wholePictureArrived_ = connect(document_, &ImageDocument::wholePictureArrived, this, qOverload<>(&QWidget::update));
+    }
+    update();
 }
 
-KuvaMittaKangas* SuurennusKangasLuokka::kohdeKangas() const
+bool SuurennusKangasLuokka::hasKohde() const
 {
-    if (KohdeIkkuna.isNull() || KohdeIkkuna->isClosed()) return nullptr;
-    return canvas_.data();
+    return !window_.isNull() && !window_->isClosed() && !document_.isNull();
 }
 
 QImage SuurennusKangasLuokka::Kuva() const
 {
-    const KuvaMittaKangas* canvas = kohdeKangas();
-    return canvas ? canvas->document()->wholePictureIfReady() : QImage();
+    return hasKohde() ? document_->wholePictureIfReady() : QImage();
 }
 
 void SuurennusKangasLuokka::paintEvent(QPaintEvent*)
@@ -69,37 +78,43 @@ void SuurennusKangasLuokka::paintEvent(QPaintEvent*)
 }
 
 // A magnifier whose image window has gone draws nothing here; its window closes it on the next
-// tick of its timer, never from inside a paint.
+// tick of its timer, never from inside a paint. Nothing here waits: while the document's whole
+// picture is still decoding only the caption is drawn, and the picture follows on its arrival.
 void SuurennusKangasLuokka::PiirraKuva(QPainter& g)
 {
-    const KuvaMittaKangas* k = kohdeKangas();
-    if (!k) return;
-    const QImage picture = Kuva();
-    if (picture.isNull()) return;
+    if (!hasKohde() || !document_->hasPicture()) return;
     try {
         g.setFont(captionFont());
-
-        MagnifierGeometry::Input in;
-        in.viewWidth = width();
-        in.viewHeight = height();
-        in.pictureWidth = picture.width();
-        in.pictureHeight = picture.height();
-        in.drawnWidth = k->width() - k->tyhjaLeveys();
-        in.drawnHeight = k->height() - k->tyhjaKorkeus();
-        in.hoverX = k->KelluvaX();
-        in.hoverY = k->KelluvaY();
-        in.doubled = platform::Keyboard::altDown();
-        const MagnifierGeometry::Result placed = MagnifierGeometry::compute(in);
-        if (!placed.source.isEmpty()) g.drawImage(placed.target, picture, placed.source);
-
-        const QString caption = in.doubled ? captionAtDoubleScale() : captionAtSingleScale();
-        const double tw = QFontMetricsF(g.font()).horizontalAdvance(caption);
-        const int h = height();
-        g.fillRect(QRectF(0, h - (kCaptionTextSize + 3), tw + 6, kCaptionTextSize + 3), kCaptionBoxColour);
-        g.setPen(kCaptionTextColour);
-        g.drawText(QPointF(3, h - 3), caption);
+        const bool doubled = platform::Keyboard::altDown();
+        const QImage picture = Kuva();
+        if (!picture.isNull()) {
+            const Aim aim = aim_ ? aim_() : Aim();
+            MagnifierGeometry::Input in;
+            in.viewWidth = width();
+            in.viewHeight = height();
+            in.pictureWidth = picture.width();
+            in.pictureHeight = picture.height();
+            in.drawnWidth = aim.drawn.width();
+            in.drawnHeight = aim.drawn.height();
+            in.hoverX = aim.hover.x();
+            in.hoverY = aim.hover.y();
+            in.doubled = doubled;
+            const MagnifierGeometry::Result placed = MagnifierGeometry::compute(in);
+            if (!placed.source.isEmpty()) g.drawImage(placed.target, picture, placed.source);
+        }
+        drawCaption(g, doubled);
     } catch (const std::exception&) {
         // This paint ends with what it has drawn; the next tick draws again.
     } catch (...) {
     }
+}
+
+void SuurennusKangasLuokka::drawCaption(QPainter& g, bool doubled)
+{
+    const QString caption = doubled ? captionAtDoubleScale() : captionAtSingleScale();
+    const double tw = QFontMetricsF(g.font()).horizontalAdvance(caption);
+    const int h = height();
+    g.fillRect(QRectF(0, h - (kCaptionTextSize + 3), tw + 6, kCaptionTextSize + 3), kCaptionBoxColour);
+    g.setPen(kCaptionTextColour);
+    g.drawText(QPointF(3, h - 3), caption);
 }

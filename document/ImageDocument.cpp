@@ -13,9 +13,12 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 
@@ -139,7 +142,37 @@ QImage quarterTurn(const QImage& source, bool clockwise)
     return out;
 }
 
+// The test seam's hold on whole decodes.
+struct WholeDecodeHold {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = false;
+};
+
+WholeDecodeHold& wholeDecodeHold()
+{
+    static WholeDecodeHold hold;
+    return hold;
+}
+
+void waitWhileWholeDecodesHeld()
+{
+    WholeDecodeHold& hold = wholeDecodeHold();
+    std::unique_lock<std::mutex> lock(hold.mutex);
+    hold.released.wait_for(lock, std::chrono::minutes(3), [&hold] { return !hold.held; });
+}
+
 } // namespace
+
+void ImageDocument::holdWholeDecodes(bool held)
+{
+    WholeDecodeHold& hold = wholeDecodeHold();
+    {
+        const std::lock_guard<std::mutex> lock(hold.mutex);
+        hold.held = held;
+    }
+    hold.released.notify_all();
+}
 
 // The whole picture decoding in the background, watched from the document's thread. The job holds
 // nothing of the document, so a document that drops the decode (a new import, a replaced picture,
@@ -172,7 +205,11 @@ ImageDocument::~ImageDocument() = default;
 
 const QImage& ImageDocument::wholePicture() const
 {
-    adoptWholePicture();
+    if (adoptWholePicture()) {
+        // The views learn of it from the event loop, not from inside the caller's work.
+        auto* self = const_cast<ImageDocument*>(this);
+        QMetaObject::invokeMethod(self, [self] { Q_EMIT self->wholePictureArrived(); }, Qt::QueuedConnection);
+    }
     return picture_;
 }
 
@@ -182,14 +219,9 @@ const QImage& ImageDocument::wholePictureIfReady() const
     return pending_ ? none : picture_;
 }
 
-void ImageDocument::waitForWholePicture() const
+bool ImageDocument::adoptWholePicture() const
 {
-    adoptWholePicture();
-}
-
-void ImageDocument::adoptWholePicture() const
-{
-    if (!pending_) return;
+    if (!pending_) return false;
     const std::unique_ptr<WholeDecode> decode = std::move(pending_);
     QImage whole = decode->take();
     // A whole decode that failed (memory) leaves the reduced picture as the picture.
@@ -198,6 +230,7 @@ void ImageDocument::adoptWholePicture() const
         picture_ = whole;
         displayPicture_ = whole;
     }
+    return true;
 }
 
 void ImageDocument::dropWholeDecode()
@@ -207,6 +240,12 @@ void ImageDocument::dropWholeDecode()
 
 void ImageDocument::setPicture(const QImage& picture)
 {
+    // No picture after none is no change.
+    if (picture.isNull() && displayPicture_.isNull() && !pending_) {
+        picture_ = QImage();
+        pictureSize_ = QSize();
+        return;
+    }
     dropWholeDecode();
     picture_ = picture;
     displayPicture_ = picture;
@@ -248,6 +287,7 @@ std::unique_ptr<ImageDocument::WholeDecode> ImageDocument::startWholeDecode(cons
     // The first paint needs only the reduced picture: the whole one is background work.
     decode->job = platform::WorkerPool::run(
         [file, orientation, turnWhenKnown] {
+            waitWhileWholeDecodesHeld();
             try {
                 if (turnWhenKnown) {
                     QImage whole = platform::ImageDecoder::decodeFullPicture(file, 1);
@@ -265,8 +305,7 @@ std::unique_ptr<ImageDocument::WholeDecode> ImageDocument::startWholeDecode(cons
     WholeDecode* watched = decode.get();
     connect(decode->watcher.get(), &QFutureWatcher<QImage>::finished, this, [this, watched] {
         if (pending_.get() != watched) return;
-        adoptWholePicture();
-        Q_EMIT wholePictureArrived();
+        if (adoptWholePicture()) Q_EMIT wholePictureArrived();
     });
     decode->watcher->setFuture(decode->job.future());
     return decode;

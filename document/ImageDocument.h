@@ -29,7 +29,8 @@ public:
 
     // The whole picture; null while the document holds none. After an import for a display size it
     // may still be decoding: this waits for it (running the decode here when no worker has begun
-    // it). Only what needs every pixel asks for it: the crop, the turns, the saves.
+    // it), and wholePictureArrived follows from the event loop. The one call that waits: only what
+    // needs every pixel asks for it (the crop, the turns, the saves), never a paint.
     const QImage& wholePicture() const;
     // The whole picture when it is held, else null (the magnifier draws it once it has arrived).
     const QImage& wholePictureIfReady() const;
@@ -42,8 +43,6 @@ public:
     QSize pictureSize() const { return pictureSize_; }
     const QImage& displayPicture() const { return displayPicture_; }
     bool wholePictureReady() const { return !pending_; }
-    // Waits until the whole picture is held (at once when it is).
-    void waitForWholePicture() const;
 
     const SourceFacts& facts() const { return facts_; }
     void setFacts(const SourceFacts& facts);
@@ -86,10 +85,16 @@ Q_SIGNALS:
     // The whole picture of an import for a display size has arrived.
     void wholePictureArrived();
 
+public:
+    // Test seam: while held, a whole decode waits before it begins until it is released (at most a
+    // few minutes), so that a test can look at everything that happens meanwhile.
+    static void holdWholeDecodes(bool hold);
+
 private:
     struct WholeDecode;
-    // Takes the whole picture from the pending decode (waiting for it) when there is one.
-    void adoptWholePicture() const;
+    // Takes the whole picture from the pending decode (waiting for it) when there is one; true when
+    // there was one.
+    bool adoptWholePicture() const;
     // Forgets a pending whole decode: it is cancelled when no worker has begun it, else its result
     // is dropped when it arrives.
     void dropWholeDecode();

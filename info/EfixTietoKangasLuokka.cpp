@@ -49,18 +49,18 @@ EfixTietoKangasLuokka::Piirros EfixTietoKangasLuokka::piirros() const
     const QFontMetricsF fm(font(kTextSize));
     auto add = [&](const QString& text, double x, double y) { p.texts.push_back(Teksti{text, QPointF(x, y), kTextSize, QColor()}); };
 
-    if (!FLuku.isEmpty()) add(QStringLiteral("ƒ ") + FLuku, 10, 22);
+    if (!FLuku_.isEmpty()) add(QStringLiteral("ƒ ") + FLuku_, 10, 22);
 
-    const bool fraction = !SuljinNopeus.value(1).isEmpty() && !SuljinNopeus.value(2).isEmpty();
+    const bool fraction = !SuljinNopeus_.value(1).isEmpty() && !SuljinNopeus_.value(2).isEmpty();
     int n = 0;
     if (fraction) {
-        const QString& s0 = SuljinNopeus.at(0);
+        const QString& s0 = SuljinNopeus_.at(0);
         const int w0 = s0.isEmpty() ? 0 : whole(fm.horizontalAdvance(s0));
-        const int w1 = whole(fm.horizontalAdvance(SuljinNopeus.at(1)));
-        const int w2 = whole(fm.horizontalAdvance(SuljinNopeus.at(2)));
+        const int w1 = whole(fm.horizontalAdvance(SuljinNopeus_.at(1)));
+        const int w2 = whole(fm.horizontalAdvance(SuljinNopeus_.at(2)));
         if (!s0.isEmpty()) add(s0, 55, 21);
-        add(SuljinNopeus.at(1), (w0 + 58) + w2 / 2.0 - w1 / 2.0, 15);
-        add(SuljinNopeus.at(2), w0 + 58, 30);
+        add(SuljinNopeus_.at(1), (w0 + 58) + w2 / 2.0 - w1 / 2.0, 15);
+        add(SuljinNopeus_.at(2), w0 + 58, 30);
         p.fractionBar = true;
         p.barFrom = QPointF(w0 + 58, 18);
         p.barTo = QPointF(w0 + 58 + w2, 18);
@@ -68,50 +68,50 @@ EfixTietoKangasLuokka::Piirros EfixTietoKangasLuokka::piirros() const
         n = whole(fm.horizontalAdvance(QStringLiteral("sec")) + 58 + w0 + w2 + 13);
     }
 
-    if (ExposureBiasValue != 0 || !Herkkyys.isEmpty()) {
+    if (ExposureBiasValue_ != 0 || !Herkkyys_.isEmpty()) {
         QStringList parts;
-        if (ExposureBiasValue != 0) parts << platform::NumberFormat::format(ExposureBiasValue, QStringLiteral("+#.#"));
-        if (!Herkkyys.isEmpty()) parts << QStringLiteral("ISO ") + Herkkyys;
+        if (ExposureBiasValue_ != 0) parts << platform::NumberFormat::format(ExposureBiasValue_, QStringLiteral("+#.#"));
+        if (!Herkkyys_.isEmpty()) parts << QStringLiteral("ISO ") + Herkkyys_;
         add(parts.join(QStringLiteral("    ")), n > 0 ? n : 120, 21);
     }
-    if (!PolttoValiOikea.isEmpty()) {
+    if (!PolttoValiOikea_.isEmpty()) {
         const QString label = QStringLiteral("Focal Length: ");
-        add(label + PolttoValiOikea + QStringLiteral(" mm"), 300 - whole(fm.horizontalAdvance(label)), 21);
+        add(label + PolttoValiOikea_ + QStringLiteral(" mm"), 300 - whole(fm.horizontalAdvance(label)), 21);
     }
-    if (!PolttoValiSuhteutettu.isEmpty()) {
+    if (!PolttoValiSuhteutettu_.isEmpty()) {
         const QString label = QStringLiteral("Focal Length [35mm]: ");
-        add(label + PolttoValiSuhteutettu + QStringLiteral(" mm"), 300 - whole(fm.horizontalAdvance(label)), 36);
+        add(label + PolttoValiSuhteutettu_ + QStringLiteral(" mm"), 300 - whole(fm.horizontalAdvance(label)), 36);
     }
-    if (!VariMalli.isEmpty()) add(VariMalli, 400, 21);
-    if (!ICCprofiili.isEmpty()) add(ICCprofiili, 400, 36);
-    if (!Valmistaja.isEmpty() || !Model.isEmpty()) {
+    if (!VariMalli_.isEmpty()) add(VariMalli_, 400, 21);
+    if (!ICCprofiili_.isEmpty()) add(ICCprofiili_, 400, 36);
+    if (!Valmistaja_.isEmpty() || !Model_.isEmpty()) {
         QStringList parts;
-        if (!Valmistaja.isEmpty()) parts << Valmistaja;
-        if (!Model.isEmpty()) parts << Model;
+        if (!Valmistaja_.isEmpty()) parts << Valmistaja_;
+        if (!Model_.isEmpty()) parts << Model_;
         // A model that names its maker already is shown alone.
-        if (parts.size() == 2 && Model.contains(Valmistaja)) parts.removeFirst();
+        if (parts.size() == 2 && Model_.contains(Valmistaja_)) parts.removeFirst();
         add(parts.join(QStringLiteral("   ")), 10, 51);
     }
-    if (!Linssimalli.isEmpty()) add(Linssimalli, 400, 51);
-    if (!Ohjelma.isEmpty()) add(Ohjelma, 10, 64);
+    if (!Linssimalli_.isEmpty()) add(Linssimalli_, 400, 51);
+    if (!Ohjelma_.isEmpty()) add(Ohjelma_, 10, 64);
 
-    const bool position = !Latitude.isEmpty() && !Longitude.isEmpty();
+    const bool position = !Latitude_.isEmpty() && !Longitude_.isEmpty();
     if (position) {
-        const QString gps = QStringLiteral("GPS ") + Latitude + LatitudeRef + QLatin1Char(' ') + Longitude + LongitudeRef;
+        const QString gps = QStringLiteral("GPS ") + Latitude_ + LatitudeRef_ + QLatin1Char(' ') + Longitude_ + LongitudeRef_;
         p.gpsTextWidth = whole(fm.horizontalAdvance(gps));
         add(gps, 500, 21);
-        add(Paikkatieto, 400, 64);
-        p.compass = KompassisuuntaLoytyi;
+        add(Paikkatieto_, 400, 64);
+        p.compass = KompassisuuntaLoytyi_;
     }
-    if (!TypeMismatchExceptionVaroitus.isEmpty())
-        p.texts.push_back(Teksti{TypeMismatchExceptionVaroitus, QPointF(180, 64), p.compass ? kCompassTextSize : kTextSize, kWarningColour});
+    if (!TypeMismatchExceptionVaroitus_.isEmpty())
+        p.texts.push_back(Teksti{TypeMismatchExceptionVaroitus_, QPointF(180, 64), p.compass ? kCompassTextSize : kTextSize, kWarningColour});
     return p;
 }
 
 void EfixTietoKangasLuokka::paintEvent(QPaintEvent*)
 {
     const Piirros p = piirros();
-    if (!Latitude.isEmpty() && !Longitude.isEmpty()) gpsrimpsunpituus = p.gpsTextWidth;
+    if (!Latitude_.isEmpty() && !Longitude_.isEmpty()) gpsrimpsunpituus_ = p.gpsTextWidth;
 
     QPainter g(this);
     g.setRenderHint(QPainter::Antialiasing);
@@ -127,7 +127,7 @@ void EfixTietoKangasLuokka::paintEvent(QPaintEvent*)
         g.setPen(textColour);
         g.drawLine(p.barFrom, p.barTo);
     }
-    if (p.compass) PiirraKompassi(g, 382, 58, Kompassisuunta);
+    if (p.compass) PiirraKompassi(g, 382, 58, Kompassisuunta_);
 }
 
 void EfixTietoKangasLuokka::PiirraKompassi(QPainter& g, int x, int y, double suunta)
@@ -170,12 +170,12 @@ void EfixTietoKangasLuokka::PiirraKompassi(QPainter& g, int x, int y, double suu
 
 bool EfixTietoKangasLuokka::overGpsText(double x, double y) const
 {
-    return !Latitude.isEmpty() && !Longitude.isEmpty() && x >= 500 && x <= 500 + gpsrimpsunpituus && y > 0 && y <= 21;
+    return !Latitude_.isEmpty() && !Longitude_.isEmpty() && x >= 500 && x <= 500 + gpsrimpsunpituus_ && y > 0 && y <= 21;
 }
 
 QString EfixTietoKangasLuokka::copyItemText() const
 {
-    return Kielimoduli::kMenuKopioi() + QLatin1Char(' ') + Latitude + QLatin1Char(' ') + Longitude;
+    return Kielimoduli::kMenuKopioi() + QLatin1Char(' ') + Latitude_ + QLatin1Char(' ') + Longitude_;
 }
 
 void EfixTietoKangasLuokka::ConstructContextualMenu(QMenu* menu, double x, double y)
@@ -186,7 +186,7 @@ void EfixTietoKangasLuokka::ConstructContextualMenu(QMenu* menu, double x, doubl
 void EfixTietoKangasLuokka::ContextualMenuAction(QAction* item)
 {
     if (item && item->text() == copyItemText())
-        QGuiApplication::clipboard()->setText(Latitude + QLatin1Char(' ') + Longitude);
+        QGuiApplication::clipboard()->setText(Latitude_ + QLatin1Char(' ') + Longitude_);
 }
 
 void EfixTietoKangasLuokka::mousePressEvent(QMouseEvent* event)
@@ -209,3 +209,32 @@ void EfixTietoKangasLuokka::contextMenuEvent(QContextMenuEvent* event)
     menu->popup(event->globalPos());
     event->accept();
 }
+
+template <class T>
+void EfixTietoKangasLuokka::change(T& field, const T& value)
+{
+    if (field == value) return;
+    field = value;
+    update();
+}
+
+void EfixTietoKangasLuokka::setFLuku(const QString& value) { change(FLuku_, value); }
+void EfixTietoKangasLuokka::setSuljinNopeus(const QStringList& value) { change(SuljinNopeus_, value); }
+void EfixTietoKangasLuokka::setExposureBiasValue(double value) { change(ExposureBiasValue_, value); }
+void EfixTietoKangasLuokka::setHerkkyys(const QString& value) { change(Herkkyys_, value); }
+void EfixTietoKangasLuokka::setPolttoValiOikea(const QString& value) { change(PolttoValiOikea_, value); }
+void EfixTietoKangasLuokka::setPolttoValiSuhteutettu(const QString& value) { change(PolttoValiSuhteutettu_, value); }
+void EfixTietoKangasLuokka::setVariMalli(const QString& value) { change(VariMalli_, value); }
+void EfixTietoKangasLuokka::setICCprofiili(const QString& value) { change(ICCprofiili_, value); }
+void EfixTietoKangasLuokka::setValmistaja(const QString& value) { change(Valmistaja_, value); }
+void EfixTietoKangasLuokka::setModel(const QString& value) { change(Model_, value); }
+void EfixTietoKangasLuokka::setLinssimalli(const QString& value) { change(Linssimalli_, value); }
+void EfixTietoKangasLuokka::setOhjelma(const QString& value) { change(Ohjelma_, value); }
+void EfixTietoKangasLuokka::setLatitude(const QString& value) { change(Latitude_, value); }
+void EfixTietoKangasLuokka::setLongitude(const QString& value) { change(Longitude_, value); }
+void EfixTietoKangasLuokka::setLatitudeRef(const QString& value) { change(LatitudeRef_, value); }
+void EfixTietoKangasLuokka::setLongitudeRef(const QString& value) { change(LongitudeRef_, value); }
+void EfixTietoKangasLuokka::setPaikkatieto(const QString& value) { change(Paikkatieto_, value); }
+void EfixTietoKangasLuokka::setKompassisuunta(double value) { change(Kompassisuunta_, value); }
+void EfixTietoKangasLuokka::setKompassisuuntaLoytyi(bool value) { change(KompassisuuntaLoytyi_, value); }
+void EfixTietoKangasLuokka::setTypeMismatchExceptionVaroitus(const QString& value) { change(TypeMismatchExceptionVaroitus_, value); }

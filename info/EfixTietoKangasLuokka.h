@@ -24,27 +24,51 @@ class EfixTietoKangasLuokka : public QWidget {
 public:
     explicit EfixTietoKangasLuokka(QWidget* parent = nullptr);
 
-    QString FLuku;
-    QStringList SuljinNopeus{QString(), QString(), QString()};  // whole seconds, numerator, denominator
-    double ExposureBiasValue = 0;
-    QString Herkkyys;
-    QString PolttoValiOikea;
-    QString PolttoValiSuhteutettu;
-    QString VariMalli;
-    QString ICCprofiili;
-    QString Valmistaja;
-    QString Model;
-    QString Linssimalli;
-    QString Ohjelma;
-    QString Latitude;
-    QString Longitude;
-    QString LatitudeRef;
-    QString LongitudeRef;
-    int gpsrimpsunpituus = 0;   // width of the GPS text as last drawn; the hit test reads it
-    QString Paikkatieto;
-    double Kompassisuunta = 0;  // degrees clockwise from north
-    bool KompassisuuntaLoytyi = false;
-    QString TypeMismatchExceptionVaroitus;
+    // The summary's values, written by the list filling; a setter that changes a value asks for a
+    // repaint. SuljinNopeus: whole seconds, numerator, denominator; Kompassisuunta: degrees
+    // clockwise from north; gpsrimpsunpituus: width of the GPS text as last drawn (the hit test
+    // reads it).
+    const QString& FLuku() const { return FLuku_; }
+    void setFLuku(const QString& value);
+    const QStringList& SuljinNopeus() const { return SuljinNopeus_; }
+    void setSuljinNopeus(const QStringList& value);
+    double ExposureBiasValue() const { return ExposureBiasValue_; }
+    void setExposureBiasValue(double value);
+    const QString& Herkkyys() const { return Herkkyys_; }
+    void setHerkkyys(const QString& value);
+    const QString& PolttoValiOikea() const { return PolttoValiOikea_; }
+    void setPolttoValiOikea(const QString& value);
+    const QString& PolttoValiSuhteutettu() const { return PolttoValiSuhteutettu_; }
+    void setPolttoValiSuhteutettu(const QString& value);
+    const QString& VariMalli() const { return VariMalli_; }
+    void setVariMalli(const QString& value);
+    const QString& ICCprofiili() const { return ICCprofiili_; }
+    void setICCprofiili(const QString& value);
+    const QString& Valmistaja() const { return Valmistaja_; }
+    void setValmistaja(const QString& value);
+    const QString& Model() const { return Model_; }
+    void setModel(const QString& value);
+    const QString& Linssimalli() const { return Linssimalli_; }
+    void setLinssimalli(const QString& value);
+    const QString& Ohjelma() const { return Ohjelma_; }
+    void setOhjelma(const QString& value);
+    const QString& Latitude() const { return Latitude_; }
+    void setLatitude(const QString& value);
+    const QString& Longitude() const { return Longitude_; }
+    void setLongitude(const QString& value);
+    const QString& LatitudeRef() const { return LatitudeRef_; }
+    void setLatitudeRef(const QString& value);
+    const QString& LongitudeRef() const { return LongitudeRef_; }
+    void setLongitudeRef(const QString& value);
+    int gpsrimpsunpituus() const { return gpsrimpsunpituus_; }
+    const QString& Paikkatieto() const { return Paikkatieto_; }
+    void setPaikkatieto(const QString& value);
+    double Kompassisuunta() const { return Kompassisuunta_; }
+    void setKompassisuunta(double value);
+    bool KompassisuuntaLoytyi() const { return KompassisuuntaLoytyi_; }
+    void setKompassisuuntaLoytyi(bool value);
+    const QString& TypeMismatchExceptionVaroitus() const { return TypeMismatchExceptionVaroitus_; }
+    void setTypeMismatchExceptionVaroitus(const QString& value);
 
     // One text as the paint draws it.
     struct Teksti {
@@ -83,4 +107,31 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // Sets field to value and asks for a repaint when it changed.
+    template <class T>
+    void change(T& field, const T& value);
+
+    QString FLuku_;
+    QStringList SuljinNopeus_{QString(), QString(), QString()};
+    double ExposureBiasValue_ = 0;
+    QString Herkkyys_;
+    QString PolttoValiOikea_;
+    QString PolttoValiSuhteutettu_;
+    QString VariMalli_;
+    QString ICCprofiili_;
+    QString Valmistaja_;
+    QString Model_;
+    QString Linssimalli_;
+    QString Ohjelma_;
+    QString Latitude_;
+    QString Longitude_;
+    QString LatitudeRef_;
+    QString LongitudeRef_;
+    int gpsrimpsunpituus_ = 0;
+    QString Paikkatieto_;
+    double Kompassisuunta_ = 0;
+    bool KompassisuuntaLoytyi_ = false;
+    QString TypeMismatchExceptionVaroitus_;
 };

@@ -51,47 +51,47 @@ InfoIkkuna::InfoIkkuna(QWidget* parent) : platform::Window(parent)
     setCentralWidget(content);
     locks_ = new platform::EdgeLocks(content);
 
-    Listbox1 = new QTreeWidget(content);
-    Listbox1->setObjectName(QStringLiteral("Listbox1"));
-    Listbox1->setGeometry(0, kListTop, kDesignWidth, kDesignHeight - kListTop);
-    Listbox1->setColumnCount(3);
-    Listbox1->setRootIsDecorated(false);
-    Listbox1->setItemsExpandable(false);
-    Listbox1->setUniformRowHeights(false);
-    Listbox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    Listbox1->setDragEnabled(false);
-    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Listbox1->setFont(platform::SystemFonts::smallSystem());
-    Listbox1->setAttribute(Qt::WA_MacShowFocusRect, false);
-    Listbox1->header()->setSectionsMovable(false);
-    Listbox1->header()->setSectionResizeMode(QHeaderView::Interactive);
-    Listbox1->setContextMenuPolicy(Qt::NoContextMenu);
-    locks_->lock(Listbox1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    Listbox1_ = new QTreeWidget(content);
+    Listbox1_->setObjectName(QStringLiteral("Listbox1"));
+    Listbox1_->setGeometry(0, kListTop, kDesignWidth, kDesignHeight - kListTop);
+    Listbox1_->setColumnCount(3);
+    Listbox1_->setRootIsDecorated(false);
+    Listbox1_->setItemsExpandable(false);
+    Listbox1_->setUniformRowHeights(false);
+    Listbox1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Listbox1_->setDragEnabled(false);
+    Listbox1_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Listbox1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Listbox1_->setFont(platform::SystemFonts::smallSystem());
+    Listbox1_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    Listbox1_->header()->setSectionsMovable(false);
+    Listbox1_->header()->setSectionResizeMode(QHeaderView::Interactive);
+    Listbox1_->setContextMenuPolicy(Qt::NoContextMenu);
+    locks_->lock(Listbox1_, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
 
-    Canvas1 = new EfixTietoKangasLuokka(content);
-    Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    Canvas1->setGeometry(0, 0, kDesignWidth, kStripHeight);
-    locks_->lock(Canvas1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    Canvas1_ = new EfixTietoKangasLuokka(content);
+    Canvas1_->setObjectName(QStringLiteral("Canvas1"));
+    Canvas1_->setGeometry(0, 0, kDesignWidth, kStripHeight);
+    locks_->lock(Canvas1_, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &InfoIkkuna::Timer1_Action);
-    Timer1->start();
-    Timer2 = new QTimer(this);
-    Timer2->setInterval(1000);
-    connect(Timer2, &QTimer::timeout, this, &InfoIkkuna::Timer2_Action);
-    Timer2->start();
+    Timer1_ = new QTimer(this);
+    Timer1_->setInterval(1000);
+    connect(Timer1_, &QTimer::timeout, this, &InfoIkkuna::Timer1_Action);
+    Timer1_->start();
+    Timer2_ = new QTimer(this);
+    Timer2_->setInterval(1000);
+    connect(Timer2_, &QTimer::timeout, this, &InfoIkkuna::Timer2_Action);
+    Timer2_->start();
 
     // Outside the visible area until the map is embedded.
-    imSplitter1 = new platform::Splitter(content);
-    imSplitter1->setObjectName(QStringLiteral("imSplitter1"));
-    imSplitter1->setGeometry(-36, -55, kDesignWidth, 8);
-    imSplitter1->setDockZone(40);
-    imSplitter1->setMinimumBefore(70);
-    imSplitter1->setMinimumAfter(0);
-    imSplitter1->setBarColour(Qt::black);
-    locks_->lock(imSplitter1, Qt::LeftEdge | Qt::TopEdge);
+    imSplitter1_ = new platform::Splitter(content);
+    imSplitter1_->setObjectName(QStringLiteral("imSplitter1"));
+    imSplitter1_->setGeometry(-36, -55, kDesignWidth, 8);
+    imSplitter1_->setDockZone(40);
+    imSplitter1_->setMinimumBefore(70);
+    imSplitter1_->setMinimumAfter(0);
+    imSplitter1_->setBarColour(Qt::black);
+    locks_->lock(imSplitter1_, Qt::LeftEdge | Qt::TopEdge);
 
     Listbox1_Open();
     Event_Open();
@@ -101,17 +101,17 @@ InfoIkkuna::~InfoIkkuna() = default;
 
 void InfoIkkuna::Listbox1_Open()
 {
-    Listbox1->setHeaderLabels({QStringLiteral("Tag Group"), QStringLiteral("Tag Name"), QStringLiteral("Value")});
+    Listbox1_->setHeaderLabels({QStringLiteral("Tag Group"), QStringLiteral("Tag Name"), QStringLiteral("Value")});
     SharedState* app = SharedState::current();
     const QString stored = app ? app->InfoListanPalstaleveydet : QString();
     const QVector<int> entries = ColumnWidths::parse(stored.isEmpty() ? kDefaultColumnWidths : stored, 3);
     // A star in the last column is the width the others leave, also as the window is resized.
     const bool lastIsStar = entries.last() == ColumnWidths::kStar;
-    const QVector<int> widths = ColumnWidths::resolve(entries, Listbox1->width());
-    Listbox1->header()->setStretchLastSection(lastIsStar);
+    const QVector<int> widths = ColumnWidths::resolve(entries, Listbox1_->width());
+    Listbox1_->header()->setStretchLastSection(lastIsStar);
     for (int i = 0; i < widths.size(); ++i) {
         if (lastIsStar && i == widths.size() - 1) break;
-        Listbox1->header()->resizeSection(i, widths.at(i));
+        Listbox1_->header()->resizeSection(i, widths.at(i));
     }
 }
 
@@ -123,18 +123,18 @@ void InfoIkkuna::Listbox1_Close()
 QString InfoIkkuna::columnWidthText() const
 {
     QVector<int> widths;
-    for (int i = 0; i < Listbox1->columnCount(); ++i) widths << Listbox1->header()->sectionSize(i);
-    return ColumnWidths::text(widths, Listbox1->header()->stretchLastSection());
+    for (int i = 0; i < Listbox1_->columnCount(); ++i) widths << Listbox1_->header()->sectionSize(i);
+    return ColumnWidths::text(widths, Listbox1_->header()->stretchLastSection());
 }
 
 void InfoIkkuna::Event_Open()
 {
     if (platform::Geocoder::available()) {
-        g = std::make_unique<platform::Geocoder>();
-        c = std::make_unique<MyCLGeocodeCompletionHandlerMBS>();
+        g_ = std::make_unique<platform::Geocoder>();
+        c_ = std::make_unique<MyCLGeocodeCompletionHandlerMBS>();
     }
-    AvaaKarttaJokaTapauksessa = true;
-    KokonaanAvattu = true;
+    AvaaKarttaJokaTapauksessa_ = true;
+    KokonaanAvattu_ = true;
 }
 
 void InfoIkkuna::closing()
@@ -165,13 +165,13 @@ void InfoIkkuna::Event_Close()
 
 void InfoIkkuna::Event_Moved()
 {
-    if (!KokonaanAvattu || !mouseButtonDown()) return;
+    if (!KokonaanAvattu_ || !mouseButtonDown()) return;
     storePlace();
 }
 
 void InfoIkkuna::Event_Resized()
 {
-    if (!KokonaanAvattu || !mouseButtonDown()) return;
+    if (!KokonaanAvattu_ || !mouseButtonDown()) return;
     storeSize();
 }
 
@@ -182,14 +182,30 @@ bool InfoIkkuna::mouseButtonDown()
 
 QList<platform::PropertyDictionaryPtr> InfoIkkuna::documentImages(const QString& file) const
 {
-    if (!KohdeIkkuna || !document_) return {};
+    if (!KohdeIkkuna_ || !document_) return {};
     const SourceFacts& facts = document_->facts();
     if (facts.sourcePath.isEmpty() || QFileInfo(facts.sourcePath) != QFileInfo(file)) return {};
     return facts.allImageProperties;
 }
 
+void InfoIkkuna::setKohde(platform::Window* window, ImageDocument* document)
+{
+    if (document_) disconnect(document_, nullptr, this, nullptr);
+    KohdeIkkuna_ = window;
+    document_ = document;
+    if (document_) connect(document_, &ImageDocument::pictureChanged, this, &InfoIkkuna::documentPictureChanged);
+}
+
+void InfoIkkuna::documentPictureChanged()
+{
+    // A turn keeps the source; another file opened in the image window (or its failure) does not.
+    if (!document_ || isClosed() || document_->facts().sourcePath == listedFile_) return;
+    close();
+}
+
 void InfoIkkuna::TuoTiedot(const QString& file)
 {
+    listedFile_ = file;
     MetadataFlattener flattener;
     if (!file.isEmpty()) {
         // The document read the dictionaries when it decoded the picture; the file is read again
@@ -198,19 +214,19 @@ void InfoIkkuna::TuoTiedot(const QString& file)
         if (!images.isEmpty()) flattener.TuoKuvat(images);
         else flattener.TuoTiedot(file);
     }
-    EfixTiedot += flattener.EfixTiedot;
-    if (flattener.TietovarastoImage) TietovarastoImage = flattener.TietovarastoImage;
+    EfixTiedot_ += flattener.EfixTiedot;
+    if (flattener.TietovarastoImage) TietovarastoImage_ = flattener.TietovarastoImage;
     if (!flattener.TypeMismatchExceptionVaroitus.isEmpty())
-        Canvas1->TypeMismatchExceptionVaroitus = flattener.TypeMismatchExceptionVaroitus;
+        Canvas1_->setTypeMismatchExceptionVaroitus(flattener.TypeMismatchExceptionVaroitus);
     EfixitTauluun();
 }
 
 void InfoIkkuna::EfixitTauluun()
 {
     QList<QTreeWidgetItem*> rows;
-    rows.reserve(EfixTiedot.size());
-    EfixTietoKangasLuokka& strip = *Canvas1;
-    for (const EfixLuokka& item : EfixTiedot) {
+    rows.reserve(EfixTiedot_.size());
+    EfixTietoKangasLuokka& strip = *Canvas1_;
+    for (const EfixLuokka& item : EfixTiedot_) {
         const QString key = item.Key.toString();
         if (item.Value.type() != QVariant::ByteArray) {
             auto* row = new QTreeWidgetItem(QStringList{item.IsanNimi, TermiModule::PalautaLuettavaKeyNimi(key),
@@ -219,108 +235,115 @@ void InfoIkkuna::EfixitTauluun()
             rows << row;
         }
 
-        if (key == QLatin1String("FNumber")) strip.FLuku = item.PalautaArvo();
-        else if (key == QLatin1String("Model")) strip.Model = item.PalautaArvo();
-        else if (key == QLatin1String("Make")) strip.Valmistaja = item.PalautaArvo();
-        else if (key == QLatin1String("LensModel")) strip.Linssimalli = item.PalautaArvo();
+        if (key == QLatin1String("FNumber")) strip.setFLuku(item.PalautaArvo());
+        else if (key == QLatin1String("Model")) strip.setModel(item.PalautaArvo());
+        else if (key == QLatin1String("Make")) strip.setValmistaja(item.PalautaArvo());
+        else if (key == QLatin1String("LensModel")) strip.setLinssimalli(item.PalautaArvo());
         else if (key == QLatin1String("ExposureTime")) {
             const QStringList parts = TermiModule::Zplit(TermiModule::DesimaaliMurtoluvuksi(item.PalautaArvo()), QStringLiteral("|"));
             if (parts.size() == 3) {
-                if (parts.at(0) != QLatin1String("0")) strip.SuljinNopeus[0] = parts.at(0);
-                strip.SuljinNopeus[1] = parts.at(1);
-                strip.SuljinNopeus[2] = parts.at(2);
+                QStringList speed = strip.SuljinNopeus();
+                if (parts.at(0) != QLatin1String("0")) speed[0] = parts.at(0);
+                speed[1] = parts.at(1);
+                speed[2] = parts.at(2);
+                strip.setSuljinNopeus(speed);
             }
-        } else if (key == QLatin1String("FocalLength")) strip.PolttoValiOikea = item.PalautaArvo();
-        else if (key == QLatin1String("FocalLenIn35mmFilm")) strip.PolttoValiSuhteutettu = item.PalautaArvo();
-        else if (key == QLatin1String("ISOSpeedRatings")) strip.Herkkyys = item.PalautaArvo();
-        else if (key == QLatin1String("ColorModel")) strip.VariMalli = item.PalautaArvo();
-        else if (key == QLatin1String("ProfileName")) strip.ICCprofiili = item.PalautaArvo();
+        } else if (key == QLatin1String("FocalLength")) strip.setPolttoValiOikea(item.PalautaArvo());
+        else if (key == QLatin1String("FocalLenIn35mmFilm")) strip.setPolttoValiSuhteutettu(item.PalautaArvo());
+        else if (key == QLatin1String("ISOSpeedRatings")) strip.setHerkkyys(item.PalautaArvo());
+        else if (key == QLatin1String("ColorModel")) strip.setVariMalli(item.PalautaArvo());
+        else if (key == QLatin1String("ProfileName")) strip.setICCprofiili(item.PalautaArvo());
         else if (key == QLatin1String("Latitude")) {
-            strip.Latitude = item.PalautaArvo();
-            Latti = item.PalautaArvo();
+            strip.setLatitude(item.PalautaArvo());
+            Latti_ = item.PalautaArvo();
         } else if (key == QLatin1String("Longitude")) {
-            strip.Longitude = item.PalautaArvo();
-            Longi = item.PalautaArvo();
+            strip.setLongitude(item.PalautaArvo());
+            Longi_ = item.PalautaArvo();
         } else if (key == QLatin1String("LatitudeRef")) {
-            strip.LatitudeRef = item.PalautaArvo();
-            LattiRef = item.PalautaArvo();
+            strip.setLatitudeRef(item.PalautaArvo());
+            LattiRef_ = item.PalautaArvo();
         } else if (key == QLatin1String("LongitudeRef")) {
-            strip.LongitudeRef = item.PalautaArvo();
-            LongiRef = item.PalautaArvo();
+            strip.setLongitudeRef(item.PalautaArvo());
+            LongiRef_ = item.PalautaArvo();
         } else if (key == QLatin1String("ImgDirection")) {
             // The number itself, never its text read back: "46,5" in a Finnish list is 46.5.
-            strip.Kompassisuunta = item.numericValue().value_or(0.0);
-            strip.KompassisuuntaLoytyi = true;
-        } else if (key == QLatin1String("Software")) strip.Ohjelma = item.PalautaArvo();
-        else if (key == QLatin1String("ExposureBiasValue")) strip.ExposureBiasValue = item.PalautaNumerinenArvo();
+            strip.setKompassisuunta(item.numericValue().value_or(0.0));
+            strip.setKompassisuuntaLoytyi(true);
+        } else if (key == QLatin1String("Software")) strip.setOhjelma(item.PalautaArvo());
+        else if (key == QLatin1String("ExposureBiasValue")) strip.setExposureBiasValue(item.PalautaNumerinenArvo());
     }
-    Listbox1->addTopLevelItems(rows);
+    Listbox1_->addTopLevelItems(rows);
 
-    if (!strip.Latitude.isEmpty() && !strip.Longitude.isEmpty() && g && c) {
-        const QString address = strip.Latitude + strip.LatitudeRef + QLatin1Char(' ') + strip.Longitude + strip.LongitudeRef;
-        MyCLGeocodeCompletionHandlerMBS* handler = c.get();
+    if (!strip.Latitude().isEmpty() && !strip.Longitude().isEmpty() && g_ && c_) {
+        const QString address = strip.Latitude() + strip.LatitudeRef() + QLatin1Char(' ') + strip.Longitude() + strip.LongitudeRef();
+        MyCLGeocodeCompletionHandlerMBS* handler = c_.get();
         // The answer comes later on the event loop, and not at all once this window is gone.
-        g->geocodeAddressString(address, this, [handler](const platform::Placemarks& placemarks) { handler->Event_Completed(placemarks); });
-        strip.Paikkatieto = c->AnnaPaikkatieto();
+        g_->geocodeAddressString(address, this, [handler](const platform::Placemarks& placemarks) { handler->Event_Completed(placemarks); });
+        strip.setPaikkatieto(c_->AnnaPaikkatieto());
     }
 
     strip.update();
-    Listbox1->sortItems(1, Qt::AscendingOrder);
+    Listbox1_->sortItems(1, Qt::AscendingOrder);
 }
 
 void InfoIkkuna::Timer1_Action()
 {
-    if (!c) {
-        Timer1->stop();
+    if (!c_) {
+        Timer1_->stop();
         return;
     }
-    if (Listbox1->topLevelItemCount() > 0 && Canvas1->Latitude.isEmpty() && Canvas1->Longitude.isEmpty()) Timer1->stop();
-    if (!c->Paikkatieto.isEmpty()) {
-        Canvas1->Paikkatieto = c->Paikkatieto;
-        Canvas1->update();
-        Timer1->stop();
+    if (Listbox1_->topLevelItemCount() > 0 && Canvas1_->Latitude().isEmpty() && Canvas1_->Longitude().isEmpty()) Timer1_->stop();
+    if (!c_->Paikkatieto.isEmpty()) {
+        Canvas1_->setPaikkatieto(c_->Paikkatieto);
+        Canvas1_->update();
+        Timer1_->stop();
     }
 }
 
 void InfoIkkuna::Timer2_Action()
 {
-    if ((!Latti.isEmpty() && !Longi.isEmpty()) || AvaaKarttaJokaTapauksessa) {
+    if ((!Latti_.isEmpty() && !Longi_.isEmpty()) || AvaaKarttaJokaTapauksessa_) {
         AvaaKartta();
-        Timer2->stop();
+        Timer2_->stop();
     }
 }
 
 void InfoIkkuna::AvaaKartta()
 {
-    if (!AvaaKarttaJokaTapauksessa) return;
+    if (!AvaaKarttaJokaTapauksessa_) return;
     QWidget* content = centralWidget();
-    QRect list = locks_->intendedGeometry(Listbox1);
+    QRect list = locks_->intendedGeometry(Listbox1_);
     list.moveTop(kListTopUnderMap);
-    locks_->setGeometry(Listbox1, list);
+    locks_->setGeometry(Listbox1_, list);
 
     auto* k = new CCkartta(content);
-    if (!Latti.isEmpty() && !Longi.isEmpty()) {
-        k->Latti = Latti;
-        k->Longi = Longi;
-        if (LattiRef == QLatin1String("S")) k->Latti.prepend(QLatin1Char('-'));
-        if (LongiRef == QLatin1String("W")) k->Longi.prepend(QLatin1Char('-'));
+    if (!Latti_.isEmpty() && !Longi_.isEmpty()) {
+        k->Latti = Latti_;
+        k->Longi = Longi_;
+        if (LattiRef_ == QLatin1String("S")) k->Latti.prepend(QLatin1Char('-'));
+        if (LongiRef_ == QLatin1String("W")) k->Longi.prepend(QLatin1Char('-'));
     }
     k->setGeometry(0, kListTop, k->width(), k->height());
 
     // The list runs from under the bar to the window's bottom edge; in a window too low for it the
     // list is 0 high rather than less.
     list.setHeight(content->height() - k->y() - k->height() - kSplitterHeight);
-    locks_->setGeometry(Listbox1, list);
+    locks_->setGeometry(Listbox1_, list);
 
     k->resize(content->width(), k->height());
     locks_->lock(k, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
     k->KohdeInfoIkkuna = this;
     k->show();
-    kartta = k;
+    kartta_ = k;
 
-    locks_->setGeometry(imSplitter1, QRect(0, k->height() + 68, content->width(), kSplitterHeight));
-    locks_->lock(imSplitter1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
-    imSplitter1->addControl(k, true);
-    imSplitter1->addControl(Listbox1, false);
-    imSplitter1->raise();
+    locks_->setGeometry(imSplitter1_, QRect(0, k->height() + 68, content->width(), kSplitterHeight));
+    locks_->lock(imSplitter1_, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    imSplitter1_->addControl(k, true);
+    imSplitter1_->addControl(Listbox1_, false);
+    imSplitter1_->raise();
+}
+
+CCkartta* InfoIkkuna::kartta() const
+{
+    return kartta_.data();
 }

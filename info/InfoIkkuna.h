@@ -35,38 +35,40 @@ public:
     explicit InfoIkkuna(QWidget* parent = nullptr);
     ~InfoIkkuna() override;
 
-    // The image window this window belongs to (not owned); set by the creator after placing the
-    // window and before handing it the file.
-    QPointer<platform::Window> KohdeIkkuna;
-    // The image window's document, whose dictionaries are listed when it holds the file (set with
-    // KohdeIkkuna; not owned).
-    void setDocument(ImageDocument* document) { document_ = document; }
+    // The image window this window belongs to and its document (neither owned); set by the creator
+    // after placing the window and before handing it the file. The document's dictionaries are
+    // listed when it holds the file, and the window closes when the document's picture comes from
+    // another source (another file opened in the image window).
+    void setKohde(platform::Window* window, ImageDocument* document);
+    platform::Window* KohdeIkkuna() const { return KohdeIkkuna_.data(); }
 
     // The flat metadata items, in collection order; only ever appended to.
-    QList<EfixLuokka> EfixTiedot;
+    const QList<EfixLuokka>& EfixTiedot() const { return EfixTiedot_; }
+    // Items to list instead of those collected from a file (the list filling reads them).
+    void setEfixTiedot(const QList<EfixLuokka>& items) { EfixTiedot_ = items; }
     // The dictionary of the file's last image once the items are collected.
-    platform::PropertyDictionaryPtr TietovarastoImage;
+    const platform::PropertyDictionaryPtr& TietovarastoImage() const { return TietovarastoImage_; }
     // True once the Open event has run; moves and resizes store the geometry only then.
-    bool KokonaanAvattu = false;
+    bool KokonaanAvattu() const { return KokonaanAvattu_; }
     // The geocoder and its completion handler; null when the platform offers no geocoding.
-    std::unique_ptr<platform::Geocoder> g;
-    std::unique_ptr<MyCLGeocodeCompletionHandlerMBS> c;
+    platform::Geocoder* g() const { return g_.get(); }
+    MyCLGeocodeCompletionHandlerMBS* c() const { return c_.get(); }
     // The image's position as the list shows it, and its hemisphere letters.
-    QString Latti;
-    QString Longi;
-    QString LattiRef;
-    QString LongiRef;
+    const QString& Latti() const { return Latti_; }
+    const QString& Longi() const { return Longi_; }
+    const QString& LattiRef() const { return LattiRef_; }
+    const QString& LongiRef() const { return LongiRef_; }
     // Set by the Open event: the map panel is embedded also for an image without a position.
-    bool AvaaKarttaJokaTapauksessa = false;
+    bool AvaaKarttaJokaTapauksessa() const { return AvaaKarttaJokaTapauksessa_; }
 
     // Controls.
-    QTreeWidget* Listbox1 = nullptr;
-    EfixTietoKangasLuokka* Canvas1 = nullptr;
-    QTimer* Timer1 = nullptr;   // place-name poll, 1000 ms
-    QTimer* Timer2 = nullptr;   // map opening, 1000 ms
-    platform::Splitter* imSplitter1 = nullptr;
+    QTreeWidget* Listbox1() const { return Listbox1_; }
+    EfixTietoKangasLuokka* Canvas1() const { return Canvas1_; }
+    QTimer* Timer1() const { return Timer1_; }   // place-name poll, 1000 ms
+    QTimer* Timer2() const { return Timer2_; }   // map opening, 1000 ms
+    platform::Splitter* imSplitter1() const { return imSplitter1_; }
     // The embedded map panel; null until the map opening.
-    QPointer<CCkartta> kartta;
+    CCkartta* kartta() const;
 
     // Reads and lists the metadata of the given image file: the image window's document gives its
     // dictionaries when it holds this file; otherwise the file is read.
@@ -105,6 +107,28 @@ private:
     void storePlace() const;
     void storeSize() const;
 
+    // The document's picture changed: a picture from another source closes the window.
+    void documentPictureChanged();
+
+    QPointer<platform::Window> KohdeIkkuna_;
+    QList<EfixLuokka> EfixTiedot_;
+    platform::PropertyDictionaryPtr TietovarastoImage_;
+    bool KokonaanAvattu_ = false;
+    std::unique_ptr<platform::Geocoder> g_;
+    std::unique_ptr<MyCLGeocodeCompletionHandlerMBS> c_;
+    QString Latti_;
+    QString Longi_;
+    QString LattiRef_;
+    QString LongiRef_;
+    bool AvaaKarttaJokaTapauksessa_ = false;
+    QTreeWidget* Listbox1_ = nullptr;
+    EfixTietoKangasLuokka* Canvas1_ = nullptr;
+    QTimer* Timer1_ = nullptr;
+    QTimer* Timer2_ = nullptr;
+    platform::Splitter* imSplitter1_ = nullptr;
+    QPointer<CCkartta> kartta_;
+    // The file whose metadata the window lists.
+    QString listedFile_;
     QPointer<ImageDocument> document_;
     platform::EdgeLocks* locks_ = nullptr;
     bool closedOnce_ = false;

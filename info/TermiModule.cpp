@@ -579,12 +579,8 @@ QString TermiModule::ArvonSelitykset(const QString& key, const QString& valueTex
     return valueText + QStringLiteral(" (") + *meaning + QLatin1Char(')');
 }
 
+// Image windows are the application's document windows: the window list answers.
 platform::Window* TermiModule::MikaIkkuna()
 {
-    const platform::WindowList& list = platform::WindowList::instance();
-    for (int i = 0; i < list.count(); ++i) {
-        QWidget* w = list.at(i);
-        if (w && w->inherits("KuvaIkkuna")) return qobject_cast<platform::Window*>(w);
-    }
-    return nullptr;
+    return platform::WindowList::instance().frontDocumentWindow();
 }

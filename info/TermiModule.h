@@ -81,7 +81,7 @@ public:
     static void resetTableForTests();
 
     // The front image window: the first image window in the window list, front to back, hidden
-    // ones included; companion windows never count. Null when there is none. Image windows are
-    // recognised by their class name, since they live above this module.
+    // ones included; companion windows never count. Null when there is none. The window list's
+    // front document window: image windows are the application's only document windows.
     static platform::Window* MikaIkkuna();
 };

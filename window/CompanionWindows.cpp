@@ -39,13 +39,13 @@ int clampedToInt(std::int64_t value)
 SuurennusIkkuna* CompanionWindows::magnifierOf(const KuvaIkkuna* owner)
 {
     return firstOwnedBy<SuurennusIkkuna>(owner, [](SuurennusIkkuna* m) -> const QObject* {
-        return m->Canvas1 ? m->Canvas1->KohdeIkkuna.data() : nullptr;
+        return m->Canvas1() ? m->Canvas1()->KohdeIkkuna() : nullptr;
     });
 }
 
 InfoIkkuna* CompanionWindows::informationOf(const KuvaIkkuna* owner)
 {
-    return firstOwnedBy<InfoIkkuna>(owner, [](InfoIkkuna* i) -> const QObject* { return i->KohdeIkkuna.data(); });
+    return firstOwnedBy<InfoIkkuna>(owner, [](InfoIkkuna* i) -> const QObject* { return i->KohdeIkkuna(); });
 }
 
 CompanionWindows::Saved CompanionWindows::savedMagnifierGeometry()
@@ -120,7 +120,7 @@ void CompanionWindows::showBeside(platform::Window* companion, KuvaIkkuna*)
 
 void CompanionWindows::toggleMagnifier(KuvaIkkuna* owner, bool centred)
 {
-    if (!owner || !owner->KuvaMittaKangas1 || !owner->KuvaMittaKangas1->hasPicture()) return;
+    if (!owner || !owner->KuvaMittaKangas1() || !owner->KuvaMittaKangas1()->hasPicture()) return;
     if (InfoIkkuna* info = informationOf(owner)) info->close();
     if (SuurennusIkkuna* magnifier = magnifierOf(owner)) {
         magnifier->close();
@@ -134,8 +134,8 @@ void CompanionWindows::toggleMagnifier(KuvaIkkuna* owner, bool centred)
 
 void CompanionWindows::toggleInformation(KuvaIkkuna* owner)
 {
-    if (!owner || !owner->KuvaMittaKangas1 || !owner->KuvaMittaKangas1->hasPicture()) return;
-    if (owner->KohdeTiedosto.isEmpty()) return;
+    if (!owner || !owner->KuvaMittaKangas1() || !owner->KuvaMittaKangas1()->hasPicture()) return;
+    if (owner->KohdeTiedosto().isEmpty()) return;
     if (SuurennusIkkuna* magnifier = magnifierOf(owner)) magnifier->close();
     if (InfoIkkuna* info = informationOf(owner)) {
         info->close();
@@ -149,8 +149,7 @@ void CompanionWindows::toggleInformation(KuvaIkkuna* owner)
         return true;
     });
     place(info, savedInformationGeometry());
-    info->KohdeIkkuna = owner;
-    info->setDocument(owner->document());
-    info->TuoTiedot(owner->KohdeTiedosto);
+    info->setKohde(owner, owner->document());
+    info->TuoTiedot(owner->KohdeTiedosto());
     showBeside(info, owner);
 }

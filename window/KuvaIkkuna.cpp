@@ -16,12 +16,12 @@
 #include "services/SharedState.h"
 #include "services/WindowMenuItem.h"
 #include "info/InfoIkkuna.h"
-#include "info/TermiModule.h"
 #include "window/CompanionWindows.h"
 #include "window/CropSaver.h"
 #include "window/NSToolbarMain.h"
 #include "window/ResonValintaIkkuna.h"
 #include "window/SuurennusIkkuna.h"
+#include "window/WindowFitting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,16 +86,16 @@ KuvaIkkuna::KuvaIkkuna(QWidget* parent) : platform::Window(parent)
     saver_ = std::make_unique<CropSaver>(document_);
     createControls();
     AddMenuHandlers();
-    KuvaMittaKangas1->Event_Open();
+    KuvaMittaKangas1_->Event_Open();
     Event_Open();
 }
 
 KuvaIkkuna::~KuvaIkkuna()
 {
-    if (winMenu) {
-        if (platform::MenuItem* menu = winMenu->parentItem()) menu->removeMenu(winMenu);
-        delete winMenu;
-        winMenu = nullptr;
+    if (winMenu_) {
+        if (platform::MenuItem* menu = winMenu_->parentItem()) menu->removeMenu(winMenu_);
+        delete winMenu_;
+        winMenu_ = nullptr;
     }
 }
 
@@ -103,32 +103,28 @@ void KuvaIkkuna::createControls()
 {
     QWidget* content = centralWidget();
 
-    KuvaMittaKangas1 = new KuvaMittaKangas(document_, content);
-    KuvaMittaKangas1->setObjectName(QStringLiteral("KuvaMittaKangas1"));
-    KuvaMittaKangas1->setGeometry(0, 0, kDesignWidth, kDesignHeight - kStripHeight);
-    KuvaMittaKangas1->setFocusPolicy(Qt::NoFocus);
+    KuvaMittaKangas1_ = new KuvaMittaKangas(document_, content);
+    KuvaMittaKangas1_->setObjectName(QStringLiteral("KuvaMittaKangas1"));
+    KuvaMittaKangas1_->setGeometry(0, 0, kDesignWidth, kDesignHeight - kStripHeight);
+    KuvaMittaKangas1_->setFocusPolicy(Qt::NoFocus);
 
-    Prosenttimaara = makeStripLabel(content, "Prosenttimaara", QRect(20, 482, 100, 16));
+    Prosenttimaara_ = makeStripLabel(content, "Prosenttimaara", QRect(20, 482, 100, 16));
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(300);
-    connect(Timer1, &QTimer::timeout, this, &KuvaIkkuna::Timer1_Action);
-    Timer1->start();
+    Timer1_ = new QTimer(this);
+    Timer1_->setObjectName(QStringLiteral("Timer1"));
+    Timer1_->setInterval(300);
+    connect(Timer1_, &QTimer::timeout, this, &KuvaIkkuna::Timer1_Action);
+    Timer1_->start();
 
-    TiedostoPolku = makeStripLabel(content, "TiedostoPolku", QRect(146, 482, 594, 16));
-    TiedostoPolku->installEventFilter(this);
+    TiedostoPolku_ = makeStripLabel(content, "TiedostoPolku", QRect(146, 482, 594, 16));
+    TiedostoPolku_->installEventFilter(this);
 
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(100);
-    connect(Timer2, &QTimer::timeout, this, &KuvaIkkuna::Timer2_Action);
+    Timer2_ = new QTimer(this);
+    Timer2_->setObjectName(QStringLiteral("Timer2"));
+    Timer2_->setInterval(100);
+    connect(Timer2_, &QTimer::timeout, this, &KuvaIkkuna::Timer2_Action);
 
-    Timer3 = new QTimer(this);
-    Timer3->setObjectName(QStringLiteral("Timer3"));
-    Timer3->setInterval(100);
-    connect(Timer3, &QTimer::timeout, this, &KuvaIkkuna::Timer3_Action);
-    Timer3->start();
+    fitting_ = new WindowFitting(this);
 
     content->installEventFilter(this);
     layoutControls();
@@ -141,16 +137,16 @@ void KuvaIkkuna::layoutControls()
     const QWidget* content = centralWidget();
     const int w = content->width();
     const int h = content->height();
-    KuvaMittaKangas1->setGeometry(0, 0, w, h - kStripHeight);
-    Prosenttimaara->setGeometry(20, h - 18, 100, 16);
-    TiedostoPolku->setGeometry(146, h - 18, w - 146 - 20, 16);
+    KuvaMittaKangas1_->setGeometry(0, 0, w, h - kStripHeight);
+    Prosenttimaara_->setGeometry(20, h - 18, 100, 16);
+    TiedostoPolku_->setGeometry(146, h - 18, w - 146 - 20, 16);
 }
 
 bool KuvaIkkuna::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == centralWidget() && event->type() == QEvent::Resize) {
         layoutControls();
-    } else if (watched == TiedostoPolku && event->type() == QEvent::MouseButtonPress) {
+    } else if (watched == TiedostoPolku_ && event->type() == QEvent::MouseButtonPress) {
         const QPoint p = static_cast<QMouseEvent*>(event)->pos();
         TiedostoPolku_MouseDown(p.x(), p.y());
     }
@@ -224,9 +220,9 @@ void KuvaIkkuna::Event_Open()
 
     // The toolbar, shown above the canvas; the window's content size leaves it out.
     auto* toolbar = new NSToolbarMain(this);
-    MainToolbar = toolbar;
-    addToolBar(Qt::TopToolBarArea, MainToolbar);
-    MainToolbar->setVisible(true);
+    MainToolbar_ = toolbar;
+    addToolBar(Qt::TopToolBarArea, MainToolbar_);
+    MainToolbar_->setVisible(true);
     // The toolbar's controls act on the front image window, whichever window's toolbar is clicked.
     connect(toolbar, &NSToolbarMain::saveCropRequested, this, [] {
         if (KuvaIkkuna* front = frontImageWindow()) front->saveCropInSourceType();
@@ -238,7 +234,7 @@ void KuvaIkkuna::Event_Open()
         if (KuvaIkkuna* front = frontImageWindow()) CompanionWindows::toggleInformation(front);
     });
 
-    KuvaMittaKangas* c = KuvaMittaKangas1;
+    KuvaMittaKangas* c = KuvaMittaKangas1_;
     // A missing or non-finite stored value gives 300.
     document_->setResolution(Settings::realNumber(Settings::Key::dpiarvo));
     c->setNayta_cm(Settings::boolean(Settings::Key::Nayta_cm));
@@ -276,14 +272,14 @@ void KuvaIkkuna::Event_Open()
         setContentLeft(static_cast<int>(std::clamp<std::int64_t>(left, -kMaximumSide, kMaximumSide)));
     }
 
-    winMenu = new WindowMenuItem(this);
-    winMenu->setText(windowTitle());
-    MainMenuBar::instance()->Item(MenuName::WindowMenu)->addMenu(winMenu);
+    winMenu_ = new WindowMenuItem(this);
+    winMenu_->setText(windowTitle());
+    MainMenuBar::instance()->Item(MenuName::WindowMenu)->addMenu(winMenu_);
 
     // The window is visible at creation. It appears before it counts as open, so the size and
     // move reports of its first appearance neither write preferences nor request a fit.
     show();
-    AvattuKokonaan = true;
+    AvattuKokonaan_ = true;
 }
 
 QString KuvaIkkuna::droppableFile(const QMimeData* data)
@@ -351,7 +347,7 @@ void KuvaIkkuna::mouseReleaseEvent(QMouseEvent* event)
 
 bool KuvaIkkuna::Event_MouseDown(int, int)
 {
-    KuvaMittaKangas1->setTeravoitetaanKuva(false);
+    KuvaMittaKangas1_->setTeravoitetaanKuva(false);
     return true;
 }
 
@@ -359,8 +355,8 @@ bool KuvaIkkuna::Event_MouseDown(int, int)
 // closes around the fitted picture.
 void KuvaIkkuna::Event_MouseUp(int, int)
 {
-    setWindowWidth(contentWidth() - static_cast<int>(KuvaMittaKangas1->tyhjaLeveys()));
-    setWindowHeight(contentHeight() - static_cast<int>(KuvaMittaKangas1->tyhjaKorkeus()));
+    setWindowWidth(contentWidth() - static_cast<int>(KuvaMittaKangas1_->tyhjaLeveys()));
+    setWindowHeight(contentHeight() - static_cast<int>(KuvaMittaKangas1_->tyhjaKorkeus()));
 }
 
 bool KuvaIkkuna::TiedostoPolku_MouseDown(int, int)
@@ -372,7 +368,7 @@ void KuvaIkkuna::TiedostoPolku_MouseUp(int, int) {}
 
 void KuvaIkkuna::Event_Moved()
 {
-    if (!AvattuKokonaan) return;
+    if (!AvattuKokonaan_) return;
     const int top = contentTop();
     const int left = contentLeft();
     if (SharedState* app = SharedState::current()) {
@@ -421,15 +417,15 @@ void KuvaIkkuna::setWindowHeight(int height)
 
 void KuvaIkkuna::Event_Close()
 {
-    Timer1->stop();
-    Timer2->stop();
-    Timer3->stop();
+    Timer1_->stop();
+    Timer2_->stop();
+    fitting_->timer()->stop();
     // The window's own magnifier and information window close with it, each the first of its kind
     // in the window list that belongs to this window.
     if (SuurennusIkkuna* magnifier = CompanionWindows::magnifierOf(this)) magnifier->close();
     if (InfoIkkuna* info = CompanionWindows::informationOf(this)) info->close();
-    if (winMenu) {
-        if (platform::MenuItem* menu = winMenu->parentItem()) menu->removeMenu(winMenu);
+    if (winMenu_) {
+        if (platform::MenuItem* menu = winMenu_->parentItem()) menu->removeMenu(winMenu_);
     }
 }
 
@@ -438,30 +434,27 @@ void KuvaIkkuna::Event_Close()
 void KuvaIkkuna::AvaaKuva(const QString& file)
 {
     if (file.isEmpty()) return;
-    KuvaMittaKangas* c = KuvaMittaKangas1;
+    KuvaMittaKangas* c = KuvaMittaKangas1_;
     try {
         const QFileInfo info(file);
-        TiedostoPolku->setText(QDir::toNativeSeparators(info.absoluteFilePath()));
+        TiedostoPolku_->setText(QDir::toNativeSeparators(info.absoluteFilePath()));
         setWindowTitle(info.fileName());
-        document_->setPicture(QImage());
-        KohdeTiedosto = file;
+        KohdeTiedosto_ = file;
         c->NollaaRajauspisteet();
+        // The canvas forgets the last picture and imports the file into the document, once; it
+        // draws the new picture sharpened, and the magnifier follows the document.
         c->TuoKuva(file);
-        Prosenttimaara->setText(QString());
-        c->setTeravoitetaanKuva(true);
-        Timer2->start();
-        requestFit();
-        // This window's magnifier draws the new picture from the document; its information window
-        // closes. Companions of other windows stay as they are.
-        for (QWidget* w : platform::WindowList::instance().windows()) {
-            auto* info = qobject_cast<InfoIkkuna*>(w);
-            if (info && info->KohdeIkkuna == this && !info->isClosed()) info->close();
-        }
+        Prosenttimaara_->setText(QString());
+        Timer2_->start();
+        fitting_->request();
+        // This window's magnifier draws the new picture from the document, and its information
+        // window closed when the document's picture left its file. Companions of other windows
+        // stay as they are.
         if (!c->hasPicture()) {
             setWindowTitle(Kielimoduli::kTitleKuva());
-            TiedostoPolku->setText(QString());
+            TiedostoPolku_->setText(QString());
         }
-        if (winMenu) winMenu->setText(windowTitle());
+        if (winMenu_) winMenu_->setText(windowTitle());
     } catch (const platform::GMErrorException& e) {
         platform::SystemLog::write(platform::SystemLog::kWarning, QStringLiteral("(Warning) ") + e.message());
         platform::DefaultApplication::open(file);
@@ -471,21 +464,46 @@ void KuvaIkkuna::AvaaKuva(const QString& file)
 void KuvaIkkuna::openDocument(const QString& file)
 {
     if (file.isEmpty()) return;
-    KohdeTiedosto = file;
-    KuvaMittaKangas1->NollaaRajauspisteet();
-    KuvaMittaKangas1->TuoKuva(file);
-    Prosenttimaara->setText(QString());
-    KuvaMittaKangas1->setTeravoitetaanKuva(true);
+    KohdeTiedosto_ = file;
+    KuvaMittaKangas1_->NollaaRajauspisteet();
+    KuvaMittaKangas1_->TuoKuva(file);
+    Prosenttimaara_->setText(QString());
 }
 
 KuvaIkkuna* KuvaIkkuna::frontImageWindow()
 {
-    return qobject_cast<KuvaIkkuna*>(TermiModule::MikaIkkuna());
+    return qobject_cast<KuvaIkkuna*>(platform::WindowList::instance().frontDocumentWindow());
+}
+
+QPoint KuvaIkkuna::hoverPoint() const
+{
+    return QPoint(static_cast<int>(KuvaMittaKangas1_->KelluvaX()), static_cast<int>(KuvaMittaKangas1_->KelluvaY()));
+}
+
+QSize KuvaIkkuna::drawnPictureSize() const
+{
+    const KuvaMittaKangas* c = KuvaMittaKangas1_;
+    return QSize(static_cast<int>(c->width() - c->tyhjaLeveys()), static_cast<int>(c->height() - c->tyhjaKorkeus()));
 }
 
 void KuvaIkkuna::saveCropInSourceType()
 {
     saver_->saveInSourceType();
+}
+
+QTimer* KuvaIkkuna::Timer3() const
+{
+    return fitting_->timer();
+}
+
+bool KuvaIkkuna::KokoaMuutetaan() const
+{
+    return fitting_->owed();
+}
+
+void KuvaIkkuna::setKokoaMuutetaan(bool on)
+{
+    fitting_->setOwed(on);
 }
 
 float KuvaIkkuna::ScalingFactor() const
@@ -502,159 +520,95 @@ QString KuvaIkkuna::ZoomLabelText(double percentage)
 
 void KuvaIkkuna::resizing()
 {
-    if (!AvattuKokonaan) return;
+    if (!AvattuKokonaan_) return;
     resizeReported_ = true;
     Event_Resizing();
 }
 
 // A fitting pass's own size change is reported like any other (crop re-map, stored size) but ends
-// the fitting there, as a report made inside the pass would: each drawing truncates the fitted
-// size, so every further pass would take another point off the window. Only a pass that widened a
-// tall window asks for the one further pass that removes the strip it left on the right.
+// the fitting there (WindowFitting::takeOwnChange).
 void KuvaIkkuna::resized()
 {
     // Size changes from before the window had opened are not reported.
     if (!resizeReported_) return;
     resizeReported_ = false;
-    // A fit requested after the pass (a rotation, a new picture) is still owed, whatever the size.
-    const bool ownFit = fittedSize_.isValid() && fittedSize_ == QSize(contentWidth(), contentHeight())
-                        && fittedRequest_ == fitRequests_;
-    const bool followUp = fitNeedsFollowUp_;
-    fittedSize_ = QSize();
-    fitNeedsFollowUp_ = false;
+    const bool ownChange = fitting_->takeOwnChange(QSize(contentWidth(), contentHeight()));
     Event_Resized();
-    if (ownFit && !followUp) {
-        KokoaMuutetaan = false;
-        Timer3->stop();
-    }
+    if (ownChange) fitting_->stop();
 }
 
 void KuvaIkkuna::Event_Resizing()
 {
-    if (!AvattuKokonaan) return;
-    KuvaMittaKangas* c = KuvaMittaKangas1;
-    Prosenttimaara->setText(ZoomLabelText(c->Prosentti()));
+    if (!AvattuKokonaan_) return;
+    KuvaMittaKangas* c = KuvaMittaKangas1_;
+    Prosenttimaara_->setText(ZoomLabelText(c->Prosentti()));
     c->resizeStarted();
 }
 
 void KuvaIkkuna::Event_Resized()
 {
-    if (!AvattuKokonaan) return;
-    if (KuvaMittaKangas1->hasPicture()) remapCropAndRepaint();
+    if (!AvattuKokonaan_) return;
+    if (KuvaMittaKangas1_->hasPicture()) remapCropAndRepaint();
     Settings::setWholeNumber(Settings::Key::Kvi_lev, contentWidth());
     Settings::setWholeNumber(Settings::Key::Kvi_kor, contentHeight());
-    requestFit();
+    fitting_->request();
 }
 
-void KuvaIkkuna::requestFit()
-{
-    ++fitRequests_;
-    Timer3->start();
-    KokoaMuutetaan = true;
-}
-
-PictureFit KuvaIkkuna::currentFit() const
-{
-    const KuvaMittaKangas* c = KuvaMittaKangas1;
-    return PictureFit::compute(c->pictureSize().width(), c->pictureSize().height(), c->width(), c->height());
-}
-
-// Entering or leaving full screen drops the fits asked for at the old size: a pass made once the
-// state has flipped but before the size has followed would size a normal window from the
-// full-screen canvas. The size change that follows asks for its own fit when it has finished.
+// Entering or leaving full screen drops the fits asked for at the old size.
 void KuvaIkkuna::fullScreenChanged(bool)
 {
-    ++fitRequests_;
-    fittedSize_ = QSize();
-    fitNeedsFollowUp_ = false;
-    KokoaMuutetaan = false;
+    fitting_->fullScreenChanged();
 }
 
 // The canvas-point corners follow the picture-pixel corners at the canvas's current fit.
 void KuvaIkkuna::remapCropAndRepaint()
 {
-    KuvaMittaKangas1->resizeFinished();
+    KuvaMittaKangas1_->resizeFinished();
 }
 
 void KuvaIkkuna::Timer1_Action()
 {
-    KuvaMittaKangas* c = KuvaMittaKangas1;
-    if (isFullScreenMode() && !FullScreenAsetusTehty && platform::Screens::availableSize().width() < contentWidth()) {
+    KuvaMittaKangas* c = KuvaMittaKangas1_;
+    if (isFullScreenMode() && !FullScreenAsetusTehty_ && platform::Screens::availableSize().width() < contentWidth()) {
         if (c->hasPicture()) {
             remapCropAndRepaint();
-            FullScreenAsetusTehty = true;
-            Prosenttimaara->setText(ZoomLabelText(c->Prosentti()));
+            FullScreenAsetusTehty_ = true;
+            Prosenttimaara_->setText(ZoomLabelText(c->Prosentti()));
         }
     }
-    if (!isFullScreenMode() && FullScreenAsetusTehty && contentWidth() <= platform::Screens::availableSize().width()) {
+    if (!isFullScreenMode() && FullScreenAsetusTehty_ && contentWidth() <= platform::Screens::availableSize().width()) {
         if (c->hasPicture()) {
             remapCropAndRepaint();
-            FullScreenAsetusTehty = false;
-            Prosenttimaara->setText(ZoomLabelText(c->Prosentti()));
+            FullScreenAsetusTehty_ = false;
+            Prosenttimaara_->setText(ZoomLabelText(c->Prosentti()));
         }
     }
 }
 
 void KuvaIkkuna::Timer2_Action()
 {
-    if (KuvaMittaKangas1->Prosentti() > 0) {
-        Prosenttimaara->setText(ZoomLabelText(KuvaMittaKangas1->Prosentti()));
-        Timer2->stop();
+    if (KuvaMittaKangas1_->Prosentti() > 0) {
+        Prosenttimaara_->setText(ZoomLabelText(KuvaMittaKangas1_->Prosentti()));
+        Timer2_->stop();
     }
 }
 
 void KuvaIkkuna::Timer3_Action()
 {
-    KuvaMittaKangas* c = KuvaMittaKangas1;
-    if (!c->hasPicture()) {
-        KokoaMuutetaan = false;
-        Timer3->stop();
-        return;
-    }
-    if (!KokoaMuutetaan) return;
-    const int ww = contentWidth();
-    const int hw = contentHeight();
-    // The size alone: the fit never waits for a whole picture that is still decoding.
-    const int iw = c->pictureSize().width();
-    const int ih = c->pictureSize().height();
-    // The strips of the picture in the canvas as it is now, before this pass changes anything;
-    // the canvas's last drawing may be older than the picture (a new file, a rotation) or the size.
-    const PictureFit fit = currentFit();
-    const bool widened = ww <= hw && ih < iw;
-    // A square window or picture counts as a tall one.
-    if (widened) {
-        // A wide picture in a tall window: widen the window to the picture's aspect at the
-        // canvas's height first.
-        const int hc = c->height();
-        if (hc > 0) {
-            const double perPoint = static_cast<double>(iw) / hc;
-            setWindowWidth(toSide(platform::Numbers::truncate(hw * perPoint)));
-        }
-    }
-    setWindowHeight(contentHeight() - static_cast<int>(fit.tyhjaKorkeus));
-    setWindowWidth(contentWidth() - static_cast<int>(fit.tyhjaLeveys));
-    const QSize fitted(contentWidth(), contentHeight());
-    if (fitted != QSize(ww, hw)) {
-        fittedSize_ = fitted;
-        fitNeedsFollowUp_ = widened;
-        fittedRequest_ = fitRequests_;
-    }
-    KokoaMuutetaan = false;
-    Timer3->stop();
+    fitting_->pass();
 }
 
 // ---- Rotate and flip ---------------------------------------------------------------------------
 
 bool KuvaIkkuna::replacePicture(ImageDocument::Turn turn, bool refit)
 {
-    KuvaMittaKangas* c = KuvaMittaKangas1;
+    KuvaMittaKangas* c = KuvaMittaKangas1_;
     if (!c->hasPicture()) return true;
     c->endCrop();
-    // Every pixel is turned: the whole picture is asked for (and waited for).
+    // Every pixel is turned: the whole picture is asked for (and waited for). The canvas draws the
+    // turned picture sharpened, as it does whenever its crop ends.
     document_->turn(turn);
-    c->setTeravoitetaanKuva(true);
-    c->Invalidate();
-    if (refit) requestFit();
+    if (refit) fitting_->request();
     return true;
 }
 
@@ -686,7 +640,7 @@ void KuvaIkkuna::Event_EnableMenuItems()
     using N = MenuName;
     MainMenuBar* bar = MainMenuBar::instance();
     auto item = [bar](N name) { return bar->Item(name); };
-    const KuvaMittaKangas* c = KuvaMittaKangas1;
+    const KuvaMittaKangas* c = KuvaMittaKangas1_;
 
     item(N::kMenuNaytaIn)->setChecked(c->Nayta_in());
     item(N::kMenuNaytacm)->setChecked(c->Nayta_cm());
@@ -767,14 +721,11 @@ bool KuvaIkkuna::_MenuResoluutioMuu_Action()
 
 void KuvaIkkuna::toggleUnit(bool (KuvaMittaKangas::*get)() const, void (KuvaMittaKangas::*set)(bool), Settings::Key key)
 {
-    KuvaMittaKangas* c = KuvaMittaKangas1;
+    KuvaMittaKangas* c = KuvaMittaKangas1_;
     const bool on = !(c->*get)();
+    // A picture is drawn again, sharpened, by the canvas.
     (c->*set)(on);
     Settings::setBoolean(key, on);
-    if (c->hasPicture()) {
-        c->setTeravoitetaanKuva(true);
-        c->Invalidate();
-    }
 }
 
 bool KuvaIkkuna::_kMenuNaytaIn_Action()
@@ -809,10 +760,9 @@ bool KuvaIkkuna::_kMenuNaytapt_Action()
 
 bool KuvaIkkuna::_MenuNaytaUsemask_Action()
 {
-    KuvaMittaKangas* c = KuvaMittaKangas1;
+    KuvaMittaKangas* c = KuvaMittaKangas1_;
     c->setKaytaMaskia(!c->KaytaMaskia());
     Settings::setBoolean(Settings::Key::UseMask, c->KaytaMaskia());
-    c->Invalidate();
     return true;
 }
 
@@ -832,17 +782,15 @@ bool KuvaIkkuna::_kMenuArkistokMenuTallennaNimella_Action()
 
 bool KuvaIkkuna::_MenuFileTallenna_Action()
 {
-    if (KuvaMittaKangas1->hasPicture()) saver_->ExportKuva();
+    if (KuvaMittaKangas1_->hasPicture()) saver_->ExportKuva();
     return true;
 }
 
 bool KuvaIkkuna::_kMenuTyokalutkMenuPoistaValinta_Action()
 {
-    KuvaMittaKangas* c = KuvaMittaKangas1;
+    KuvaMittaKangas* c = KuvaMittaKangas1_;
     if (!c->hasPicture()) return true;
     c->endCrop();
-    c->setTeravoitetaanKuva(true);
-    c->Invalidate();
     return true;
 }
 
@@ -873,7 +821,7 @@ bool KuvaIkkuna::_kMenuTyokalutInfo_Action()
 // The window's file is at hand here; the command does nothing with it.
 bool KuvaIkkuna::_ArkistoMenuPalajastaFinderissa_Action()
 {
-    const QString file = KohdeTiedosto;
+    const QString file = KohdeTiedosto_;
     Q_UNUSED(file)
     return true;
 }

@@ -17,10 +17,12 @@ class KuvaMittaKangas;
 class QLabel;
 class QMimeData;
 class QToolBar;
+class WindowFitting;
 class WindowMenuItem;
 
 // The document window that shows one image: its canvas above a 20-point strip with the zoom label
-// and the path label, three timers, and the image window's menu commands. The window owns the image
+// and the path label, three timers (the third one its fitting's, WindowFitting), and the image
+// window's menu commands. The window owns the image
 // document and hands it to its canvas, its magnifier and its information window; it owns the crop's
 // saves (CropSaver).
 // Sizes and positions of the window are those of its content area, in points.
@@ -30,26 +32,39 @@ public:
     explicit KuvaIkkuna(QWidget* parent = nullptr);
     ~KuvaIkkuna() override;
 
-    // Controls.
-    KuvaMittaKangas* KuvaMittaKangas1 = nullptr;
-    QLabel* Prosenttimaara = nullptr;
-    QTimer* Timer1 = nullptr;
-    QLabel* TiedostoPolku = nullptr;
-    QTimer* Timer2 = nullptr;
-    QTimer* Timer3 = nullptr;
+    // Controls: the canvas, the zoom label and the path label in the strip below it, the toolbar,
+    // and the three timers (Timer1: the 300 ms full-screen watch; Timer2: the 100 ms zoom-label
+    // wait; Timer3: the 100 ms fitting pass).
+    KuvaMittaKangas* KuvaMittaKangas1() const { return KuvaMittaKangas1_; }
+    QLabel* Prosenttimaara() const { return Prosenttimaara_; }
+    QLabel* TiedostoPolku() const { return TiedostoPolku_; }
+    QToolBar* MainToolbar() const { return MainToolbar_; }
+    QTimer* Timer1() const { return Timer1_; }
+    QTimer* Timer2() const { return Timer2_; }
+    QTimer* Timer3() const;
+    // This window's entry in the Window menu.
+    WindowMenuItem* winMenu() const { return winMenu_; }
 
-    // Properties.
-    bool FullScreenAsetusTehty = false;
-    bool AvattuKokonaan = false;
-    QString KohdeTiedosto;          // the image file shown; "" until a file is opened here
-    bool KokoaMuutetaan = false;
-    QToolBar* MainToolbar = nullptr;
-    WindowMenuItem* winMenu = nullptr;
+    // Properties. FullScreenAsetusTehty: the full-screen watch has re-mapped the crop for the
+    // full-screen size. AvattuKokonaan: the Open event has finished (size and place changes are
+    // reported from then on). KohdeTiedosto: the image file shown, "" until a file is opened here.
+    // KokoaMuutetaan: a fitting pass is owed (Timer3 makes it).
+    bool FullScreenAsetusTehty() const { return FullScreenAsetusTehty_; }
+    bool AvattuKokonaan() const { return AvattuKokonaan_; }
+    void setAvattuKokonaan(bool on) { AvattuKokonaan_ = on; }
+    const QString& KohdeTiedosto() const { return KohdeTiedosto_; }
+    void setKohdeTiedosto(const QString& file) { KohdeTiedosto_ = file; }
+    bool KokoaMuutetaan() const;
+    void setKokoaMuutetaan(bool on);
 
     // The image shown here: picture, source facts, print resolution and crop.
     ImageDocument* document() const { return document_; }
     // The saves of this window's crop.
     CropSaver* cropSaver() const { return saver_.get(); }
+    // Where the pointer last hovered over the canvas, and the size at which the canvas draws the
+    // picture (its size less its empty strips), canvas points: what the magnifier centres on.
+    QPoint hoverPoint() const;
+    QSize drawnPictureSize() const;
 
     // Opens an image file in this window ("" does nothing).
     void AvaaKuva(const QString& file);
@@ -138,6 +153,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The fitting sizes the window through the window's own size changes.
+    friend class WindowFitting;
+
     // The design's control-creation step.
     void createControls();
     // Keeps the controls on their edges when the content area changes size.
@@ -146,11 +164,6 @@ private:
     void remapCropAndRepaint();
     // Rotations and mirrors share their steps; refit asks the fitting timer for a pass.
     bool replacePicture(ImageDocument::Turn turn, bool refit);
-    // Every requester of a fit comes here: the request gets a new generation, so that a finished
-    // report of an earlier pass's size change cannot take it back.
-    void requestFit();
-    // The fit of the current picture into the canvas at its current size (not its last drawing's).
-    PictureFit currentFit() const;
     void toggleUnit(bool (KuvaMittaKangas::*get)() const, void (KuvaMittaKangas::*set)(bool), Settings::Key key);
     // Size changes made by the window's own code; a full-screen window keeps its size.
     void setWindowWidth(int width);
@@ -160,12 +173,20 @@ private:
     // The front image window at this moment (the first image window in the window list), or null.
     static KuvaIkkuna* frontImageWindow();
 
+    KuvaMittaKangas* KuvaMittaKangas1_ = nullptr;
+    QLabel* Prosenttimaara_ = nullptr;
+    QTimer* Timer1_ = nullptr;
+    QLabel* TiedostoPolku_ = nullptr;
+    QTimer* Timer2_ = nullptr;
+    bool FullScreenAsetusTehty_ = false;
+    bool AvattuKokonaan_ = false;
+    QString KohdeTiedosto_;
+    QToolBar* MainToolbar_ = nullptr;
+    WindowMenuItem* winMenu_ = nullptr;
     ImageDocument* document_ = nullptr;
     std::unique_ptr<CropSaver> saver_;
     bool resizeReported_ = false;   // a size change reached the window after it had opened
     bool stripPressed_ = false;     // a press on the bare strip awaits its release
-    QSize fittedSize_;              // the size that the last fitting pass gave the window
-    bool fitNeedsFollowUp_ = false; // that pass widened a tall window and left a strip on the right
-    quint64 fitRequests_ = 0;       // generation of the latest fit request
-    quint64 fittedRequest_ = 0;     // the generation that the last size-changing pass served
+    // The fitting: Timer3 and its passes.
+    WindowFitting* fitting_ = nullptr;
 };

@@ -52,9 +52,9 @@ void LaskuriLuokka::Event_Action()
     for (int i = 0; i < list.count(); ++i) {
         QWidget* w = list.at(i);
         if (auto* magnifier = qobject_cast<SuurennusIkkuna*>(w)) {
-            follow(magnifier, magnifier->Canvas1->KohdeIkkuna.data(), front);
+            follow(magnifier, magnifier->Canvas1()->KohdeIkkuna(), front);
         } else if (auto* info = qobject_cast<InfoIkkuna*>(w)) {
-            follow(info, info->KohdeIkkuna.data(), front);
+            follow(info, info->KohdeIkkuna(), front);
         }
     }
 }

@@ -1,6 +1,5 @@
 #include "window/ResonValintaIkkuna.h"
 
-#include "canvas/KuvaMittaKangas.h"
 #include "platform/base/Numbers.h"
 #include "services/Kielimoduli.h"
 #include "window/KuvaIkkuna.h"

@@ -1,6 +1,5 @@
 #include "window/SuurennusIkkuna.h"
 
-#include "canvas/KuvaMittaKangas.h"
 #include "canvas/SuurennusKangasLuokka.h"
 #include "platform/shell/PointerButtons.h"
 #include "platform/shell/WindowList.h"
@@ -22,18 +21,18 @@ SuurennusIkkuna::SuurennusIkkuna(QWidget* parent) : platform::Window(parent)
     setSharedMenuBar(MainMenuBar::instance());
     // A companion never takes the focus from its image window.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    Canvas1 = new SuurennusKangasLuokka(this);
-    Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    Canvas1->setMinimumSize(kMinimumSide, kMinimumSide);
-    Canvas1->setMaximumSize(kMaximumSide, kMaximumSide);
-    setCentralWidget(Canvas1);
+    canvas_ = new SuurennusKangasLuokka(this);
+    canvas_->setObjectName(QStringLiteral("Canvas1"));
+    canvas_->setMinimumSize(kMinimumSide, kMinimumSide);
+    canvas_->setMaximumSize(kMaximumSide, kMaximumSide);
+    setCentralWidget(canvas_);
     setContentSize(kDesignWidth, kDesignHeight);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(kRedrawMs);
-    connect(Timer1, &QTimer::timeout, this, &SuurennusIkkuna::Timer1_Action);
-    Timer1->start();
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("Timer1"));
+    timer_->setInterval(kRedrawMs);
+    connect(timer_, &QTimer::timeout, this, &SuurennusIkkuna::Timer1_Action);
+    timer_->start();
 
     registerMenuHandler(MenuName::kMenuArkistokMenuSulje, &SuurennusIkkuna::_kMenuArkistokMenuSulje_Action);
     Event_Open();
@@ -42,18 +41,31 @@ SuurennusIkkuna::SuurennusIkkuna(QWidget* parent) : platform::Window(parent)
 SuurennusIkkuna::~SuurennusIkkuna() = default;
 
 // Binds the magnifier to the front image window. It draws that window's document as it is at each
-// paint (another file, a turn), so that it always magnifies what the image canvas shows and
-// measures it against the same drawn size.
+// paint (another file, a turn, the whole picture arriving after a reduced first look), and asks the
+// window at each paint where the pointer is over its canvas and at what size that canvas draws the
+// picture, so that it always magnifies what the image window shows.
 void SuurennusIkkuna::Event_Open()
 {
     KuvaIkkuna* owner = platform::WindowList::instance().first<KuvaIkkuna>();
-    Canvas1->setKohde(owner, owner ? owner->KuvaMittaKangas1 : nullptr);
-    KokonaanAvattu = true;
+    if (owner) {
+        const QPointer<KuvaIkkuna> window(owner);
+        canvas_->setKohde(owner, owner->document(), [window] {
+            SuurennusKangasLuokka::Aim aim;
+            if (window) {
+                aim.hover = window->hoverPoint();
+                aim.drawn = window->drawnPictureSize();
+            }
+            return aim;
+        });
+    } else {
+        canvas_->setKohde(nullptr, nullptr, {});
+    }
+    kokonaanAvattu_ = true;
 }
 
 void SuurennusIkkuna::Event_Close()
 {
-    Timer1->stop();
+    timer_->stop();
     storePlace();
     storeSize();
 }
@@ -62,13 +74,13 @@ void SuurennusIkkuna::Event_Close()
 // leaves the stored values alone.
 void SuurennusIkkuna::Event_Moved()
 {
-    if (!KokonaanAvattu || !platform::PointerButtons::anyDown()) return;
+    if (!kokonaanAvattu_ || !platform::PointerButtons::anyDown()) return;
     storePlace();
 }
 
 void SuurennusIkkuna::Event_Resized()
 {
-    if (!KokonaanAvattu || !platform::PointerButtons::anyDown()) return;
+    if (!kokonaanAvattu_ || !platform::PointerButtons::anyDown()) return;
     storeSize();
 }
 
@@ -76,12 +88,12 @@ void SuurennusIkkuna::Event_Resized()
 // has nothing to show: it closes itself here, outside any paint.
 void SuurennusIkkuna::Timer1_Action()
 {
-    if (Canvas1->kohdeKangas() == nullptr) {
-        Canvas1->setKohde(nullptr, nullptr);
+    if (!canvas_->hasKohde()) {
+        canvas_->setKohde(nullptr, nullptr, {});
         close();
         return;
     }
-    Canvas1->update();
+    canvas_->update();
 }
 
 void SuurennusIkkuna::storePlace() const

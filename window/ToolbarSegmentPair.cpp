@@ -1,7 +1,7 @@
 #include "window/ToolbarSegmentPair.h"
 
-#include "info/TermiModule.h"
 #include "platform/shell/Window.h"
+#include "platform/shell/WindowList.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -32,5 +32,5 @@ ToolbarSegmentPair::ToolbarSegmentPair(const Segment& first, const Segment& seco
 
 platform::Window* ToolbarSegmentPair::frontImageWindow()
 {
-    return TermiModule::MikaIkkuna();
+    return platform::WindowList::instance().frontDocumentWindow();
 }

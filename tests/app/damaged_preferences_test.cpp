@@ -170,7 +170,7 @@ TEST_P(DamagedPreferences, WindowsOpenOnTheScreenAndOnlyValidValuesAreWrittenBac
     KuvaIkkuna* shown = nullptr;
     for (QWidget* w : platform::WindowList::instance().windows()) {
         auto* k = qobject_cast<KuvaIkkuna*>(w);
-        if (k && k->KohdeTiedosto == picture()) shown = k;
+        if (k && k->KohdeTiedosto() == picture()) shown = k;
     }
     ASSERT_NE(shown, nullptr);
     // The resolution is one the labels can print: the stored one when it is sensible, else 300.
@@ -180,7 +180,7 @@ TEST_P(DamagedPreferences, WindowsOpenOnTheScreenAndOnlyValidValuesAreWrittenBac
 
     // Each companion opens from its saved geometry, for the front image window.
     platform::WindowList::instance().bringToFront(shown);
-    ASSERT_TRUE(shown->KuvaMittaKangas1->hasPicture());
+    ASSERT_TRUE(shown->KuvaMittaKangas1()->hasPicture());
     CompanionWindows::toggleMagnifier(shown, false);
     ASSERT_NE(CompanionWindows::magnifierOf(shown), nullptr);
     expectOnTheArea(CompanionWindows::magnifierOf(shown));

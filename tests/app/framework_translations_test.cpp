@@ -66,7 +66,7 @@ TEST_F(FrameworkTranslations, TheToolbarCustomisationSpeaksFinnish)
     App::Startup();
     auto* w = qobject_cast<KuvaIkkuna*>(platform::WindowList::instance().at(0));
     ASSERT_NE(w, nullptr);
-    auto* toolbar = qobject_cast<platform::CustomizableToolbar*>(w->MainToolbar);
+    auto* toolbar = qobject_cast<platform::CustomizableToolbar*>(w->MainToolbar());
     ASSERT_NE(toolbar, nullptr);
 
     std::unique_ptr<QMenu> menu(toolbar->makeContextMenu(nullptr));

@@ -204,7 +204,7 @@ KuvaIkkuna* windowShowing(const QString& file, const KuvaIkkuna* other)
 {
     for (QWidget* w : platform::WindowList::instance().windows()) {
         auto* window = qobject_cast<KuvaIkkuna*>(w);
-        if (window && window != other && window->KohdeTiedosto == file) return window;
+        if (window && window != other && window->KohdeTiedosto() == file) return window;
     }
     return nullptr;
 }
@@ -239,22 +239,22 @@ TEST_F(StartupTest, TheFirstFilesHeadStartIsForTheCanvasItsWindowOpensWith)
         ASSERT_EQ(platform::WindowList::instance().count(), 2) << c.width;
         KuvaIkkuna* ahead = windowShowing(file, nullptr);
         ASSERT_NE(ahead, nullptr);
-        EXPECT_EQ(ahead->KuvaMittaKangas1->size(), predicted) << c.width;
+        EXPECT_EQ(ahead->KuvaMittaKangas1()->size(), predicted) << c.width;
         EXPECT_FALSE(platform::DecodeAhead::isPendingFor(file)); // the window took it
-        ASSERT_FALSE(ahead->KuvaMittaKangas1->document()->displayPicture().isNull());
-        EXPECT_TRUE(ahead->KuvaMittaKangas1->document()->wholePictureReady());
+        ASSERT_FALSE(ahead->KuvaMittaKangas1()->document()->displayPicture().isNull());
+        EXPECT_TRUE(ahead->KuvaMittaKangas1()->document()->wholePictureReady());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(ahead));
         // Sharpened, as on the first paint after opening (a paint since may have drawn it plain).
-        ahead->KuvaMittaKangas1->setTeravoitetaanKuva(true);
-        const QImage withHeadStart = ahead->KuvaMittaKangas1->grab().toImage();
+        ahead->KuvaMittaKangas1()->setTeravoitetaanKuva(true);
+        const QImage withHeadStart = ahead->KuvaMittaKangas1()->grab().toImage();
 
         // The same window opened without a head start draws the same pixels.
         App::instance()->Event_OpenDocument(file);
         KuvaIkkuna* plain = windowShowing(file, ahead);
         ASSERT_NE(plain, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(plain));
-        plain->KuvaMittaKangas1->setTeravoitetaanKuva(true);
-        const QImage without = plain->KuvaMittaKangas1->grab().toImage();
+        plain->KuvaMittaKangas1()->setTeravoitetaanKuva(true);
+        const QImage without = plain->KuvaMittaKangas1()->grab().toImage();
         EXPECT_EQ(without, withHeadStart) << c.width;
         App::Shutdown();
     }

@@ -166,8 +166,7 @@ protected:
         canvas->TuoKuva(path);
         info = new InfoIkkuna();
         info->setContentSize(600, 600);
-        info->KohdeIkkuna = host;
-        info->setDocument(document);
+        info->setKohde(host, document);
         info->TuoTiedot(path);
         info->show();
         return info;
@@ -177,7 +176,7 @@ protected:
     InfoIkkuna* openWith(const QList<EfixLuokka>& items)
     {
         info = new InfoIkkuna();
-        info->EfixTiedot = items;
+        info->setEfixTiedot(items);
         info->EfixitTauluun();
         info->show();
         return info;
@@ -217,37 +216,37 @@ TEST_F(InfoIkkunaTest, DesignControlsAndStoredColumnWidths)
     EXPECT_EQ(w->contentWidth(), 600);
     EXPECT_EQ(w->contentHeight(), 600);
     EXPECT_EQ(w->minimumSize(), QSize(64, 64));
-    EXPECT_EQ(w->Listbox1->geometry(), QRect(0, 69, 600, 531));
-    EXPECT_EQ(w->Canvas1->geometry(), QRect(0, 0, 600, 70));
-    EXPECT_EQ(w->imSplitter1->geometry(), QRect(-36, -55, 600, 8));
-    EXPECT_EQ(w->Listbox1->columnCount(), 3);
-    QTreeWidgetItem* header = w->Listbox1->headerItem();
+    EXPECT_EQ(w->Listbox1()->geometry(), QRect(0, 69, 600, 531));
+    EXPECT_EQ(w->Canvas1()->geometry(), QRect(0, 0, 600, 70));
+    EXPECT_EQ(w->imSplitter1()->geometry(), QRect(-36, -55, 600, 8));
+    EXPECT_EQ(w->Listbox1()->columnCount(), 3);
+    QTreeWidgetItem* header = w->Listbox1()->headerItem();
     EXPECT_EQ(s(header->text(0)), "Tag Group");
     EXPECT_EQ(s(header->text(1)), "Tag Name");
     EXPECT_EQ(s(header->text(2)), "Value");
-    EXPECT_EQ(w->Listbox1->header()->sectionSize(0), 90);
-    EXPECT_EQ(w->Listbox1->header()->sectionSize(1), 180);
-    EXPECT_TRUE(w->Listbox1->header()->stretchLastSection());
+    EXPECT_EQ(w->Listbox1()->header()->sectionSize(0), 90);
+    EXPECT_EQ(w->Listbox1()->header()->sectionSize(1), 180);
+    EXPECT_TRUE(w->Listbox1()->header()->stretchLastSection());
     EXPECT_EQ(s(w->columnWidthText()), "90,180,*");
-    EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_TRUE(w->Timer2->isActive());
-    EXPECT_EQ(w->Timer1->interval(), 1000);
-    EXPECT_EQ(w->Timer2->interval(), 1000);
-    EXPECT_TRUE(w->KokonaanAvattu);
-    EXPECT_TRUE(w->AvaaKarttaJokaTapauksessa);
-    EXPECT_NE(w->g, nullptr);
-    EXPECT_NE(w->c, nullptr);
-    EXPECT_EQ(w->Listbox1->topLevelItemCount(), 0);
+    EXPECT_TRUE(w->Timer1()->isActive());
+    EXPECT_TRUE(w->Timer2()->isActive());
+    EXPECT_EQ(w->Timer1()->interval(), 1000);
+    EXPECT_EQ(w->Timer2()->interval(), 1000);
+    EXPECT_TRUE(w->KokonaanAvattu());
+    EXPECT_TRUE(w->AvaaKarttaJokaTapauksessa());
+    EXPECT_NE(w->g(), nullptr);
+    EXPECT_NE(w->c(), nullptr);
+    EXPECT_EQ(w->Listbox1()->topLevelItemCount(), 0);
 
     // The user's widths go to the shared state when the window closes, and the next window opens
     // with them.
-    w->Listbox1->header()->resizeSection(0, 120);
-    w->Listbox1->header()->resizeSection(1, 150);
+    w->Listbox1()->header()->resizeSection(0, 120);
+    w->Listbox1()->header()->resizeSection(1, 150);
     w->close();
     EXPECT_EQ(s(state->InfoListanPalstaleveydet), "120,150,*");
     InfoIkkuna* next = openWith({});
-    EXPECT_EQ(next->Listbox1->header()->sectionSize(0), 120);
-    EXPECT_EQ(next->Listbox1->header()->sectionSize(1), 150);
+    EXPECT_EQ(next->Listbox1()->header()->sectionSize(0), 120);
+    EXPECT_EQ(next->Listbox1()->header()->sectionSize(1), 150);
 }
 
 // For every fixture the list shows one row per item that is not raw bytes, with the item's group,
@@ -278,7 +277,7 @@ TEST_F(InfoIkkunaTest, EveryFixtureListsItsItemsAsTheReferenceNamesThem)
         const QString fixtureName = reference.chopped(int(qstrlen(".exiftool.json")));
         SCOPED_TRACE(s(fixtureName));
         InfoIkkuna* w = open(fixtureName);
-        const QList<Row> shown = rowsOf(w->Listbox1);
+        const QList<Row> shown = rowsOf(w->Listbox1());
         QList<Row> expected = expectedRows(testenv::fixture(fixtureName));
         EXPECT_FALSE(shown.isEmpty());
         EXPECT_EQ(shown.size(), expected.size());
@@ -311,20 +310,20 @@ TEST_F(InfoIkkunaTest, EveryFixtureListsItsItemsAsTheReferenceNamesThem)
 TEST_F(InfoIkkunaTest, SummaryStripShowsTheCameraSettingsOnTheGrabbedFrame)
 {
     InfoIkkuna* w = open(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg"));
-    EfixTietoKangasLuokka* strip = w->Canvas1;
-    EXPECT_EQ(s(strip->FLuku), "3.5");
-    EXPECT_EQ(strip->SuljinNopeus, (QStringList{QString(), QStringLiteral("1"), QStringLiteral("250")}));
-    EXPECT_EQ(s(strip->Herkkyys), "125");
-    EXPECT_EQ(s(strip->PolttoValiOikea), "4.25");
-    EXPECT_EQ(s(strip->Valmistaja), "SONY");
-    EXPECT_EQ(s(strip->Model), "DSC-HX5V");
-    EXPECT_EQ(s(strip->Latitude), "51.778615");
-    EXPECT_EQ(s(strip->LatitudeRef), "N");
-    EXPECT_EQ(s(strip->LongitudeRef), "E");
-    EXPECT_TRUE(strip->KompassisuuntaLoytyi);
-    EXPECT_DOUBLE_EQ(strip->Kompassisuunta, 46.5);
-    EXPECT_EQ(w->Latti, strip->Latitude);
-    EXPECT_EQ(w->Longi, strip->Longitude);
+    EfixTietoKangasLuokka* strip = w->Canvas1();
+    EXPECT_EQ(s(strip->FLuku()), "3.5");
+    EXPECT_EQ(strip->SuljinNopeus(), (QStringList{QString(), QStringLiteral("1"), QStringLiteral("250")}));
+    EXPECT_EQ(s(strip->Herkkyys()), "125");
+    EXPECT_EQ(s(strip->PolttoValiOikea()), "4.25");
+    EXPECT_EQ(s(strip->Valmistaja()), "SONY");
+    EXPECT_EQ(s(strip->Model()), "DSC-HX5V");
+    EXPECT_EQ(s(strip->Latitude()), "51.778615");
+    EXPECT_EQ(s(strip->LatitudeRef()), "N");
+    EXPECT_EQ(s(strip->LongitudeRef()), "E");
+    EXPECT_TRUE(strip->KompassisuuntaLoytyi());
+    EXPECT_DOUBLE_EQ(strip->Kompassisuunta(), 46.5);
+    EXPECT_EQ(w->Latti(), strip->Latitude());
+    EXPECT_EQ(w->Longi(), strip->Longitude());
 
     const EfixTietoKangasLuokka::Piirros p = strip->piirros();
     QStringList texts;
@@ -336,7 +335,7 @@ TEST_F(InfoIkkunaTest, SummaryStripShowsTheCameraSettingsOnTheGrabbedFrame)
     EXPECT_TRUE(texts.contains(QStringLiteral("ISO 125")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Focal Length: 4.25 mm")));
     EXPECT_TRUE(texts.contains(QStringLiteral("SONY   DSC-HX5V")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("GPS 51.778615N ") + strip->Longitude + QStringLiteral("E")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("GPS 51.778615N ") + strip->Longitude() + QStringLiteral("E")));
     EXPECT_TRUE(p.fractionBar);
     EXPECT_TRUE(p.compass);
 
@@ -357,10 +356,10 @@ TEST_F(InfoIkkunaTest, SummaryStripShowsTheCameraSettingsOnTheGrabbedFrame)
     }
     EXPECT_EQ(inkIn(QRect(150, 40, 40, 8)), 0);
     // The place name arrives with the poll and is drawn at (400, 64).
-    QTRY_VERIFY_WITH_TIMEOUT(!w->c->AnnaPaikkatieto().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->c()->AnnaPaikkatieto().isEmpty(), 10000);
     w->Timer1_Action();
-    EXPECT_EQ(s(strip->Paikkatieto), "Rietberg, North Rhine-Westphalia, Germany");
-    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_EQ(s(strip->Paikkatieto()), "Rietberg, North Rhine-Westphalia, Germany");
+    EXPECT_FALSE(w->Timer1()->isActive());
     const QImage withPlace = w->centralWidget()->grab(QRect(0, 0, 600, 70)).toImage().convertToFormat(QImage::Format_RGB32);
     int placeInk = 0;
     for (int y = 56; y < 66; ++y)
@@ -372,13 +371,13 @@ TEST_F(InfoIkkunaTest, SummaryStripShowsTheCameraSettingsOnTheGrabbedFrame)
 TEST_F(InfoIkkunaTest, CompassNeedlePointsAlongTheImageDirection)
 {
     InfoIkkuna* w = openWith({});
-    EfixTietoKangasLuokka* strip = w->Canvas1;
-    strip->Latitude = QStringLiteral("60.16985");
-    strip->Longitude = QStringLiteral("24.93838");
-    strip->KompassisuuntaLoytyi = true;
+    EfixTietoKangasLuokka* strip = w->Canvas1();
+    strip->setLatitude(QStringLiteral("60.16985"));
+    strip->setLongitude(QStringLiteral("24.93838"));
+    strip->setKompassisuuntaLoytyi(true);
     for (double direction : {0.0, 46.5, 90.0, 180.0, 270.0, 315.0}) {
         SCOPED_TRACE(direction);
-        strip->Kompassisuunta = direction;
+        strip->setKompassisuunta(direction);
         const QImage frame = strip->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         int count = 0;
         const double shown = needleDirection(frame, 382, 58, &count);
@@ -386,7 +385,7 @@ TEST_F(InfoIkkunaTest, CompassNeedlePointsAlongTheImageDirection)
         EXPECT_LT(angleBetween(shown, direction), 12.0) << shown;
     }
     // Without a position there is no compass, and no red.
-    strip->Latitude.clear();
+    strip->setLatitude({});
     int count = 0;
     needleDirection(strip->grab().toImage(), 382, 58, &count);
     EXPECT_EQ(count, 0);
@@ -399,12 +398,12 @@ TEST_F(InfoIkkunaTest, ImageDirectionIsTheNumberInEveryLocale)
         SCOPED_TRACE(locale);
         platform::NumberFormat::setLocaleOverride(QLocale(QString::fromLatin1(locale)));
         InfoIkkuna* w = open(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg"));
-        EXPECT_DOUBLE_EQ(w->Canvas1->Kompassisuunta, 46.5);
-        EXPECT_TRUE(w->Canvas1->KompassisuuntaLoytyi);
+        EXPECT_DOUBLE_EQ(w->Canvas1()->Kompassisuunta(), 46.5);
+        EXPECT_TRUE(w->Canvas1()->KompassisuuntaLoytyi());
         // Coordinates keep "." whatever the locale; the aperture has the locale's separator.
-        EXPECT_EQ(s(w->Canvas1->Latitude), "51.778615");
-        EXPECT_EQ(s(w->Canvas1->FLuku), std::string("3") + s(platform::NumberFormat::decimalSeparator()) + "5");
-        EXPECT_EQ(w->Canvas1->SuljinNopeus.at(2), QStringLiteral("250"));
+        EXPECT_EQ(s(w->Canvas1()->Latitude()), "51.778615");
+        EXPECT_EQ(s(w->Canvas1()->FLuku()), std::string("3") + s(platform::NumberFormat::decimalSeparator()) + "5");
+        EXPECT_EQ(w->Canvas1()->SuljinNopeus().at(2), QStringLiteral("250"));
         w->close();
         host->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -417,7 +416,7 @@ TEST_F(InfoIkkunaTest, ImageDirectionIsTheNumberInEveryLocale)
 TEST_F(InfoIkkunaTest, ApexValuesVersionTextsFractionListsAndByteTextsAreShownInFull)
 {
     InfoIkkuna* w = open(QStringLiteral("jpeg_apex_firmware_lists_byte_texts.jpg"));
-    const QList<Row> shown = rowsOf(w->Listbox1);
+    const QList<Row> shown = rowsOf(w->Listbox1());
     const Row expected[] = {
         {"{Exif}", "Shutter Speed Value", "10.727 (1/1695 sec)"},
         {"{Exif}", "Aperture Value", "F/16"},
@@ -437,11 +436,11 @@ TEST_F(InfoIkkunaTest, ApexValuesVersionTextsFractionListsAndByteTextsAreShownIn
     for (const Row& row : expected) EXPECT_TRUE(shown.contains(row)) << s(row.join(QStringLiteral(" / ")));
 
     // The strip takes the same value texts: the whole version, the byte-stored profile name.
-    EfixTietoKangasLuokka* strip = w->Canvas1;
-    EXPECT_EQ(s(strip->Ohjelma), "32.1.A.1.185_0_f500");
-    EXPECT_EQ(s(strip->ICCprofiili), "Camera Neutral");
-    EXPECT_EQ(s(strip->FLuku), "16");
-    EXPECT_EQ(strip->SuljinNopeus, (QStringList{QString(), QStringLiteral("1"), QStringLiteral("1695")}));
+    EfixTietoKangasLuokka* strip = w->Canvas1();
+    EXPECT_EQ(s(strip->Ohjelma()), "32.1.A.1.185_0_f500");
+    EXPECT_EQ(s(strip->ICCprofiili()), "Camera Neutral");
+    EXPECT_EQ(s(strip->FLuku()), "16");
+    EXPECT_EQ(strip->SuljinNopeus(), (QStringList{QString(), QStringLiteral("1"), QStringLiteral("1695")}));
     QStringList texts;
     for (const auto& t : strip->piirros().texts) texts << t.text;
     EXPECT_TRUE(texts.contains(QStringLiteral("32.1.A.1.185_0_f500"))) << s(texts.join(QStringLiteral(" / ")));
@@ -454,9 +453,9 @@ TEST_F(InfoIkkunaTest, ApexValuesVersionTextsFractionListsAndByteTextsAreShownIn
 TEST_F(InfoIkkunaTest, CopyPutsTheCoordinatesOnTheClipboard)
 {
     InfoIkkuna* w = open(QStringLiteral("jpeg_fujifilm_s2pro_gps_iptc.jpg"));
-    EfixTietoKangasLuokka* strip = w->Canvas1;
+    EfixTietoKangasLuokka* strip = w->Canvas1();
     strip->grab();  // a paint measures the GPS text
-    ASSERT_GT(strip->gpsrimpsunpituus, 50);
+    ASSERT_GT(strip->gpsrimpsunpituus(), 50);
     QApplication::clipboard()->clear();
 
     auto rightClick = [&](const QPoint& at) {
@@ -469,7 +468,7 @@ TEST_F(InfoIkkunaTest, CopyPutsTheCoordinatesOnTheClipboard)
     QMenu* menu = rightClick(QPoint(520, 15));
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 1);
-    const QString expected = strip->Latitude + QLatin1Char(' ') + strip->Longitude;
+    const QString expected = strip->Latitude() + QLatin1Char(' ') + strip->Longitude();
     EXPECT_EQ(s(menu->actions().first()->text()), "Copy " + s(expected));
     menu->actions().first()->trigger();
     menu->close();
@@ -489,10 +488,10 @@ TEST_F(InfoIkkunaTest, PlaceNameOfEachPositionAndNoneAtSeaOrWithoutAFix)
                           Case{"jpeg_sony_dsc-hx5v_gps.jpg", "Rietberg, North Rhine-Westphalia, Germany"}}) {
         SCOPED_TRACE(c.fixture);
         InfoIkkuna* w = open(QString::fromLatin1(c.fixture));
-        EXPECT_TRUE(w->Canvas1->Paikkatieto.isEmpty());
+        EXPECT_TRUE(w->Canvas1()->Paikkatieto().isEmpty());
         // The real timer brings it in.
-        QTRY_COMPARE_WITH_TIMEOUT(w->Canvas1->Paikkatieto, QString::fromUtf8(c.place), 10000);
-        EXPECT_FALSE(w->Timer1->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(w->Canvas1()->Paikkatieto(), QString::fromUtf8(c.place), 10000);
+        EXPECT_FALSE(w->Timer1()->isActive());
         w->close();
         host->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -505,18 +504,18 @@ TEST_F(InfoIkkunaTest, PlaceNameOfEachPositionAndNoneAtSeaOrWithoutAFix)
                                 item(QStringLiteral("{GPS}"), QStringLiteral("LongitudeRef"), QStringLiteral("W"))});
     waitForGeocoder(sea);
     sea->Timer1_Action();
-    EXPECT_TRUE(sea->c->AnnaPaikkatieto().isEmpty());
-    EXPECT_TRUE(sea->Canvas1->Paikkatieto.isEmpty());
-    EXPECT_TRUE(sea->Timer1->isActive());  // it goes on polling for an answer that has no place
+    EXPECT_TRUE(sea->c()->AnnaPaikkatieto().isEmpty());
+    EXPECT_TRUE(sea->Canvas1()->Paikkatieto().isEmpty());
+    EXPECT_TRUE(sea->Timer1()->isActive());  // it goes on polling for an answer that has no place
     sea->close();
 
     // No fix: nothing asked, the poll ends at its first tick.
     InfoIkkuna* none = open(QStringLiteral("jpeg_canon_eos_d60_300dpi.jpg"));
     waitForGeocoder(none);
     none->Timer1_Action();
-    EXPECT_FALSE(none->Timer1->isActive());
-    EXPECT_TRUE(none->Canvas1->Paikkatieto.isEmpty());
-    EXPECT_TRUE(none->c->AnnaPaikkatieto().isEmpty());
+    EXPECT_FALSE(none->Timer1()->isActive());
+    EXPECT_TRUE(none->Canvas1()->Paikkatieto().isEmpty());
+    EXPECT_TRUE(none->c()->AnnaPaikkatieto().isEmpty());
 }
 
 // A second after opening the map is embedded under the strip, the list moves down to 381 and the
@@ -536,19 +535,19 @@ TEST_F(InfoIkkunaTest, MapIsEmbeddedUnderTheStripWithTheSplitterAboveTheList)
                                   item(QStringLiteral("{GPS}"), QStringLiteral("LatitudeRef"), QString::fromLatin1(c.latRef)),
                                   item(QStringLiteral("{GPS}"), QStringLiteral("Longitude"), 24.93838),
                                   item(QStringLiteral("{GPS}"), QStringLiteral("LongitudeRef"), QString::fromLatin1(c.lonRef))});
-        ASSERT_TRUE(w->kartta.isNull());
+        ASSERT_TRUE((w->kartta() == nullptr));
         w->Timer2_Action();
-        EXPECT_FALSE(w->Timer2->isActive());
-        ASSERT_FALSE(w->kartta.isNull());
-        EXPECT_EQ(s(w->kartta->Latti), c.lat);
-        EXPECT_EQ(s(w->kartta->Longi), c.lon);
-        EXPECT_EQ(w->kartta->KohdeInfoIkkuna.data(), w);
-        EXPECT_EQ(w->kartta->geometry(), QRect(0, 69, 600, 300));
-        EXPECT_EQ(w->imSplitter1->geometry(), QRect(0, 368, 600, 12));
-        EXPECT_EQ(w->Listbox1->geometry(), QRect(0, 381, 600, 219));
-        EXPECT_TRUE(w->kartta->isVisible());
-        EXPECT_EQ(w->imSplitter1->controlsBefore(), (QVector<QWidget*>{w->kartta.data()}));
-        EXPECT_EQ(w->imSplitter1->controlsAfter(), (QVector<QWidget*>{w->Listbox1}));
+        EXPECT_FALSE(w->Timer2()->isActive());
+        ASSERT_FALSE((w->kartta() == nullptr));
+        EXPECT_EQ(s(w->kartta()->Latti), c.lat);
+        EXPECT_EQ(s(w->kartta()->Longi), c.lon);
+        EXPECT_EQ(w->kartta()->KohdeInfoIkkuna.data(), w);
+        EXPECT_EQ(w->kartta()->geometry(), QRect(0, 69, 600, 300));
+        EXPECT_EQ(w->imSplitter1()->geometry(), QRect(0, 368, 600, 12));
+        EXPECT_EQ(w->Listbox1()->geometry(), QRect(0, 381, 600, 219));
+        EXPECT_TRUE(w->kartta()->isVisible());
+        EXPECT_EQ(w->imSplitter1()->controlsBefore(), (QVector<QWidget*>{w->kartta()}));
+        EXPECT_EQ(w->imSplitter1()->controlsAfter(), (QVector<QWidget*>{w->Listbox1()}));
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -556,10 +555,10 @@ TEST_F(InfoIkkunaTest, MapIsEmbeddedUnderTheStripWithTheSplitterAboveTheList)
     // Without a position the map comes all the same, with empty coordinates.
     InfoIkkuna* w = open(QStringLiteral("jpeg_canon_eos_d60_300dpi.jpg"));
     w->Timer2_Action();
-    ASSERT_FALSE(w->kartta.isNull());
-    EXPECT_TRUE(w->kartta->Latti.isEmpty());
-    EXPECT_TRUE(w->kartta->Longi.isEmpty());
-    EXPECT_EQ(w->Listbox1->y(), 381);
+    ASSERT_FALSE((w->kartta() == nullptr));
+    EXPECT_TRUE(w->kartta()->Latti.isEmpty());
+    EXPECT_TRUE(w->kartta()->Longi.isEmpty());
+    EXPECT_EQ(w->Listbox1()->y(), 381);
 }
 
 // The window's edges carry the map, the bar and the list along; a window lower than the list's top
@@ -568,20 +567,20 @@ TEST_F(InfoIkkunaTest, ResizingKeepsTheListToTheBottomAndNeverBelowNothing)
 {
     InfoIkkuna* w = openWith({});
     w->Timer2_Action();
-    ASSERT_FALSE(w->kartta.isNull());
+    ASSERT_FALSE((w->kartta() == nullptr));
     w->setContentSize(800, 700);
     QTRY_COMPARE(w->centralWidget()->size(), QSize(800, 700));
-    EXPECT_EQ(w->Listbox1->geometry(), QRect(0, 381, 800, 319));
-    EXPECT_EQ(w->kartta->geometry(), QRect(0, 69, 800, 300));
-    EXPECT_EQ(w->imSplitter1->geometry(), QRect(0, 368, 800, 12));
-    EXPECT_EQ(w->Canvas1->geometry(), QRect(0, 0, 800, 70));
+    EXPECT_EQ(w->Listbox1()->geometry(), QRect(0, 381, 800, 319));
+    EXPECT_EQ(w->kartta()->geometry(), QRect(0, 69, 800, 300));
+    EXPECT_EQ(w->imSplitter1()->geometry(), QRect(0, 368, 800, 12));
+    EXPECT_EQ(w->Canvas1()->geometry(), QRect(0, 0, 800, 70));
     w->setContentSize(300, 200);
     QTRY_COMPARE(w->centralWidget()->size(), QSize(300, 200));
-    EXPECT_EQ(w->Listbox1->height(), 0);
-    EXPECT_EQ(w->Listbox1->y(), 381);
+    EXPECT_EQ(w->Listbox1()->height(), 0);
+    EXPECT_EQ(w->Listbox1()->y(), 381);
     w->setContentSize(600, 600);
     QTRY_COMPARE(w->centralWidget()->size(), QSize(600, 600));
-    EXPECT_EQ(w->Listbox1->geometry(), QRect(0, 381, 600, 219));
+    EXPECT_EQ(w->Listbox1()->geometry(), QRect(0, 381, 600, 219));
 
     // Embedded in a window already too low: the list is 0 high, never less.
     InfoIkkuna* low = new InfoIkkuna();
@@ -589,10 +588,10 @@ TEST_F(InfoIkkunaTest, ResizingKeepsTheListToTheBottomAndNeverBelowNothing)
     low->show();
     QTRY_COMPARE(low->centralWidget()->size(), QSize(300, 200));
     low->Timer2_Action();
-    EXPECT_EQ(low->Listbox1->height(), 0);
+    EXPECT_EQ(low->Listbox1()->height(), 0);
     low->setContentSize(300, 500);
     QTRY_COMPARE(low->centralWidget()->size(), QSize(300, 500));
-    EXPECT_EQ(low->Listbox1->geometry(), QRect(0, 381, 300, 119));
+    EXPECT_EQ(low->Listbox1()->geometry(), QRect(0, 381, 300, 119));
     low->close();
 }
 
@@ -602,16 +601,16 @@ TEST_F(InfoIkkunaTest, TheSplitterBarResizesMapAndList)
 {
     InfoIkkuna* w = openWith({});
     w->Timer2_Action();
-    platform::Splitter* bar = w->imSplitter1;
+    platform::Splitter* bar = w->imSplitter1();
     dragBar(bar, -100);
     EXPECT_EQ(bar->y(), 268);
-    EXPECT_EQ(w->kartta->height(), 200);
-    EXPECT_EQ(w->Listbox1->geometry(), QRect(0, 281, 600, 319));
+    EXPECT_EQ(w->kartta()->height(), 200);
+    EXPECT_EQ(w->Listbox1()->geometry(), QRect(0, 281, 600, 319));
 
     QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(300, 6));
     EXPECT_TRUE(bar->isDocked());
     EXPECT_EQ(bar->y(), 69 + 70);
-    EXPECT_EQ(w->Listbox1->y(), 69 + 70 + 13);
+    EXPECT_EQ(w->Listbox1()->y(), 69 + 70 + 13);
     QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(300, 6));
     EXPECT_FALSE(bar->isDocked());
     EXPECT_EQ(bar->y(), 268);
@@ -619,7 +618,7 @@ TEST_F(InfoIkkunaTest, TheSplitterBarResizesMapAndList)
     // Released within 40 points of the bottom: docked there.
     dragBar(bar, 300);
     EXPECT_EQ(bar->y(), 600 - 12);
-    EXPECT_EQ(w->Listbox1->height(), 0);
+    EXPECT_EQ(w->Listbox1()->height(), 0);
 }
 
 // Moves and resizes are stored only while the mouse button is down; closing stores the geometry.
@@ -669,24 +668,22 @@ TEST_F(InfoIkkunaTest, TheListComesFromTheDocumentNotFromTheFileAgain)
     ASSERT_TRUE(QFile::remove(copy));
 
     info = new InfoIkkuna();
-    info->KohdeIkkuna = host;
-    info->setDocument(document);
+    info->setKohde(host, document);
     info->TuoTiedot(copy);
-    EXPECT_EQ(rowsOf(info->Listbox1).size(), expected.size());
-    EXPECT_EQ(s(info->Canvas1->Model), "Canon EOS D60");
+    EXPECT_EQ(rowsOf(info->Listbox1()).size(), expected.size());
+    EXPECT_EQ(s(info->Canvas1()->Model()), "Canon EOS D60");
     info->close();
 
     // Another file than the document's, and no image window: read from the file.
     info = new InfoIkkuna();
-    info->KohdeIkkuna = host;
-    info->setDocument(document);
+    info->setKohde(host, document);
     info->TuoTiedot(testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg")));
-    EXPECT_EQ(s(info->Canvas1->Model), "DSC-HX5V");
+    EXPECT_EQ(s(info->Canvas1()->Model()), "DSC-HX5V");
     info->close();
     info = new InfoIkkuna();
     info->TuoTiedot(QString());
-    EXPECT_EQ(info->Listbox1->topLevelItemCount(), 0);
-    EXPECT_TRUE(info->EfixTiedot.isEmpty());
+    EXPECT_EQ(info->Listbox1()->topLevelItemCount(), 0);
+    EXPECT_TRUE(info->EfixTiedot().isEmpty());
 }
 
 // The embedded map centres on the image's position and draws tiles from the test's own loopback
@@ -695,12 +692,12 @@ TEST_F(InfoIkkunaTest, TheEmbeddedMapDrawsTilesFromTheLoopbackServer)
 {
     InfoIkkuna* w = open(QStringLiteral("jpeg_fujifilm_s2pro_gps_iptc.jpg"));
     w->Timer2_Action();
-    ASSERT_FALSE(w->kartta.isNull());
-    if (!w->kartta->mapview) GTEST_SKIP() << "no map view can be made here";
-    EXPECT_EQ(s(w->kartta->Longi), "-" + s(w->Longi));
-    QTRY_VERIFY_WITH_TIMEOUT(maptest::share(w->kartta->mapview, QColor(230, 200, 120)) > 0.5, 15000);
+    ASSERT_FALSE((w->kartta() == nullptr));
+    if (!w->kartta()->mapview) GTEST_SKIP() << "no map view can be made here";
+    EXPECT_EQ(s(w->kartta()->Longi), "-" + s(w->Longi()));
+    QTRY_VERIFY_WITH_TIMEOUT(maptest::share(w->kartta()->mapview, QColor(230, 200, 120)) > 0.5, 15000);
     EXPECT_GT(server.tilesServed(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(w->kartta->Pins.size(), 1, 15000);
-    EXPECT_NEAR(w->kartta->Pins.first().latitude(), 51.8467, 1e-3);
-    EXPECT_NEAR(w->kartta->Pins.first().longitude(), -3.3378, 1e-3);
+    QTRY_COMPARE_WITH_TIMEOUT(w->kartta()->Pins.size(), 1, 15000);
+    EXPECT_NEAR(w->kartta()->Pins.first().latitude(), 51.8467, 1e-3);
+    EXPECT_NEAR(w->kartta()->Pins.first().longitude(), -3.3378, 1e-3);
 }

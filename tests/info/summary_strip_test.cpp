@@ -47,37 +47,37 @@ TEST_F(SummaryStripTest, EachFieldIsDrawnAtItsPlace)
         std::function<QPointF()> at;
     };
     const Case cases[] = {
-        {"aperture", [](Strip& s) { s.FLuku = QStringLiteral("2.8"); }, "ƒ 2.8", [] { return QPointF(10, 22); }},
+        {"aperture", [](Strip& s) { s.setFLuku(QStringLiteral("2.8")); }, "ƒ 2.8", [] { return QPointF(10, 22); }},
         {"bias and ISO without a shutter speed begin at 120",
-         [](Strip& s) { s.ExposureBiasValue = 0.5; s.Herkkyys = QStringLiteral("400"); }, "+.5    ISO 400", [] { return QPointF(120, 21); }},
-        {"ISO alone", [](Strip& s) { s.Herkkyys = QStringLiteral("100"); }, "ISO 100", [] { return QPointF(120, 21); }},
-        {"negative bias alone", [](Strip& s) { s.ExposureBiasValue = -1.3; }, "-1.3", [] { return QPointF(120, 21); }},
+         [](Strip& s) { s.setExposureBiasValue(0.5); s.setHerkkyys(QStringLiteral("400")); }, "+.5    ISO 400", [] { return QPointF(120, 21); }},
+        {"ISO alone", [](Strip& s) { s.setHerkkyys(QStringLiteral("100")); }, "ISO 100", [] { return QPointF(120, 21); }},
+        {"negative bias alone", [](Strip& s) { s.setExposureBiasValue(-1.3); }, "-1.3", [] { return QPointF(120, 21); }},
         {"bias and ISO follow the shutter speed",
-         [](Strip& s) { s.SuljinNopeus = QStringList{QString(), QStringLiteral("1"), QStringLiteral("250")}; s.Herkkyys = QStringLiteral("125"); },
+         [](Strip& s) { s.setSuljinNopeus(QStringList{QString(), QStringLiteral("1"), QStringLiteral("250")}); s.setHerkkyys(QStringLiteral("125")); },
          "ISO 125", [] { return QPointF(width(QStringLiteral("sec")) + 58 + width(QStringLiteral("250")) + 13, 21); }},
-        {"focal length ends its label at 300", [](Strip& s) { s.PolttoValiOikea = QStringLiteral("28"); }, "Focal Length: 28 mm",
+        {"focal length ends its label at 300", [](Strip& s) { s.setPolttoValiOikea(QStringLiteral("28")); }, "Focal Length: 28 mm",
          [] { return QPointF(300 - width(QStringLiteral("Focal Length: ")), 21); }},
-        {"35 mm focal length", [](Strip& s) { s.PolttoValiSuhteutettu = QStringLiteral("45"); }, "Focal Length [35mm]: 45 mm",
+        {"35 mm focal length", [](Strip& s) { s.setPolttoValiSuhteutettu(QStringLiteral("45")); }, "Focal Length [35mm]: 45 mm",
          [] { return QPointF(300 - width(QStringLiteral("Focal Length [35mm]: ")), 36); }},
-        {"colour model", [](Strip& s) { s.VariMalli = QStringLiteral("RGB"); }, "RGB", [] { return QPointF(400, 21); }},
-        {"profile", [](Strip& s) { s.ICCprofiili = QStringLiteral("sRGB"); }, "sRGB", [] { return QPointF(400, 36); }},
+        {"colour model", [](Strip& s) { s.setVariMalli(QStringLiteral("RGB")); }, "RGB", [] { return QPointF(400, 21); }},
+        {"profile", [](Strip& s) { s.setICCprofiili(QStringLiteral("sRGB")); }, "sRGB", [] { return QPointF(400, 36); }},
         {"a model naming its maker stands alone",
-         [](Strip& s) { s.Valmistaja = QStringLiteral("Acme"); s.Model = QStringLiteral("Acme X100"); }, "Acme X100", [] { return QPointF(10, 51); }},
+         [](Strip& s) { s.setValmistaja(QStringLiteral("Acme")); s.setModel(QStringLiteral("Acme X100")); }, "Acme X100", [] { return QPointF(10, 51); }},
         {"maker and model three blanks apart",
-         [](Strip& s) { s.Valmistaja = QStringLiteral("Acme Imaging Ltd"); s.Model = QStringLiteral("X100"); }, "Acme Imaging Ltd   X100",
+         [](Strip& s) { s.setValmistaja(QStringLiteral("Acme Imaging Ltd")); s.setModel(QStringLiteral("X100")); }, "Acme Imaging Ltd   X100",
          [] { return QPointF(10, 51); }},
-        {"lens", [](Strip& s) { s.Linssimalli = QStringLiteral("EF 50mm"); }, "EF 50mm", [] { return QPointF(400, 51); }},
-        {"software", [](Strip& s) { s.Ohjelma = QStringLiteral("Editor 7"); }, "Editor 7", [] { return QPointF(10, 64); }},
+        {"lens", [](Strip& s) { s.setLinssimalli(QStringLiteral("EF 50mm")); }, "EF 50mm", [] { return QPointF(400, 51); }},
+        {"software", [](Strip& s) { s.setOhjelma(QStringLiteral("Editor 7")); }, "Editor 7", [] { return QPointF(10, 64); }},
         {"position",
-         [](Strip& s) { s.Latitude = QStringLiteral("60.16985"); s.LatitudeRef = QStringLiteral("N"); s.Longitude = QStringLiteral("24.93838"); s.LongitudeRef = QStringLiteral("E"); },
+         [](Strip& s) { s.setLatitude(QStringLiteral("60.16985")); s.setLatitudeRef(QStringLiteral("N")); s.setLongitude(QStringLiteral("24.93838")); s.setLongitudeRef(QStringLiteral("E")); },
          "GPS 60.16985N 24.93838E", [] { return QPointF(500, 21); }},
         {"two and a half seconds: the whole seconds at 55",
-         [](Strip& s) { s.SuljinNopeus = QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("2")}; }, "2", [] { return QPointF(55, 21); }},
+         [](Strip& s) { s.setSuljinNopeus(QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("2")}); }, "2", [] { return QPointF(55, 21); }},
         {"the numerator centred over the denominator",
-         [](Strip& s) { s.SuljinNopeus = QStringList{QString(), QStringLiteral("1"), QStringLiteral("250")}; }, "1",
+         [](Strip& s) { s.setSuljinNopeus(QStringList{QString(), QStringLiteral("1"), QStringLiteral("250")}); }, "1",
          [] { return QPointF(58 + width(QStringLiteral("250")) / 2.0 - width(QStringLiteral("1")) / 2.0, 15); }},
         {"the denominator from 58 without whole seconds",
-         [](Strip& s) { s.SuljinNopeus = QStringList{QString(), QStringLiteral("1"), QStringLiteral("250")}; }, "250", [] { return QPointF(58, 30); }},
+         [](Strip& s) { s.setSuljinNopeus(QStringList{QString(), QStringLiteral("1"), QStringLiteral("250")}); }, "250", [] { return QPointF(58, 30); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,35 +99,35 @@ TEST_F(SummaryStripTest, WhatIsLeftOut)
 
     // Only one coordinate: no GPS text, place, compass or copy item.
     Strip half;
-    half.Latitude = QStringLiteral("60.1");
-    half.KompassisuuntaLoytyi = true;
-    half.Paikkatieto = QStringLiteral("Helsinki, Uusimaa, Finland");
+    half.setLatitude(QStringLiteral("60.1"));
+    half.setKompassisuuntaLoytyi(true);
+    half.setPaikkatieto(QStringLiteral("Helsinki, Uusimaa, Finland"));
     EXPECT_TRUE(half.piirros().texts.isEmpty());
     EXPECT_FALSE(half.piirros().compass);
     EXPECT_FALSE(half.overGpsText(500, 10));
 
     // A bias of exactly 0 is not shown.
     Strip zero;
-    zero.ExposureBiasValue = 0;
+    zero.setExposureBiasValue(0);
     EXPECT_TRUE(zero.piirros().texts.isEmpty());
 
     // The warning: dark red, 7 points after a compass, else 10.
     Strip warned;
-    warned.TypeMismatchExceptionVaroitus = QStringLiteral("The efix info may be partly corrupted!");
+    warned.setTypeMismatchExceptionVaroitus(QStringLiteral("The efix info may be partly corrupted!"));
     ASSERT_EQ(warned.piirros().texts.size(), 1);
     EXPECT_EQ(warned.piirros().texts.first().pixelSize, 10);
     EXPECT_EQ(warned.piirros().texts.first().colour, QColor(0xB0, 0, 0));
     EXPECT_EQ(warned.piirros().texts.first().at, QPointF(180, 64));
-    warned.Latitude = QStringLiteral("1");
-    warned.Longitude = QStringLiteral("2");
-    warned.KompassisuuntaLoytyi = true;
+    warned.setLatitude(QStringLiteral("1"));
+    warned.setLongitude(QStringLiteral("2"));
+    warned.setKompassisuuntaLoytyi(true);
     EXPECT_TRUE(warned.piirros().compass);
     EXPECT_EQ(warned.piirros().texts.last().pixelSize, 7);
 
     // Before the GPS text is drawn the hit area is the single column x = 500.
     Strip hit;
-    hit.Latitude = QStringLiteral("1");
-    hit.Longitude = QStringLiteral("2");
+    hit.setLatitude(QStringLiteral("1"));
+    hit.setLongitude(QStringLiteral("2"));
     EXPECT_TRUE(hit.overGpsText(500, 10));
     EXPECT_FALSE(hit.overGpsText(501, 10));
     EXPECT_FALSE(hit.overGpsText(500, 0));

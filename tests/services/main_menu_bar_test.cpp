@@ -159,7 +159,7 @@ TEST_F(WindowMenuTest, NewAddsAnEntryPerWindowAndClosingTakesItsOwnOut)
                                                                       : platform::WindowList::instance().at(0);
     auto* second = qobject_cast<KuvaIkkuna*>(other);
     ASSERT_NE(second, nullptr);
-    EXPECT_TRUE(second->KohdeTiedosto.isEmpty());
+    EXPECT_TRUE(second->KohdeTiedosto().isEmpty());
     const MenuItem* menu = MainMenuBar::instance()->Item(MenuName::WindowMenu);
     auto* secondEntry = qobject_cast<WindowMenuItem*>(menu->item(6));
     ASSERT_NE(secondEntry, nullptr);

@@ -61,7 +61,7 @@ inline void flushPostedEvents()
 // (a resize, a picture, a rotation) happens.
 inline bool settled(KuvaIkkuna* w)
 {
-    return !w->resizeSettling() && !w->KokoaMuutetaan;
+    return !w->resizeSettling() && !w->KokoaMuutetaan();
 }
 
 inline void closeAllWindows()

@@ -59,7 +59,7 @@ protected:
     {
         KuvaIkkuna* w = openWindow();
         w->AvaaKuva(fixture(name));
-        EXPECT_FALSE(w->KuvaMittaKangas1->Kuva().isNull());
+        EXPECT_FALSE(w->KuvaMittaKangas1()->Kuva().isNull());
         platform::WindowList::instance().bringToFront(w);
         return w;
     }
@@ -150,7 +150,7 @@ TEST_F(Companions, TheInformationWindowTakesItsOwnSavedGeometryAndReadsTheFile)
     choose(MenuName::kMenuTyokalutInfo);
     InfoIkkuna* info = CompanionWindows::informationOf(w);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->KohdeIkkuna, w);
+    EXPECT_EQ(info->KohdeIkkuna(), w);
     EXPECT_TRUE(info->isVisible());
     EXPECT_EQ(contentGeometry(info), QRect(70, 90, 500, 450));
     // Shown as the front window, as a window that its command makes is.
@@ -165,7 +165,7 @@ TEST_F(Companions, EachToggleOpensThenClosesAndClosesTheOtherKindFirst)
     choose(MenuName::MenuTyokalutSuurennuslasi);
     QPointer<SuurennusIkkuna> m = CompanionWindows::magnifierOf(w);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->Canvas1->KohdeIkkuna, w);
+    EXPECT_EQ(m->Canvas1()->KohdeIkkuna(), w);
     EXPECT_EQ(platform::WindowList::instance().at(0), m);
 
     // The item's text follows the magnifier. (Each command below is chosen in the image window,
@@ -204,7 +204,7 @@ TEST_F(Companions, AToggleActsOnItsOwnImageWindowsCompanionsOnly)
     ASSERT_NE(ma, nullptr);
     ASSERT_NE(mb, nullptr);
     EXPECT_NE(ma, mb);
-    EXPECT_EQ(mb->Canvas1->KohdeIkkuna, b);
+    EXPECT_EQ(mb->Canvas1()->KohdeIkkuna(), b);
 
     front(b);
     choose(MenuName::MenuTyokalutSuurennuslasi); // b is in front
@@ -221,7 +221,7 @@ TEST_F(Companions, EmptyWindowsAndWindowsWithoutAFileIgnoreTheToggles)
     EXPECT_EQ(platform::WindowList::instance().count(), 1);
 
     // A picture without a remembered file: the magnifier works, the information window does not.
-    empty->KuvaMittaKangas1->document()->setPicture(cornerPicture(40, 30));
+    empty->KuvaMittaKangas1()->document()->setPicture(cornerPicture(40, 30));
     choose(MenuName::kMenuTyokalutInfo);
     EXPECT_EQ(CompanionWindows::informationOf(empty), nullptr);
     choose(MenuName::MenuTyokalutSuurennuslasi);
@@ -300,10 +300,10 @@ TEST_F(Companions, AMagnifierWithoutAnImageWindowClosesItselfOnItsTimer)
 {
     auto* orphan = new SuurennusIkkuna();
     QPointer<SuurennusIkkuna> guard(orphan);
-    EXPECT_EQ(orphan->Canvas1->KohdeIkkuna, nullptr);
+    EXPECT_EQ(orphan->Canvas1()->KohdeIkkuna(), nullptr);
     orphan->show();
     // Painting it draws nothing and closes nothing.
-    (void)orphan->Canvas1->grab();
+    (void)orphan->Canvas1()->grab();
     EXPECT_FALSE(orphan->isClosed());
     orphan->Timer1_Action();
     EXPECT_TRUE(guard.isNull() || guard->isClosed());
@@ -488,7 +488,7 @@ TEST_F(Companions, AnotherFileGoesToTheMagnifierAndClosesTheInformationWindow)
     ASSERT_NE(mb, nullptr);
 
     b->AvaaKuva(fixture(kOtherPicture));
-    EXPECT_EQ(mb->Canvas1->Kuva().cacheKey(), b->KuvaMittaKangas1->Kuva().cacheKey());
+    EXPECT_EQ(mb->Canvas1()->Kuva().cacheKey(), b->KuvaMittaKangas1()->Kuva().cacheKey());
     EXPECT_FALSE(infoA.isNull() || infoA->isClosed()); // another window's companion
 
     a->AvaaKuva(fixture(kOtherPicture));
@@ -497,8 +497,21 @@ TEST_F(Companions, AnotherFileGoesToTheMagnifierAndClosesTheInformationWindow)
     // An unreadable file leaves the magnifier without a picture.
     const QString bad = fixture("jpeg_truncated.jpg") + QStringLiteral(".missing");
     b->AvaaKuva(bad);
-    EXPECT_TRUE(mb->Canvas1->Kuva().isNull());
+    EXPECT_TRUE(mb->Canvas1()->Kuva().isNull());
     EXPECT_EQ(CompanionWindows::magnifierOf(b), mb);
+}
+
+TEST_F(Companions, TheInformationWindowStaysThroughATurnAndClosesWithTheNextFile)
+{
+    KuvaIkkuna* w = openPicture();
+    choose(MenuName::kMenuTyokalutInfo);
+    QPointer<InfoIkkuna> info = CompanionWindows::informationOf(w);
+    ASSERT_NE(info, nullptr);
+    choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
+    choose(MenuName::kMenuTyokalutkMenuVaakapeilikuva);
+    EXPECT_FALSE(info.isNull() || info->isClosed());
+    w->AvaaKuva(fixture(kOtherPicture));
+    EXPECT_TRUE(info.isNull() || info->isClosed());
 }
 
 TEST_F(Companions, TheMagnifierFollowsATurnOfThePicture)
@@ -508,8 +521,8 @@ TEST_F(Companions, TheMagnifierFollowsATurnOfThePicture)
     SuurennusIkkuna* m = CompanionWindows::magnifierOf(w);
     ASSERT_NE(m, nullptr);
     choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
-    EXPECT_EQ(m->Canvas1->Kuva().size(), w->KuvaMittaKangas1->Kuva().size());
-    EXPECT_EQ(m->Canvas1->Kuva().cacheKey(), w->KuvaMittaKangas1->Kuva().cacheKey());
+    EXPECT_EQ(m->Canvas1()->Kuva().size(), w->KuvaMittaKangas1()->Kuva().size());
+    EXPECT_EQ(m->Canvas1()->Kuva().cacheKey(), w->KuvaMittaKangas1()->Kuva().cacheKey());
 }
 
 // ---- Geometry written back ---------------------------------------------------------------------

@@ -25,7 +25,7 @@ protected:
     static int paintsAfter(KuvaIkkuna* w, const std::function<void()>& run)
     {
         flushPostedEvents();
-        PaintCounter counter(w->KuvaMittaKangas1);
+        PaintCounter counter(w->KuvaMittaKangas1());
         run();
         flushPostedEvents();
         return counter.paints;
@@ -49,7 +49,7 @@ TEST_F(DisplayCommands, FixedResolutionsSetAndStoreAtOnce)
         const int ppi = fixed.ppi;
         EXPECT_EQ(QString::fromLatin1(nameOf(fixed.item)), QStringLiteral("MenuResoluutio%1ppi").arg(ppi));
         EXPECT_TRUE(platform::MenuDispatcher::instance().choose(fixed.item));
-        EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), ppi);
+        EXPECT_EQ(w->KuvaMittaKangas1()->dpiarvo(), ppi);
         EXPECT_EQ(s(pref("dpiarvo")), s(QString::number(ppi)));
         platform::MenuDispatcher::instance().prepare();
         EXPECT_TRUE(MainMenuBar::instance()->Item(fixed.item)->checked()) << nameOf(fixed.item);
@@ -59,7 +59,7 @@ TEST_F(DisplayCommands, FixedResolutionsSetAndStoreAtOnce)
 TEST_F(DisplayCommands, FixedResolutionRepaintsOnlyWithAPictureAndDoesNotAskForSharpening)
 {
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     EXPECT_EQ(paintsAfter(w, [] { choose(MenuName::MenuResoluutio600ppi); }), 0);
     EXPECT_EQ(s(pref("dpiarvo")), "600");
 
@@ -75,7 +75,7 @@ TEST_F(DisplayCommands, FixedResolutionRepaintsOnlyWithAPictureAndDoesNotAskForS
 TEST_F(DisplayCommands, UnitTogglesFlipStoreAndRepaintWithAPicture)
 {
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     struct Unit {
         MenuName item;
         const char* key;
@@ -113,7 +113,7 @@ TEST_F(DisplayCommands, UnitTogglesFlipStoreAndRepaintWithAPicture)
 TEST_F(DisplayCommands, UseMaskFlipsStoresAndRepaintsEvenWithoutAPicture)
 {
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     EXPECT_FALSE(c->KaytaMaskia());
     EXPECT_GT(paintsAfter(w, [] { choose(MenuName::MenuNaytaUsemask); }), 0);
     EXPECT_TRUE(c->KaytaMaskia());
@@ -134,16 +134,16 @@ TEST_F(DisplayCommands, SettingsChangeOneWindowAndReachOnlyLaterWindows)
     choose(MenuName::kMenuNaytacm);
     choose(MenuName::kMenuNaytapt);
     choose(MenuName::MenuNaytaUsemask);
-    EXPECT_EQ(a->KuvaMittaKangas1->dpiarvo(), 300.0);
-    EXPECT_FALSE(a->KuvaMittaKangas1->Nayta_cm());
-    EXPECT_FALSE(a->KuvaMittaKangas1->KaytaMaskia());
+    EXPECT_EQ(a->KuvaMittaKangas1()->dpiarvo(), 300.0);
+    EXPECT_FALSE(a->KuvaMittaKangas1()->Nayta_cm());
+    EXPECT_FALSE(a->KuvaMittaKangas1()->KaytaMaskia());
 
     KuvaIkkuna* later = openWindow();
-    EXPECT_EQ(later->KuvaMittaKangas1->dpiarvo(), 1000.0);
-    EXPECT_TRUE(later->KuvaMittaKangas1->Nayta_cm());
-    EXPECT_TRUE(later->KuvaMittaKangas1->Nayta_pt());
-    EXPECT_FALSE(later->KuvaMittaKangas1->Nayta_in());
-    EXPECT_TRUE(later->KuvaMittaKangas1->KaytaMaskia());
+    EXPECT_EQ(later->KuvaMittaKangas1()->dpiarvo(), 1000.0);
+    EXPECT_TRUE(later->KuvaMittaKangas1()->Nayta_cm());
+    EXPECT_TRUE(later->KuvaMittaKangas1()->Nayta_pt());
+    EXPECT_FALSE(later->KuvaMittaKangas1()->Nayta_in());
+    EXPECT_TRUE(later->KuvaMittaKangas1()->KaytaMaskia());
 }
 
 TEST_F(DisplayCommands, FullScreenByMenuAndByF11)
@@ -205,8 +205,8 @@ TEST_F(DisplayCommands, TypedValueSetsThisWindowOnlyAndIsNotStored)
     QPointer<ResonValintaIkkuna> guard(d);
     typeAndPress(d, QStringLiteral("250.5"), d->PushButtonOK);
     EXPECT_TRUE(guard.isNull());
-    EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), 250.5);
-    EXPECT_EQ(other->KuvaMittaKangas1->dpiarvo(), 300.0);
+    EXPECT_EQ(w->KuvaMittaKangas1()->dpiarvo(), 250.5);
+    EXPECT_EQ(other->KuvaMittaKangas1()->dpiarvo(), 300.0);
     EXPECT_EQ(s(pref("dpiarvo")), "300");
 
     platform::MenuDispatcher::instance().prepare();
@@ -216,7 +216,7 @@ TEST_F(DisplayCommands, TypedValueSetsThisWindowOnlyAndIsNotStored)
     EXPECT_TRUE(item(MenuName::MenuPPISeparator)->visible());
 
     // A window opened afterwards reads the stored value.
-    EXPECT_EQ(openWindow()->KuvaMittaKangas1->dpiarvo(), 300.0);
+    EXPECT_EQ(openWindow()->KuvaMittaKangas1()->dpiarvo(), 300.0);
 }
 
 TEST_F(DisplayCommands, TypedValueIsReadInTheUsersLocale)
@@ -226,7 +226,7 @@ TEST_F(DisplayCommands, TypedValueIsReadInTheUsersLocale)
     choose(MenuName::MenuResoluutioMuu);
     typeAndPress(dialog(), QStringLiteral("72,5"), dialog()->PushButtonOK);
     EXPECT_EQ(dialog(), nullptr);
-    EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), 72.5);
+    EXPECT_EQ(w->KuvaMittaKangas1()->dpiarvo(), 72.5);
 }
 
 TEST_F(DisplayCommands, ZeroAndNegativeValuesAreAccepted)
@@ -236,7 +236,7 @@ TEST_F(DisplayCommands, ZeroAndNegativeValuesAreAccepted)
         choose(MenuName::MenuResoluutioMuu);
         typeAndPress(dialog(), QString::number(value), dialog()->PushButtonOK);
         EXPECT_EQ(dialog(), nullptr);
-        EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), value);
+        EXPECT_EQ(w->KuvaMittaKangas1()->dpiarvo(), value);
     }
     platform::MenuDispatcher::instance().prepare();
     EXPECT_TRUE(item(MenuName::MenuResoluutio300ppi)->checked());
@@ -253,7 +253,7 @@ TEST_F(DisplayCommands, TextThatIsNotANumberIsRefusedAndTheDialogStays)
         typeAndPress(d, QLatin1String(text), d->PushButtonOK);
         ASSERT_EQ(dialog(), d) << text;
         EXPECT_TRUE(d->isVisible()) << text;
-        EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), 300.0) << text;
+        EXPECT_EQ(w->KuvaMittaKangas1()->dpiarvo(), 300.0) << text;
     }
 }
 
@@ -278,16 +278,16 @@ TEST_F(DisplayCommands, CancelEscapeAndCloseChangeNothingAndReturnDoesNotConfirm
     dialog()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(dialog(), nullptr);
-    EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), 300.0);
+    EXPECT_EQ(w->KuvaMittaKangas1()->dpiarvo(), 300.0);
 }
 
 TEST_F(DisplayCommands, OkWithAPictureRepaintsAndClosingTheWindowTakesTheDialogAlong)
 {
     KuvaIkkuna* w = openWindow();
-    w->KuvaMittaKangas1->document()->setPicture(cornerPicture(40, 30));
+    w->KuvaMittaKangas1()->document()->setPicture(cornerPicture(40, 30));
     choose(MenuName::MenuResoluutioMuu);
     EXPECT_GT(paintsAfter(w, [] { typeAndPress(dialog(), QStringLiteral("180"), dialog()->PushButtonOK); }), 0);
-    EXPECT_EQ(w->KuvaMittaKangas1->dpiarvo(), 180.0);
+    EXPECT_EQ(w->KuvaMittaKangas1()->dpiarvo(), 180.0);
 
     choose(MenuName::MenuResoluutioMuu);
     QPointer<ResonValintaIkkuna> d(dialog());

@@ -122,12 +122,12 @@ TEST_P(EveryFixtureRoad, EndsInAWindowShowingThePictureWithItsLabels)
         window = qobject_cast<KuvaIkkuna*>(platform::WindowList::instance().at(0));
         for (QWidget* w : platform::WindowList::instance().windows()) {
             auto* k = qobject_cast<KuvaIkkuna*>(w);
-            if (k && !k->KuvaMittaKangas1->Kuva().isNull()) window = k;
+            if (k && !k->KuvaMittaKangas1()->Kuva().isNull()) window = k;
         }
         break;
     }
     ASSERT_NE(window, nullptr);
-    KuvaMittaKangas* canvas = window->KuvaMittaKangas1;
+    KuvaMittaKangas* canvas = window->KuvaMittaKangas1();
     ASSERT_FALSE(canvas->Kuva().isNull()) << name.toStdString();
     EXPECT_EQ(canvas->Kuva().size(), QSize(c.sample.width, c.sample.height));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
@@ -136,19 +136,19 @@ TEST_P(EveryFixtureRoad, EndsInAWindowShowingThePictureWithItsLabels)
         // Given straight to the canvas: no title, path or zoom label, and no fitting; the window
         // remembers the file all the same, so that Info can list it.
         EXPECT_EQ(s(window->windowTitle()), "PIcture");
-        EXPECT_TRUE(window->TiedostoPolku->text().isEmpty());
-        EXPECT_EQ(window->KohdeTiedosto, path);
+        EXPECT_TRUE(window->TiedostoPolku()->text().isEmpty());
+        EXPECT_EQ(window->KohdeTiedosto(), path);
         ASSERT_TRUE(waitUntil([&] { return canvas->Prosentti() > 0; }));
         // The zoom label's timer, the one thing that fills the label by itself, was never started.
-        EXPECT_FALSE(window->Timer2->isActive());
-        EXPECT_TRUE(window->Prosenttimaara->text().isEmpty());
+        EXPECT_FALSE(window->Timer2()->isActive());
+        EXPECT_TRUE(window->Prosenttimaara()->text().isEmpty());
     } else {
         EXPECT_EQ(window->windowTitle(), name);
-        EXPECT_EQ(window->TiedostoPolku->text(), QDir::toNativeSeparators(path));
-        EXPECT_EQ(window->KohdeTiedosto, path);
+        EXPECT_EQ(window->TiedostoPolku()->text(), QDir::toNativeSeparators(path));
+        EXPECT_EQ(window->KohdeTiedosto(), path);
         // The zoom label shows the display percentage once painted; the window then fits itself.
-        ASSERT_TRUE(waitUntil([&] { return !window->Prosenttimaara->text().isEmpty(); }));
-        ASSERT_TRUE(waitUntil([&] { return settled(window) && !window->Timer3->isActive(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !window->Prosenttimaara()->text().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return settled(window) && !window->Timer3()->isActive(); }, 10000));
         canvas->repaint();
         EXPECT_LE(canvas->tyhjaLeveys(), 1);
         EXPECT_LE(canvas->tyhjaKorkeus(), 1);

@@ -49,7 +49,7 @@ protected:
 TEST_F(FileCommands, DeselectClearsTheCropOnlyWithAPicture)
 {
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     setCrop(c, 10, 10, 50, 40);
     EXPECT_TRUE(choose(MenuName::kMenuTyokalutkMenuPoistaValinta));
     EXPECT_EQ(c->Xalas(), 10);
@@ -74,7 +74,7 @@ TEST_F(FileCommands, DeselectClearsTheCropOnlyWithAPicture)
 TEST_F(FileCommands, SaveSelectionAsWithoutASavableCropShowsNothing)
 {
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     int dialogs = 0;
     platform::FileDialogs::setAnswerer([&dialogs](const platform::FileDialogRequest&) {
         ++dialogs;
@@ -106,7 +106,7 @@ TEST_F(FileCommands, ASelectionFromThePicturesCornerIsSaved)
     ASSERT_TRUE(cornerPicture(380, 240).save(source, "PNG"));
     KuvaIkkuna* w = openWindow();
     w->AvaaKuva(source);
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     ASSERT_FALSE(c->Kuva().isNull());
     ASSERT_TRUE(waitUntil([c] { return c->width() - c->tyhjaLeveys() > 0; }));
 
@@ -146,12 +146,12 @@ TEST_F(FileCommands, ASelectionFromThePicturesCornerIsSaved)
 TEST_F(FileCommands, SaveIsNeverEnabledAndRevealInFinderHasNoEffect)
 {
     KuvaIkkuna* w = openWindow();
-    w->KuvaMittaKangas1->document()->setPicture(cornerPicture(10, 10));
-    w->KohdeTiedosto = fixture("jpeg_canon_eos_d60_300dpi.jpg");
+    w->KuvaMittaKangas1()->document()->setPicture(cornerPicture(10, 10));
+    w->setKohdeTiedosto(fixture("jpeg_canon_eos_d60_300dpi.jpg"));
     EXPECT_FALSE(choose(MenuName::MenuFileTallenna));
     EXPECT_TRUE(choose(MenuName::ArkistoMenuPalajastaFinderissa));
     EXPECT_EQ(platform::WindowList::instance().count(), 1);
-    EXPECT_EQ(w->KohdeTiedosto, fixture("jpeg_canon_eos_d60_300dpi.jpg"));
+    EXPECT_EQ(w->KohdeTiedosto(), fixture("jpeg_canon_eos_d60_300dpi.jpg"));
 }
 
 // File > Save's handler, called as the menu would call it (its item stays disabled): the whole
@@ -178,7 +178,7 @@ TEST_F(FileCommands, SaveExportsTheWholePictureInTheFormatItsNameAsksFor)
 
     KuvaIkkuna* w = openWindow();
     w->AvaaKuva(source);
-    ASSERT_FALSE(w->KuvaMittaKangas1->Kuva().isNull());
+    ASSERT_FALSE(w->KuvaMittaKangas1()->Kuva().isNull());
 
     struct Case {
         const char* typed;
@@ -226,7 +226,7 @@ TEST_F(FileCommands, SaveExportsTheWholePictureInTheFormatItsNameAsksFor)
 
     // A JPEG source suggests a JPEG file.
     w->AvaaKuva(fixture("jpeg_canon_eos_d60_300dpi.jpg"));
-    ASSERT_FALSE(w->KuvaMittaKangas1->Kuva().isNull());
+    ASSERT_FALSE(w->KuvaMittaKangas1()->Kuva().isNull());
     requests.clear();
     answer = dir.filePath(QStringLiteral("camera"));
     EXPECT_TRUE(w->_MenuFileTallenna_Action());
@@ -234,7 +234,7 @@ TEST_F(FileCommands, SaveExportsTheWholePictureInTheFormatItsNameAsksFor)
     EXPECT_EQ(s(requests[0].suggestedName), "Untitled.jpg");
     const QImage camera(dir.filePath(QStringLiteral("camera.jpg")));
     ASSERT_FALSE(camera.isNull());
-    EXPECT_EQ(camera.size(), w->KuvaMittaKangas1->document()->wholePicture().size());
+    EXPECT_EQ(camera.size(), w->KuvaMittaKangas1()->document()->wholePicture().size());
 }
 
 TEST_F(FileCommands, CloseClosesTheFrontImageWindowAndItsEntry)
@@ -248,7 +248,7 @@ TEST_F(FileCommands, CloseClosesTheFrontImageWindowAndItsEntry)
     EXPECT_TRUE(gb.isNull());
     EXPECT_FALSE(ga.isNull());
     ASSERT_EQ(windowEntries().size(), 1);
-    EXPECT_EQ(windowEntries().at(0), a->winMenu);
+    EXPECT_EQ(windowEntries().at(0), a->winMenu());
 
     activate(a);
     QTest::keyClick(a, Qt::Key_W, Qt::ControlModifier);
@@ -281,11 +281,11 @@ TEST_F(FileCommands, DropOpensTheFirstFileOfTheImageType)
     const QString tif = fixture("tiff_rgb8_icc_srgb_96dpi.tif");
     const QString jpg = fixture("jpeg_canon_eos_d60_300dpi.jpg");
     EXPECT_TRUE(dragAndDrop(w, {QUrl::fromLocalFile(tif), QUrl::fromLocalFile(jpg)}));
-    EXPECT_EQ(w->KohdeTiedosto, tif); // only the first file
-    EXPECT_TRUE(w->Timer2->isActive());
+    EXPECT_EQ(w->KohdeTiedosto(), tif); // only the first file
+    EXPECT_TRUE(w->Timer2()->isActive());
 
     EXPECT_TRUE(dragAndDrop(w, {QUrl::fromLocalFile(jpg)}));
-    EXPECT_EQ(w->KohdeTiedosto, jpg);
+    EXPECT_EQ(w->KohdeTiedosto(), jpg);
 }
 
 TEST_F(FileCommands, DropRefusesOtherFiles)
@@ -297,7 +297,7 @@ TEST_F(FileCommands, DropRefusesOtherFiles)
     EXPECT_FALSE(dragAndDrop(w, {QUrl::fromLocalFile(png), QUrl::fromLocalFile(tif)}));
     EXPECT_FALSE(dragAndDrop(w, {QUrl(QStringLiteral("https://example.invalid/picture.jpg"))}));
     EXPECT_FALSE(dragAndDrop(w, {}));
-    EXPECT_TRUE(w->KohdeTiedosto.isEmpty());
+    EXPECT_TRUE(w->KohdeTiedosto().isEmpty());
     EXPECT_EQ(s(w->windowTitle()), "PIcture");
 }
 
@@ -306,23 +306,23 @@ TEST_F(FileCommands, OpeningAFileTheCanvasCannotShowLeavesTheWindowEmpty)
     KuvaIkkuna* w = openWindow();
     const QString missing = testenv::homeDir() + QStringLiteral("/no-such-picture.jpg");
     w->AvaaKuva(QString()); // nothing
-    EXPECT_TRUE(w->KohdeTiedosto.isEmpty());
-    EXPECT_FALSE(w->Timer2->isActive());
+    EXPECT_TRUE(w->KohdeTiedosto().isEmpty());
+    EXPECT_FALSE(w->Timer2()->isActive());
 
-    w->KuvaMittaKangas1->setCropCorners(7, w->KuvaMittaKangas1->Yalas(), w->KuvaMittaKangas1->Xylos(), w->KuvaMittaKangas1->Yylos());
-    w->Prosenttimaara->setText(QStringLiteral("12.0 %"));
+    w->KuvaMittaKangas1()->setCropCorners(7, w->KuvaMittaKangas1()->Yalas(), w->KuvaMittaKangas1()->Xylos(), w->KuvaMittaKangas1()->Yylos());
+    w->Prosenttimaara()->setText(QStringLiteral("12.0 %"));
     w->AvaaKuva(missing);
-    EXPECT_EQ(w->KohdeTiedosto, missing); // kept, although nothing could be shown
-    EXPECT_TRUE(w->KuvaMittaKangas1->Kuva().isNull());
+    EXPECT_EQ(w->KohdeTiedosto(), missing); // kept, although nothing could be shown
+    EXPECT_TRUE(w->KuvaMittaKangas1()->Kuva().isNull());
     EXPECT_EQ(s(w->windowTitle()), "PIcture");
-    EXPECT_TRUE(w->TiedostoPolku->text().isEmpty());
-    EXPECT_EQ(s(w->winMenu->text()), "PIcture");
-    EXPECT_EQ(w->KuvaMittaKangas1->Xalas(), 0);
-    EXPECT_TRUE(w->Prosenttimaara->text().isEmpty());
-    EXPECT_TRUE(w->KokoaMuutetaan);
-    EXPECT_TRUE(w->Timer2->isActive());
-    EXPECT_TRUE(w->Timer3->isActive());
-    EXPECT_TRUE(w->KuvaMittaKangas1->teravoitetaanKuva());
+    EXPECT_TRUE(w->TiedostoPolku()->text().isEmpty());
+    EXPECT_EQ(s(w->winMenu()->text()), "PIcture");
+    EXPECT_EQ(w->KuvaMittaKangas1()->Xalas(), 0);
+    EXPECT_TRUE(w->Prosenttimaara()->text().isEmpty());
+    EXPECT_TRUE(w->KokoaMuutetaan());
+    EXPECT_TRUE(w->Timer2()->isActive());
+    EXPECT_TRUE(w->Timer3()->isActive());
+    EXPECT_TRUE(w->KuvaMittaKangas1()->teravoitetaanKuva());
 }
 
 } // namespace

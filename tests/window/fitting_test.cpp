@@ -32,7 +32,7 @@ protected:
         w->setContentSize(ww, hw);
         EXPECT_EQ(w->contentWidth(), ww);
         EXPECT_EQ(w->contentHeight(), hw);
-        KuvaMittaKangas* c = w->KuvaMittaKangas1;
+        KuvaMittaKangas* c = w->KuvaMittaKangas1();
         QImage blank(iw, ih, QImage::Format_RGB32);
         blank.fill(Qt::gray);
         c->document()->setPicture(blank);
@@ -57,15 +57,15 @@ TEST_P(FittingCases, OnePassTakesTheEmptyStripsOff)
 {
     const FitCase& p = GetParam();
     KuvaIkkuna* w = windowWith(p.ww, p.hw, p.iw, p.ih);
-    EXPECT_EQ(w->KuvaMittaKangas1->tyhjaLeveys(), p.emptyRight) << p.name;
-    EXPECT_EQ(w->KuvaMittaKangas1->tyhjaKorkeus(), p.emptyBelow) << p.name;
-    w->KokoaMuutetaan = true;
-    w->Timer3->start();
+    EXPECT_EQ(w->KuvaMittaKangas1()->tyhjaLeveys(), p.emptyRight) << p.name;
+    EXPECT_EQ(w->KuvaMittaKangas1()->tyhjaKorkeus(), p.emptyBelow) << p.name;
+    w->setKokoaMuutetaan(true);
+    w->Timer3()->start();
     w->Timer3_Action();
     EXPECT_EQ(w->contentWidth(), p.expectedWidth) << p.name;
     EXPECT_EQ(w->contentHeight(), p.expectedHeight) << p.name;
-    EXPECT_FALSE(w->KokoaMuutetaan);
-    EXPECT_FALSE(w->Timer3->isActive());
+    EXPECT_FALSE(w->KokoaMuutetaan());
+    EXPECT_FALSE(w->Timer3()->isActive());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,17 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Fitting, PassWaitsForARequestAndStopsWithoutAPicture)
 {
     KuvaIkkuna* w = windowWith(760, 500, 1600, 800);
-    w->KokoaMuutetaan = false;
-    w->Timer3->start();
+    w->setKokoaMuutetaan(false);
+    w->Timer3()->start();
     w->Timer3_Action();
     EXPECT_EQ(w->contentHeight(), 500);
-    EXPECT_TRUE(w->Timer3->isActive()); // keeps firing, doing nothing
+    EXPECT_TRUE(w->Timer3()->isActive()); // keeps firing, doing nothing
 
-    w->KuvaMittaKangas1->document()->setPicture(QImage());
-    w->KokoaMuutetaan = true;
+    w->KuvaMittaKangas1()->document()->setPicture(QImage());
+    w->setKokoaMuutetaan(true);
     w->Timer3_Action();
-    EXPECT_FALSE(w->KokoaMuutetaan);
-    EXPECT_FALSE(w->Timer3->isActive());
+    EXPECT_FALSE(w->KokoaMuutetaan());
+    EXPECT_FALSE(w->Timer3()->isActive());
     EXPECT_EQ(w->contentHeight(), 500);
 }
 
@@ -104,7 +104,7 @@ TEST_F(Fitting, PassWaitsForARequestAndStopsWithoutAPicture)
 TEST_F(Fitting, ResizeRemapsTheCropFromPicturePixels)
 {
     KuvaIkkuna* w = windowWith(1000, 620, 1600, 800);
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     ASSERT_EQ(c->size(), QSize(1000, 600));
     c->document()->setCrop({401, 200, 1200, 600});
     c->resizeStarted();
@@ -118,20 +118,20 @@ TEST_F(Fitting, ResizeRemapsTheCropFromPicturePixels)
     EXPECT_TRUE(c->teravoitetaanKuva());
     EXPECT_EQ(s(AsetusModuuli::LueAsetus(QStringLiteral("Kvi_lev"))), "1000");
     EXPECT_EQ(s(AsetusModuuli::LueAsetus(QStringLiteral("Kvi_kor"))), "620");
-    EXPECT_TRUE(w->KokoaMuutetaan);
-    EXPECT_TRUE(w->Timer3->isActive());
+    EXPECT_TRUE(w->KokoaMuutetaan());
+    EXPECT_TRUE(w->Timer3()->isActive());
 }
 
 TEST_F(Fitting, LiveResizeDrawsCheaplyAndShowsThePercentage)
 {
     KuvaIkkuna* w = windowWith(760, 500, 1600, 800);
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     ASSERT_EQ(c->Prosentti(), 47.5); // 1600 pixels drawn 760 points wide
     c->setTeravoitetaanKuva(true);
     w->Event_Resizing();
     EXPECT_FALSE(c->teravoitetaanKuva());
     EXPECT_TRUE(c->KuvanSuurennusMenossa());
-    EXPECT_EQ(s(w->Prosenttimaara->text()), "47.5 %");
+    EXPECT_EQ(s(w->Prosenttimaara()->text()), "47.5 %");
 }
 
 TEST_F(Fitting, ZoomLabelText)
@@ -152,19 +152,19 @@ TEST_F(Fitting, ZoomLabelText)
 TEST_F(Fitting, ZoomTimerWaitsForAPercentageThenStops)
 {
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     ASSERT_EQ(c->Prosentti(), 0); // nothing fitted yet
-    w->Timer2->start();
+    w->Timer2()->start();
     w->Timer2_Action();
-    EXPECT_TRUE(w->Prosenttimaara->text().isEmpty());
-    EXPECT_TRUE(w->Timer2->isActive());
+    EXPECT_TRUE(w->Prosenttimaara()->text().isEmpty());
+    EXPECT_TRUE(w->Timer2()->isActive());
     // 3200 pixels drawn 760 points wide: 23.75 %.
     QImage wide(3200, 1000, QImage::Format_RGB32);
     wide.fill(Qt::gray);
     c->document()->setPicture(wide);
     ASSERT_DOUBLE_EQ(c->Prosentti(), 23.75);
-    EXPECT_TRUE(waitUntil([w] { return !w->Timer2->isActive(); }));
-    EXPECT_EQ(s(w->Prosenttimaara->text()), s(KuvaIkkuna::ZoomLabelText(c->Prosentti())));
+    EXPECT_TRUE(waitUntil([w] { return !w->Timer2()->isActive(); }));
+    EXPECT_EQ(s(w->Prosenttimaara()->text()), s(KuvaIkkuna::ZoomLabelText(c->Prosentti())));
 }
 
 // A pass reads the strips of the picture in the canvas as it is now, before anything has been drawn:
@@ -176,7 +176,7 @@ TEST_F(Fitting, APassUsesTheCanvasAsItIsNotItsLastDrawing)
     };
     for (const Case& p : {Case{1600, 800, 760, 400}, Case{800, 1200, 320, 500}}) {
         KuvaIkkuna* w = windowWith(760, 500, p.iw, p.ih);
-        w->KokoaMuutetaan = true;
+        w->setKokoaMuutetaan(true);
         w->Timer3_Action();
         EXPECT_EQ(w->contentWidth(), p.expectedWidth) << p.iw << " x " << p.ih;
         EXPECT_EQ(w->contentHeight(), p.expectedHeight) << p.iw << " x " << p.ih;
@@ -191,16 +191,16 @@ TEST_F(Fitting, AFitAskedForAfterAPassOutlivesThatPassesReport)
 {
     KuvaIkkuna* w = windowWith(760, 500, 1600, 800);
     ASSERT_TRUE(waitUntil([w] { return settled(w); }));
-    w->KokoaMuutetaan = true;
+    w->setKokoaMuutetaan(true);
     w->Timer3_Action();
     ASSERT_EQ(QSize(w->contentWidth(), w->contentHeight()), QSize(760, 400));
     ASSERT_TRUE(w->resizeSettling());
 
     EXPECT_TRUE(w->_kMenuTyokalutkMenuPyoritaOikealle_Action());
-    w->Timer3->stop();
-    EXPECT_TRUE(w->KokoaMuutetaan);
+    w->Timer3()->stop();
+    EXPECT_TRUE(w->KokoaMuutetaan());
     ASSERT_TRUE(waitUntil([w] { return !w->resizeSettling(); }));
-    EXPECT_TRUE(w->KokoaMuutetaan); // still owed to the turned picture
+    EXPECT_TRUE(w->KokoaMuutetaan()); // still owed to the turned picture
     ASSERT_TRUE(waitUntil([w] { return settled(w); }, 10000));
     // The 800 x 1600 picture in the 760 x 380 canvas is drawn 190 x 380.
     EXPECT_EQ(QSize(w->contentWidth(), w->contentHeight()), QSize(190, 400));
@@ -212,12 +212,12 @@ TEST_F(Fitting, FullScreenChangesDropPendingFits)
 {
     KuvaIkkuna* w = windowWith(600, 400, 1600, 800);
     ASSERT_TRUE(waitUntil([w] { return settled(w); }));
-    w->KokoaMuutetaan = true;
+    w->setKokoaMuutetaan(true);
     w->setFullScreenMode(true);
-    EXPECT_FALSE(w->KokoaMuutetaan);
-    w->KokoaMuutetaan = true;
+    EXPECT_FALSE(w->KokoaMuutetaan());
+    w->setKokoaMuutetaan(true);
     w->setFullScreenMode(false);
-    EXPECT_FALSE(w->KokoaMuutetaan);
+    EXPECT_FALSE(w->KokoaMuutetaan());
     // Back at 600 x 400, whose 600 x 380 canvas draws the picture 600 x 300: the fit takes 80 off.
     EXPECT_TRUE(waitUntil([w] {
         return !w->isFullScreenMode() && settled(w) && w->contentWidth() == 600 && w->contentHeight() == 320;
@@ -249,13 +249,13 @@ TEST_F(Fitting, FullScreenTwiceQuicklyLeavesTheFittedWindow)
 TEST_F(Fitting, FullScreenWatchRemapsOnEnteringAndLeaving)
 {
     KuvaIkkuna* w = windowWith(600, 400, 1600, 800);
-    w->Timer1->stop();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    w->Timer1()->stop();
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     const QRect screen = w->screen()->geometry();
     platform::Screens::setAvailableGeometryOverride(QRect(0, 0, screen.width() - 100, screen.height() - 100));
     c->document()->setCrop({800, c->KuvanYalas(), 1200, c->KuvanYylos()});
     w->Timer1_Action();
-    EXPECT_FALSE(w->FullScreenAsetusTehty);
+    EXPECT_FALSE(w->FullScreenAsetusTehty());
     auto remapped = [c](std::int64_t pixels) {
         return platform::Numbers::truncate(static_cast<double>(c->width() - c->tyhjaLeveys()) / 1600.0 * pixels);
     };
@@ -263,43 +263,43 @@ TEST_F(Fitting, FullScreenWatchRemapsOnEnteringAndLeaving)
     w->setFullScreenMode(true);
     ASSERT_TRUE(waitUntil([w, screen] { return w->isFullScreenMode() && w->contentWidth() == screen.width(); }));
     w->Timer1_Action();
-    EXPECT_TRUE(w->FullScreenAsetusTehty);
+    EXPECT_TRUE(w->FullScreenAsetusTehty());
     EXPECT_EQ(c->Xalas(), remapped(800));
     EXPECT_EQ(c->Xylos(), remapped(1200));
-    EXPECT_EQ(s(w->Prosenttimaara->text()), s(KuvaIkkuna::ZoomLabelText(fitNow(c).prosentti)));
+    EXPECT_EQ(s(w->Prosenttimaara()->text()), s(KuvaIkkuna::ZoomLabelText(fitNow(c).prosentti)));
     w->Timer1_Action(); // done once
-    EXPECT_TRUE(w->FullScreenAsetusTehty);
+    EXPECT_TRUE(w->FullScreenAsetusTehty());
 
     w->setFullScreenMode(false);
     ASSERT_TRUE(waitUntil([w] { return !w->isFullScreenMode() && w->contentWidth() == 600; }));
     w->Timer1_Action();
-    EXPECT_FALSE(w->FullScreenAsetusTehty);
+    EXPECT_FALSE(w->FullScreenAsetusTehty());
     EXPECT_EQ(c->Xalas(), remapped(800));
     EXPECT_LE(c->Xylos(), 600);
-    EXPECT_EQ(s(w->Prosenttimaara->text()), s(KuvaIkkuna::ZoomLabelText(fitNow(c).prosentti)));
+    EXPECT_EQ(s(w->Prosenttimaara()->text()), s(KuvaIkkuna::ZoomLabelText(fitNow(c).prosentti)));
 }
 
 TEST_F(Fitting, FullScreenWatchWaitsForAPictureAndComparesStrictlyOnEntering)
 {
     KuvaIkkuna* w = openWindow();
-    w->Timer1->stop();
+    w->Timer1()->stop();
     const QRect screen = w->screen()->geometry();
     // Available width equal to the full-screen width: entering does not count.
     platform::Screens::setAvailableGeometryOverride(QRect(0, 0, screen.width(), screen.height()));
-    w->KuvaMittaKangas1->document()->setPicture(cornerPicture(40, 20));
+    w->KuvaMittaKangas1()->document()->setPicture(cornerPicture(40, 20));
     w->setFullScreenMode(true);
     ASSERT_TRUE(waitUntil([w, screen] { return w->isFullScreenMode() && w->contentWidth() == screen.width(); }));
     w->Timer1_Action();
-    EXPECT_FALSE(w->FullScreenAsetusTehty);
+    EXPECT_FALSE(w->FullScreenAsetusTehty());
 
     // Without a picture nothing is done; once a picture arrives, the next tick enters.
     platform::Screens::setAvailableGeometryOverride(QRect(0, 0, screen.width() - 1, screen.height()));
-    w->KuvaMittaKangas1->document()->setPicture(QImage());
+    w->KuvaMittaKangas1()->document()->setPicture(QImage());
     w->Timer1_Action();
-    EXPECT_FALSE(w->FullScreenAsetusTehty);
-    w->KuvaMittaKangas1->document()->setPicture(cornerPicture(40, 20));
+    EXPECT_FALSE(w->FullScreenAsetusTehty());
+    w->KuvaMittaKangas1()->document()->setPicture(cornerPicture(40, 20));
     w->Timer1_Action();
-    EXPECT_TRUE(w->FullScreenAsetusTehty);
+    EXPECT_TRUE(w->FullScreenAsetusTehty());
 }
 
 TEST_F(Fitting, FullScreenWindowKeepsItsSizeDuringAFit)
@@ -308,7 +308,7 @@ TEST_F(Fitting, FullScreenWindowKeepsItsSizeDuringAFit)
     w->setFullScreenMode(true);
     ASSERT_TRUE(waitUntil([w] { return w->isFullScreenMode(); }));
     const QSize full(w->contentWidth(), w->contentHeight());
-    w->KokoaMuutetaan = true;
+    w->setKokoaMuutetaan(true);
     w->Timer3_Action();
     EXPECT_EQ(QSize(w->contentWidth(), w->contentHeight()), full);
     EXPECT_TRUE(w->isFullScreenMode());

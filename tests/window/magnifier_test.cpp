@@ -56,34 +56,34 @@ protected:
         ASSERT_TRUE(picture.save(path, "PNG"));
         window_ = openWindow();
         window_->AvaaKuva(path);
-        ASSERT_EQ(window_->KuvaMittaKangas1->Kuva().size(), picture.size());
+        ASSERT_EQ(window_->KuvaMittaKangas1()->Kuva().size(), picture.size());
         platform::WindowList::instance().bringToFront(window_);
         platform::MenuDispatcher::instance().choose(MenuName::MenuTyokalutSuurennuslasi);
         magnifier_ = CompanionWindows::magnifierOf(window_);
         ASSERT_NE(magnifier_, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(magnifier_));
-        ASSERT_EQ(magnifier_->Canvas1->size(), QSize(300, 300));
+        ASSERT_EQ(magnifier_->Canvas1()->size(), QSize(300, 300));
     }
 
     // The pointer moves over the image canvas to (x, y), canvas points.
     void hover(int x, int y)
     {
-        QTest::mouseMove(window_->KuvaMittaKangas1, QPoint(x, y));
+        QTest::mouseMove(window_->KuvaMittaKangas1(), QPoint(x, y));
         ASSERT_TRUE(waitUntil([&] {
-            return window_->KuvaMittaKangas1->KelluvaX() == x && window_->KuvaMittaKangas1->KelluvaY() == y;
+            return window_->KuvaMittaKangas1()->KelluvaX() == x && window_->KuvaMittaKangas1()->KelluvaY() == y;
         }));
     }
 
     QImage grabView() const
     {
-        return magnifier_->Canvas1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return magnifier_->Canvas1()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
     // Compares the view with the picture pixel that each view pixel must show, on a grid that
     // leaves the caption's rows out. Returns how many picture pixels were compared.
     int compare(const QImage& view, const QImage& picture, bool doubled, const char* where)
     {
-        const KuvaMittaKangas* k = window_->KuvaMittaKangas1;
+        const KuvaMittaKangas* k = window_->KuvaMittaKangas1();
         const double w = view.width();
         const double h = view.height();
         const double col = static_cast<double>(picture.width()) / (k->width() - k->tyhjaLeveys()) * k->KelluvaX();
@@ -117,7 +117,7 @@ TEST_F(Magnifier, ShowsThePicturePixelsAroundTheHoverPointNearEachEdgeAt100And20
 {
     const QImage picture = uniquePicture(700, 520);
     open(picture);
-    const KuvaMittaKangas* k = window_->KuvaMittaKangas1;
+    const KuvaMittaKangas* k = window_->KuvaMittaKangas1();
     const int drawnW = static_cast<int>(k->width() - k->tyhjaLeveys());
     const int drawnH = static_cast<int>(k->height() - k->tyhjaKorkeus());
     ASSERT_GT(drawnW, 20);
@@ -184,8 +184,8 @@ TEST_F(Magnifier, TheCaptionFontHasTheOptionKeySignAndTheTitleIsTheConjunctionSi
     SuurennusIkkuna magnifier;
     EXPECT_EQ(magnifier.windowTitle(), QStringLiteral("\u260C"));
     EXPECT_TRUE(QFontMetricsF(font).inFontUcs4(0x260C));
-    EXPECT_EQ(magnifier.Timer1->interval(), 100);
-    EXPECT_TRUE(magnifier.Timer1->isActive());
+    EXPECT_EQ(magnifier.Timer1()->interval(), 100);
+    EXPECT_TRUE(magnifier.Timer1()->isActive());
 }
 
 TEST_F(Magnifier, NoPictureDrawsNothingNotEvenTheCaption)
@@ -203,11 +203,11 @@ TEST_F(Magnifier, APictureThinnerThanACanvasPointIsDrawnWithoutFailing)
     // 1 x 4000: the fit draws it less than a point wide, so its drawn width is 0.
     const QImage picture = uniquePicture(1, 4000);
     open(picture);
-    ASSERT_EQ(window_->KuvaMittaKangas1->width() - window_->KuvaMittaKangas1->tyhjaLeveys(), 0);
+    ASSERT_EQ(window_->KuvaMittaKangas1()->width() - window_->KuvaMittaKangas1()->tyhjaLeveys(), 0);
     hover(0, 10);
     const QImage view = grabView();
     // The one column lies at the centre.
-    EXPECT_EQ(view.pixel(150, 100), picture.pixel(0, static_cast<int>(100 - std::trunc(150 - 4000.0 / (window_->KuvaMittaKangas1->height() - window_->KuvaMittaKangas1->tyhjaKorkeus()) * 10))));
+    EXPECT_EQ(view.pixel(150, 100), picture.pixel(0, static_cast<int>(100 - std::trunc(150 - 4000.0 / (window_->KuvaMittaKangas1()->height() - window_->KuvaMittaKangas1()->tyhjaKorkeus()) * 10))));
 }
 
 } // namespace

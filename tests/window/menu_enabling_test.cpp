@@ -95,7 +95,7 @@ TEST_F(MenuEnabling, ResolutionActionsAreOneExclusiveGroupAndTheTogglesAreChecka
     };
     for (const Case& c : {Case{300, MenuName::MenuResoluutio300ppi}, Case{250.5, MenuName::MenuResoluutioYlimaarainen},
                           Case{1200, MenuName::MenuResoluutio1200ppi}}) {
-        b->KuvaMittaKangas1->document()->setResolution(c.ppi);
+        b->KuvaMittaKangas1()->document()->setResolution(c.ppi);
         prepare();
         for (KuvaIkkuna* w : {a, b}) {
             QActionGroup* group = w->menuAction(MenuName::MenuResoluutio300ppi)->actionGroup();
@@ -127,7 +127,7 @@ TEST_F(MenuEnabling, ExtraItemShowsAValueWithoutAnItemOfItsOwn)
     };
     for (const Case& c : {Case{250.5, "250.5 ppi"}, Case{100, "100 ppi"}, Case{0, "0 ppi"}, Case{-3, "-3 ppi"},
                           Case{72.25, "72.25 ppi"}}) {
-        w->KuvaMittaKangas1->document()->setResolution(c.ppi);
+        w->KuvaMittaKangas1()->document()->setResolution(c.ppi);
         prepare();
         platform::MenuItem* extra = item(MenuName::MenuResoluutioYlimaarainen);
         EXPECT_EQ(s(extra->text()), c.text);
@@ -139,7 +139,7 @@ TEST_F(MenuEnabling, ExtraItemShowsAValueWithoutAnItemOfItsOwn)
     }
     // The next fixed value hides both again.
     for (const int ppi : {132, 264, 326, 1200}) {
-        w->KuvaMittaKangas1->document()->setResolution(ppi);
+        w->KuvaMittaKangas1()->document()->setResolution(ppi);
         prepare();
         EXPECT_EQ(checkedResolutions(), QStringList{QString::number(ppi)});
         EXPECT_FALSE(item(MenuName::MenuResoluutioYlimaarainen)->visible());
@@ -150,13 +150,13 @@ TEST_F(MenuEnabling, ExtraItemShowsAValueWithoutAnItemOfItsOwn)
 TEST_F(MenuEnabling, UnitAndMaskChecksFollowTheFrontWindow)
 {
     KuvaIkkuna* a = openWindow();
-    a->KuvaMittaKangas1->setNayta_in(true);
-    a->KuvaMittaKangas1->setNayta_pt(true);
+    a->KuvaMittaKangas1()->setNayta_in(true);
+    a->KuvaMittaKangas1()->setNayta_pt(true);
     KuvaIkkuna* b = openWindow();
-    b->KuvaMittaKangas1->setNayta_cm(true);
-    b->KuvaMittaKangas1->setNayta_px(true);
-    b->KuvaMittaKangas1->setNayta_ppi(true);
-    b->KuvaMittaKangas1->setKaytaMaskia(true);
+    b->KuvaMittaKangas1()->setNayta_cm(true);
+    b->KuvaMittaKangas1()->setNayta_px(true);
+    b->KuvaMittaKangas1()->setNayta_ppi(true);
+    b->KuvaMittaKangas1()->setKaytaMaskia(true);
 
     b->showAndRaise();
     prepare();
@@ -198,7 +198,7 @@ TEST_P(SaveSelectionEnabling, EnabledOnlyForASavableCrop)
 {
     const CropCase& p = GetParam();
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     c->document()->setPicture(cornerPicture(40, 30));
     c->setCropCorners(p.xalas, p.yalas, p.xylos, p.yylos);
     prepare();
@@ -251,48 +251,48 @@ TEST_F(MenuEnabling, WindowMenuHasOneEntryPerWindowCheckedByTitle)
     EXPECT_TRUE(windowEntries().isEmpty());
     KuvaIkkuna* a = openWindow();
     ASSERT_EQ(windowEntries().size(), 1);
-    EXPECT_EQ(windowEntries().at(0), a->winMenu);
-    EXPECT_EQ(s(a->winMenu->text()), "PIcture");
+    EXPECT_EQ(windowEntries().at(0), a->winMenu());
+    EXPECT_EQ(s(a->winMenu()->text()), "PIcture");
     KuvaIkkuna* b = openWindow();
     KuvaIkkuna* c = openWindow();
     ASSERT_EQ(windowEntries().size(), 3);
-    EXPECT_EQ(windowEntries().at(1), b->winMenu);
-    EXPECT_EQ(windowEntries().at(2), c->winMenu);
+    EXPECT_EQ(windowEntries().at(1), b->winMenu());
+    EXPECT_EQ(windowEntries().at(2), c->winMenu());
 
     b->setWindowTitle(QStringLiteral("beta.jpg"));
-    b->winMenu->setText(QStringLiteral("beta.jpg"));
+    b->winMenu()->setText(QStringLiteral("beta.jpg"));
     c->setWindowTitle(QStringLiteral("gamma.tif"));
-    c->winMenu->setText(QStringLiteral("gamma.tif"));
+    c->winMenu()->setText(QStringLiteral("gamma.tif"));
 
     b->showAndRaise();
     prepare();
-    EXPECT_FALSE(a->winMenu->checked());
-    EXPECT_TRUE(b->winMenu->checked());
-    EXPECT_FALSE(c->winMenu->checked());
+    EXPECT_FALSE(a->winMenu()->checked());
+    EXPECT_TRUE(b->winMenu()->checked());
+    EXPECT_FALSE(c->winMenu()->checked());
 
     c->showAndRaise();
     prepare();
-    EXPECT_FALSE(b->winMenu->checked());
-    EXPECT_TRUE(c->winMenu->checked());
+    EXPECT_FALSE(b->winMenu()->checked());
+    EXPECT_TRUE(c->winMenu()->checked());
 
     // Two windows with the same title are both checked, whichever is in front.
     c->setWindowTitle(QStringLiteral("beta.jpg"));
-    c->winMenu->setText(QStringLiteral("beta.jpg"));
+    c->winMenu()->setText(QStringLiteral("beta.jpg"));
     prepare();
-    EXPECT_TRUE(b->winMenu->checked());
-    EXPECT_TRUE(c->winMenu->checked());
-    EXPECT_FALSE(a->winMenu->checked());
+    EXPECT_TRUE(b->winMenu()->checked());
+    EXPECT_TRUE(c->winMenu()->checked());
+    EXPECT_FALSE(a->winMenu()->checked());
 
     // Choosing an entry brings its window to the front.
-    EXPECT_TRUE(platform::MenuDispatcher::instance().choose(a->winMenu));
+    EXPECT_TRUE(platform::MenuDispatcher::instance().choose(a->winMenu()));
     EXPECT_EQ(platform::WindowList::instance().at(0), a);
 
     // Closing a window takes out its own entry and keeps the others in order.
     b->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(windowEntries().size(), 2);
-    EXPECT_EQ(windowEntries().at(0), a->winMenu);
-    EXPECT_EQ(windowEntries().at(1), c->winMenu);
+    EXPECT_EQ(windowEntries().at(0), a->winMenu());
+    EXPECT_EQ(windowEntries().at(1), c->winMenu());
     a->close();
     c->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -303,7 +303,7 @@ TEST_F(MenuEnabling, WindowMenuHasOneEntryPerWindowCheckedByTitle)
 TEST_F(MenuEnabling, OpeningTheViewMenuRunsTheEnablingPass)
 {
     KuvaIkkuna* w = openWindow();
-    w->KuvaMittaKangas1->document()->setResolution(250.5);
+    w->KuvaMittaKangas1()->document()->setResolution(250.5);
     auto* view = qobject_cast<platform::MenuBarView*>(w->menuWidget());
     ASSERT_NE(view, nullptr);
     QMenu* menu = view->menuFor(MainMenuBar::instance()->Item(MenuName::kMenuNaytaMenu));

@@ -60,7 +60,7 @@ class RotateFlipFormats : public RotateFlip, public ::testing::WithParamInterfac
 TEST_P(RotateFlipFormats, CornersMoveExactly)
 {
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     const QImage original = cornerPicture(3, 2, GetParam());
     ASSERT_EQ(original.format(), GetParam());
     const Corners o = cornersOf(original);
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, RotateFlipFormats,
 TEST_F(RotateFlip, BilevelPictureTurnsExactly)
 {
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     c->document()->setPicture(monoPicture());
     choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
     ASSERT_EQ(c->Kuva().size(), QSize(3, 5));
@@ -145,7 +145,7 @@ TEST_F(RotateFlip, BilevelPictureTurnsExactly)
 TEST_F(RotateFlip, EveryCommandClearsTheCropAndAsksForSharpening)
 {
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     for (const MenuName name : {MenuName::kMenuTyokalutkMenuPyoritaOikealle, MenuName::kMenuTyokalutkMenuPyoritaVasemmalle,
                              MenuName::kMenuTyokalutkMenuPystypeilikuva, MenuName::kMenuTyokalutkMenuVaakapeilikuva}) {
         c->document()->setPicture(cornerPicture(40, 20));
@@ -165,22 +165,22 @@ TEST_F(RotateFlip, EveryCommandClearsTheCropAndAsksForSharpening)
 TEST_F(RotateFlip, OnlyTheTurnsAskForARefit)
 {
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
-    ASSERT_TRUE(waitUntil([w] { return !w->Timer3->isActive(); }));
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
+    ASSERT_TRUE(waitUntil([w] { return !w->Timer3()->isActive(); }));
     c->document()->setPicture(cornerPicture(40, 20));
     choose(MenuName::kMenuTyokalutkMenuPystypeilikuva);
     choose(MenuName::kMenuTyokalutkMenuVaakapeilikuva);
-    EXPECT_FALSE(w->KokoaMuutetaan);
-    EXPECT_FALSE(w->Timer3->isActive());
+    EXPECT_FALSE(w->KokoaMuutetaan());
+    EXPECT_FALSE(w->Timer3()->isActive());
     choose(MenuName::kMenuTyokalutkMenuPyoritaVasemmalle);
-    EXPECT_TRUE(w->KokoaMuutetaan);
-    EXPECT_TRUE(w->Timer3->isActive());
+    EXPECT_TRUE(w->KokoaMuutetaan());
+    EXPECT_TRUE(w->Timer3()->isActive());
 }
 
 TEST_F(RotateFlip, EmptyWindowIgnoresTheCommands)
 {
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     c->setCropCorners(5, c->Yalas(), c->Xylos(), c->Yylos());
     c->setEditoiRajausta(true);
     for (const MenuName name : {MenuName::kMenuTyokalutkMenuPyoritaOikealle, MenuName::kMenuTyokalutkMenuPyoritaVasemmalle,
@@ -198,7 +198,7 @@ TEST_F(RotateFlip, EmptyWindowIgnoresTheCommands)
 TEST_F(RotateFlip, QuarterTurnRefitsTheWindow)
 {
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     w->setContentSize(760, 400);
     ASSERT_EQ(c->height(), 380);
     QImage wide(1600, 800, QImage::Format_RGB32);
@@ -206,21 +206,21 @@ TEST_F(RotateFlip, QuarterTurnRefitsTheWindow)
     c->document()->setPicture(wide);
     choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
     EXPECT_EQ(c->Kuva().size(), QSize(800, 1600));
-    ASSERT_TRUE(w->KokoaMuutetaan);
+    ASSERT_TRUE(w->KokoaMuutetaan());
     // The canvas fits the turned picture at once: 800 x 1600 in 760 x 380 is drawn 190 x 380.
     EXPECT_EQ(c->tyhjaLeveys(), 570);
     EXPECT_EQ(c->tyhjaKorkeus(), 0);
     w->Timer3_Action();
     EXPECT_EQ(w->contentWidth(), 190);
     EXPECT_EQ(w->contentHeight(), 400);
-    EXPECT_FALSE(w->KokoaMuutetaan);
-    EXPECT_FALSE(w->Timer3->isActive());
+    EXPECT_FALSE(w->KokoaMuutetaan());
+    EXPECT_FALSE(w->Timer3()->isActive());
 }
 
 TEST_F(RotateFlip, ShortcutsTurnThePicture)
 {
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     const QImage original = cornerPicture(3, 2);
     c->document()->setPicture(original);
     activate(w);

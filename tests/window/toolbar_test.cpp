@@ -62,7 +62,7 @@ protected:
     {
         KuvaIkkuna* w = openWindow();
         w->AvaaKuva(file);
-        EXPECT_FALSE(w->KuvaMittaKangas1->Kuva().isNull());
+        EXPECT_FALSE(w->KuvaMittaKangas1()->Kuva().isNull());
         platform::WindowList::instance().bringToFront(w);
         return w;
     }
@@ -70,7 +70,7 @@ protected:
     template <class Control>
     static Control* control(KuvaIkkuna* w)
     {
-        return w->MainToolbar->findChild<Control*>();
+        return w->MainToolbar()->findChild<Control*>();
     }
 
     // A click on a segment, as the user makes it.
@@ -85,12 +85,12 @@ protected:
     // A crop dragged on the canvas from one canvas point to another.
     static void dragCrop(KuvaIkkuna* w, QPoint from, QPoint to)
     {
-        QWidget* canvas = w->KuvaMittaKangas1;
+        QWidget* canvas = w->KuvaMittaKangas1();
         QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
         QTest::mouseMove(canvas, (from + to) / 2);
         QTest::mouseMove(canvas, to);
         QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
-        ASSERT_TRUE(w->KuvaMittaKangas1->hasSavableCrop());
+        ASSERT_TRUE(w->KuvaMittaKangas1()->hasSavableCrop());
     }
 
     QTemporaryDir dir_;
@@ -104,7 +104,7 @@ protected:
 TEST_F(Toolbar, ThreeTwoSegmentControlsWithSeparatorsBetweenThem)
 {
     KuvaIkkuna* w = openWindow();
-    auto* bar = qobject_cast<NSToolbarMain*>(w->MainToolbar);
+    auto* bar = qobject_cast<NSToolbarMain*>(w->MainToolbar());
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->identifier(), QStringLiteral("pikselora.toolbar"));
     EXPECT_TRUE(bar->allowsUserCustomization());
@@ -193,7 +193,7 @@ TEST_F(Toolbar, TheSaveSegmentWritesTheFrontWindowsCropInTheSourcesTypeWithItsMe
     EXPECT_EQ(exifValue(saveAnswer_, "Exif.GPSInfo.GPSLongitude"), exifValue(camera, "Exif.GPSInfo.GPSLongitude"));
     const QImage back(saveAnswer_);
     EXPECT_FALSE(back.isNull());
-    EXPECT_LT(back.width(), front->KuvaMittaKangas1->Kuva().width());
+    EXPECT_LT(back.width(), front->KuvaMittaKangas1()->Kuva().width());
 }
 
 TEST_F(Toolbar, ATiffCropKeepsItsProfileAndAGreySourceBecomesAGreyTiff)
@@ -216,8 +216,8 @@ TEST_F(Toolbar, ATiffCropKeepsItsProfileAndAGreySourceBecomesAGreyTiff)
         requests_.clear();
         const QString source = fixture(c.fixture);
         KuvaIkkuna* w = openPicture(source);
-        const QSize drawn(static_cast<int>(w->KuvaMittaKangas1->width() - w->KuvaMittaKangas1->tyhjaLeveys()),
-                          static_cast<int>(w->KuvaMittaKangas1->height() - w->KuvaMittaKangas1->tyhjaKorkeus()));
+        const QSize drawn(static_cast<int>(w->KuvaMittaKangas1()->width() - w->KuvaMittaKangas1()->tyhjaLeveys()),
+                          static_cast<int>(w->KuvaMittaKangas1()->height() - w->KuvaMittaKangas1()->tyhjaKorkeus()));
         dragCrop(w, QPoint(2, 2), QPoint(drawn.width() - 2, drawn.height() - 2));
         saveAnswer_ = dir_.filePath(QLatin1String(c.answer));
         click(control<NSToolbarTokaSegment>(w), 0);
@@ -241,7 +241,7 @@ TEST_F(Toolbar, AnEmptyCropOrAWindowWithoutAPictureIsNotSavedButAnEdgeCropIs)
     KuvaIkkuna* w = openPicture(fixture("tiff_rgb8_icc_srgb_96dpi.tif"));
     saveAnswer_ = dir_.filePath(QStringLiteral("never.tif"));
     auto* selection = control<NSToolbarTokaSegment>(w);
-    KuvaMittaKangas* k = w->KuvaMittaKangas1;
+    KuvaMittaKangas* k = w->KuvaMittaKangas1();
     struct Crop {
         int xa, ya, xy, yy;
     };
@@ -271,11 +271,11 @@ TEST_F(Toolbar, DeselectClearsTheFrontWindowsCrop)
     KuvaIkkuna* front = openPicture(fixture("tiff_rgb8_icc_srgb_96dpi.tif"));
     dragCrop(front, QPoint(10, 10), QPoint(120, 90));
     click(control<NSToolbarTokaSegment>(back), 1);
-    EXPECT_FALSE(front->KuvaMittaKangas1->EditoiRajausta());
-    EXPECT_EQ(front->KuvaMittaKangas1->Xylos(), 0);
-    EXPECT_EQ(front->KuvaMittaKangas1->KuvanXylos(), 0);
-    EXPECT_TRUE(back->KuvaMittaKangas1->EditoiRajausta());
-    EXPECT_EQ(back->KuvaMittaKangas1->Xylos(), 120);
+    EXPECT_FALSE(front->KuvaMittaKangas1()->EditoiRajausta());
+    EXPECT_EQ(front->KuvaMittaKangas1()->Xylos(), 0);
+    EXPECT_EQ(front->KuvaMittaKangas1()->KuvanXylos(), 0);
+    EXPECT_TRUE(back->KuvaMittaKangas1()->EditoiRajausta());
+    EXPECT_EQ(back->KuvaMittaKangas1()->Xylos(), 120);
 }
 
 TEST_F(Toolbar, TheCompanionSegmentsToggleTheFrontWindowsCompanionsAndShiftChangesNothing)
@@ -305,7 +305,7 @@ TEST_F(Toolbar, TheCompanionSegmentsToggleTheFrontWindowsCompanionsAndShiftChang
     EXPECT_EQ(CompanionWindows::magnifierOf(b), nullptr);
 
     // A picture without a remembered file: no information window.
-    b->KohdeTiedosto.clear();
+    b->setKohdeTiedosto(QString());
     click(control<NSToolbarKolmasSegment>(b), 1);
     EXPECT_EQ(CompanionWindows::informationOf(b), nullptr);
 }
@@ -319,15 +319,15 @@ TEST_F(Toolbar, OpenUsesTheEmptyWindowWithoutClosingItAndNewOpensAnEmptyWindow)
     ASSERT_EQ(requests_.size(), 1);
     EXPECT_FALSE(requests_[0].save);
     EXPECT_EQ(platform::WindowList::instance().count(), 1);
-    EXPECT_EQ(empty->KohdeTiedosto, openAnswer_);
-    EXPECT_FALSE(empty->KuvaMittaKangas1->Kuva().isNull());
+    EXPECT_EQ(empty->KohdeTiedosto(), openAnswer_);
+    EXPECT_FALSE(empty->KuvaMittaKangas1()->Kuva().isNull());
 
     click(control<NSToolbarEkaSegment>(empty), 1);
     EXPECT_EQ(platform::WindowList::instance().count(), 2);
     auto* fresh = qobject_cast<KuvaIkkuna*>(platform::WindowList::instance().at(0));
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh, empty);
-    EXPECT_TRUE(fresh->KuvaMittaKangas1->Kuva().isNull());
+    EXPECT_TRUE(fresh->KuvaMittaKangas1()->Kuva().isNull());
 }
 
 // ---- Keys ----------------------------------------------------------------------------------------
@@ -339,7 +339,7 @@ TEST_F(Toolbar, SpaceReturnAndEnterInAnImageWindowPressNoSegment)
     KuvaIkkuna* w = openWindow();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    for (QWidget* child : w->MainToolbar->findChildren<QWidget*>()) {
+    for (QWidget* child : w->MainToolbar()->findChildren<QWidget*>()) {
         SCOPED_TRACE(s(QString::fromLatin1(child->metaObject()->className()) + QLatin1Char(' ') + child->objectName()));
         EXPECT_EQ(child->focusPolicy(), Qt::NoFocus);
     }
@@ -350,7 +350,7 @@ TEST_F(Toolbar, SpaceReturnAndEnterInAnImageWindowPressNoSegment)
     EXPECT_TRUE(requests_.isEmpty()) << "the Open dialog was asked for";
     EXPECT_EQ(platform::WindowList::instance().count(), 1) << "the New segment opened a window";
     const QWidget* focus = QApplication::focusWidget();
-    EXPECT_TRUE(focus == nullptr || !w->MainToolbar->isAncestorOf(focus));
+    EXPECT_TRUE(focus == nullptr || !w->MainToolbar()->isAncestorOf(focus));
 
     // The window's own keys still arrive: "+" grows it by 20 points each way.
     const int width = w->contentWidth();
@@ -366,7 +366,7 @@ TEST_F(Toolbar, TheCustomisationOffersTheAllowedItemsAndItsArrangementReachesEve
     KuvaIkkuna* a = openPicture(fixture("tiff_rgb8_icc_srgb_96dpi.tif"));
     dragCrop(a, QPoint(10, 10), QPoint(120, 90));
     KuvaIkkuna* b = openWindow();
-    auto* bar = qobject_cast<NSToolbarMain*>(a->MainToolbar);
+    auto* bar = qobject_cast<NSToolbarMain*>(a->MainToolbar());
     ASSERT_NE(bar, nullptr);
 
     std::unique_ptr<QMenu> menu(bar->makeContextMenu(nullptr));
@@ -393,11 +393,11 @@ TEST_F(Toolbar, TheCustomisationOffersTheAllowedItemsAndItsArrangementReachesEve
     dialog->accept();
     const QStringList shorter{"avaa-tallenna", sep, "tutki"};
     EXPECT_EQ(bar->itemIdentifiers(), shorter);
-    EXPECT_EQ(b->MainToolbar->findChild<NSToolbarTokaSegment*>(), nullptr);
-    EXPECT_EQ(qobject_cast<NSToolbarMain*>(b->MainToolbar)->itemIdentifiers(), shorter);
+    EXPECT_EQ(b->MainToolbar()->findChild<NSToolbarTokaSegment*>(), nullptr);
+    EXPECT_EQ(qobject_cast<NSToolbarMain*>(b->MainToolbar())->itemIdentifiers(), shorter);
     // A window opened later in the run starts with it too.
     KuvaIkkuna* later = openWindow();
-    EXPECT_EQ(qobject_cast<NSToolbarMain*>(later->MainToolbar)->itemIdentifiers(), shorter);
+    EXPECT_EQ(qobject_cast<NSToolbarMain*>(later->MainToolbar())->itemIdentifiers(), shorter);
     later->close();
 
     // Put the selection control back at the end: a new control that works like the first.
@@ -412,7 +412,7 @@ TEST_F(Toolbar, TheCustomisationOffersTheAllowedItemsAndItsArrangementReachesEve
     auto* selection = control<NSToolbarTokaSegment>(a);
     ASSERT_NE(selection, nullptr);
     click(selection, 1);
-    EXPECT_FALSE(a->KuvaMittaKangas1->EditoiRajausta());
+    EXPECT_FALSE(a->KuvaMittaKangas1()->EditoiRajausta());
 
     // The default set comes back.
     auto* third = bar->runCustomizationPalette();

@@ -24,30 +24,30 @@ TEST_F(WindowDesign, OpensWithTheDesignValues)
     EXPECT_EQ(w->contentHeight(), 500);
     EXPECT_EQ(s(w->windowTitle()), "PIcture");
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(w->AvattuKokonaan);
+    EXPECT_TRUE(w->AvattuKokonaan());
     // The toolbar stands above the content area, visible, and takes nothing from its size.
-    ASSERT_NE(w->MainToolbar, nullptr);
-    EXPECT_TRUE(w->MainToolbar->isVisible());
-    EXPECT_LT(w->MainToolbar->geometry().bottom(), w->centralWidget()->geometry().top());
+    ASSERT_NE(w->MainToolbar(), nullptr);
+    EXPECT_TRUE(w->MainToolbar()->isVisible());
+    EXPECT_LT(w->MainToolbar()->geometry().bottom(), w->centralWidget()->geometry().top());
 
-    EXPECT_EQ(w->KuvaMittaKangas1->geometry(), QRect(0, 0, 760, 480));
-    EXPECT_EQ(w->Prosenttimaara->geometry(), QRect(20, 482, 100, 16));
-    EXPECT_EQ(w->TiedostoPolku->geometry(), QRect(146, 482, 594, 16));
-    EXPECT_TRUE(w->Prosenttimaara->text().isEmpty());
-    EXPECT_TRUE(w->TiedostoPolku->text().isEmpty());
+    EXPECT_EQ(w->KuvaMittaKangas1()->geometry(), QRect(0, 0, 760, 480));
+    EXPECT_EQ(w->Prosenttimaara()->geometry(), QRect(20, 482, 100, 16));
+    EXPECT_EQ(w->TiedostoPolku()->geometry(), QRect(146, 482, 594, 16));
+    EXPECT_TRUE(w->Prosenttimaara()->text().isEmpty());
+    EXPECT_TRUE(w->TiedostoPolku()->text().isEmpty());
     // Small system font, smaller than the regular one.
-    EXPECT_LT(w->Prosenttimaara->font().pointSizeF(), QApplication::font().pointSizeF());
-    EXPECT_EQ(w->TiedostoPolku->font(), w->Prosenttimaara->font());
-    EXPECT_EQ(w->KuvaMittaKangas1->focusPolicy(), Qt::NoFocus);
+    EXPECT_LT(w->Prosenttimaara()->font().pointSizeF(), QApplication::font().pointSizeF());
+    EXPECT_EQ(w->TiedostoPolku()->font(), w->Prosenttimaara()->font());
+    EXPECT_EQ(w->KuvaMittaKangas1()->focusPolicy(), Qt::NoFocus);
 
-    EXPECT_EQ(w->Timer1->interval(), 300);
-    EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_EQ(w->Timer2->interval(), 100);
-    EXPECT_FALSE(w->Timer2->isActive());
-    EXPECT_EQ(w->Timer3->interval(), 100);
+    EXPECT_EQ(w->Timer1()->interval(), 300);
+    EXPECT_TRUE(w->Timer1()->isActive());
+    EXPECT_EQ(w->Timer2()->interval(), 100);
+    EXPECT_FALSE(w->Timer2()->isActive());
+    EXPECT_EQ(w->Timer3()->interval(), 100);
     // The fitting timer runs from creation and stops at its first tick without a picture.
-    EXPECT_TRUE(waitUntil([w] { return !w->Timer3->isActive(); }));
-    EXPECT_FALSE(w->KokoaMuutetaan);
+    EXPECT_TRUE(waitUntil([w] { return !w->Timer3()->isActive(); }));
+    EXPECT_FALSE(w->KokoaMuutetaan());
 }
 
 TEST_F(WindowDesign, ControlsFollowTheirEdgesAndTheSizeHasAFloor)
@@ -55,9 +55,9 @@ TEST_F(WindowDesign, ControlsFollowTheirEdgesAndTheSizeHasAFloor)
     KuvaIkkuna* w = openWindow();
     w->setContentSize(900, 640);
     EXPECT_TRUE(waitUntil([w] { return w->contentWidth() == 900 && w->contentHeight() == 640; }));
-    EXPECT_EQ(w->KuvaMittaKangas1->geometry(), QRect(0, 0, 900, 620));
-    EXPECT_EQ(w->Prosenttimaara->geometry(), QRect(20, 622, 100, 16));
-    EXPECT_EQ(w->TiedostoPolku->geometry(), QRect(146, 622, 734, 16));
+    EXPECT_EQ(w->KuvaMittaKangas1()->geometry(), QRect(0, 0, 900, 620));
+    EXPECT_EQ(w->Prosenttimaara()->geometry(), QRect(20, 622, 100, 16));
+    EXPECT_EQ(w->TiedostoPolku()->geometry(), QRect(146, 622, 734, 16));
 
     w->setContentSize(10, 10);
     EXPECT_TRUE(waitUntil([w] { return w->contentWidth() == 64 && w->contentHeight() == 64; }));
@@ -66,7 +66,7 @@ TEST_F(WindowDesign, ControlsFollowTheirEdgesAndTheSizeHasAFloor)
 TEST_F(WindowDesign, FirstRunWithoutStoredSettings)
 {
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     EXPECT_EQ(c->dpiarvo(), 300.0); // the canvas's own default
     EXPECT_FALSE(c->Nayta_in());
     EXPECT_FALSE(c->Nayta_cm());
@@ -86,7 +86,7 @@ TEST_F(WindowDesign, AppliesStoredDisplaySettingsExactly)
     AsetusModuuli::KirjoitaAsetus(QStringLiteral("Nayta_pt"), QStringLiteral("True"));
     AsetusModuuli::KirjoitaAsetus(QStringLiteral("Nayta_px"), QStringLiteral("1"));
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     EXPECT_EQ(c->dpiarvo(), 250.5);
     EXPECT_TRUE(c->Nayta_cm());
     EXPECT_FALSE(c->Nayta_in());
@@ -190,7 +190,7 @@ TEST_F(WindowDesign, EveryKeyIsConsumedAndOtherKeysChangeNothing)
 TEST_F(WindowDesign, ClickOnTheBareStripTakesTheEmptyStripsOff)
 {
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     // 720 x 480 pixels in the 760 x 480 canvas: a strip of 40 on the right.
     QImage picture(720, 480, QImage::Format_RGB32);
     picture.fill(Qt::gray);
@@ -226,18 +226,18 @@ TEST_F(WindowDesign, ClickOnTheBareStripTakesTheEmptyStripsOff)
 TEST_F(WindowDesign, ClickOnThePathLabelChangesNothing)
 {
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     QImage picture(720, 480, QImage::Format_RGB32);
     picture.fill(Qt::gray);
     c->document()->setPicture(picture);
     ASSERT_EQ(c->tyhjaLeveys(), 40);
     c->setTeravoitetaanKuva(true);
-    w->TiedostoPolku->setText(QStringLiteral("/tmp/somewhere/picture.jpg"));
-    QTest::mouseClick(w->TiedostoPolku, Qt::LeftButton, Qt::NoModifier, QPoint(10, 8));
-    QTest::mouseClick(w->Prosenttimaara, Qt::LeftButton, Qt::NoModifier, QPoint(10, 8));
+    w->TiedostoPolku()->setText(QStringLiteral("/tmp/somewhere/picture.jpg"));
+    QTest::mouseClick(w->TiedostoPolku(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 8));
+    QTest::mouseClick(w->Prosenttimaara(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 8));
     EXPECT_EQ(w->contentWidth(), 760);
     EXPECT_TRUE(c->teravoitetaanKuva());
-    EXPECT_EQ(s(w->TiedostoPolku->text()), "/tmp/somewhere/picture.jpg");
+    EXPECT_EQ(s(w->TiedostoPolku()->text()), "/tmp/somewhere/picture.jpg");
 }
 
 TEST_F(WindowDesign, MovingWritesThePositionAfterOpening)
@@ -252,27 +252,27 @@ TEST_F(WindowDesign, MovingWritesThePositionAfterOpening)
 TEST_F(WindowDesign, UserResizeWritesTheSizeAndRequestsAFit)
 {
     KuvaIkkuna* w = openWindow();
-    EXPECT_TRUE(waitUntil([w] { return !w->Timer3->isActive(); }));
+    EXPECT_TRUE(waitUntil([w] { return !w->Timer3()->isActive(); }));
     w->setContentSize(700, 450);
     EXPECT_TRUE(waitUntil([] { return AsetusModuuli::LueAsetus(QStringLiteral("Kvi_kor")) == QLatin1String("450"); }));
     EXPECT_EQ(s(AsetusModuuli::LueAsetus(QStringLiteral("Kvi_lev"))), "700");
     // Without a picture the requested fit ends at the timer's next tick.
-    EXPECT_TRUE(waitUntil([w] { return !w->Timer3->isActive() && !w->KokoaMuutetaan; }));
+    EXPECT_TRUE(waitUntil([w] { return !w->Timer3()->isActive() && !w->KokoaMuutetaan(); }));
     // A live resize sets the zoom label from the percentage, even one of 0.
-    EXPECT_EQ(s(w->Prosenttimaara->text()), s(KuvaIkkuna::ZoomLabelText(0)));
+    EXPECT_EQ(s(w->Prosenttimaara()->text()), s(KuvaIkkuna::ZoomLabelText(0)));
 }
 
 TEST_F(WindowDesign, ResizeReportsBeforeOpeningAreIgnored)
 {
     KuvaIkkuna* w = openWindow();
-    w->AvattuKokonaan = false;
+    w->setAvattuKokonaan(false);
     w->Event_Resized();
     w->Event_Resizing();
     w->Event_Moved();
     EXPECT_TRUE(AsetusModuuli::LueAsetus(QStringLiteral("Kvi_lev")).isEmpty());
     EXPECT_TRUE(AsetusModuuli::LueAsetus(QStringLiteral("IkkunaTop")).isEmpty());
-    EXPECT_TRUE(w->Prosenttimaara->text().isEmpty());
-    EXPECT_FALSE(w->KokoaMuutetaan);
+    EXPECT_TRUE(w->Prosenttimaara()->text().isEmpty());
+    EXPECT_FALSE(w->KokoaMuutetaan());
 }
 
 TEST_F(WindowDesign, ScalingFactorIsTheBackingScaleFactor)
@@ -296,7 +296,7 @@ TEST_F(WindowTest, StoredResolutionOutsideItsRangeIsIgnored)
     for (const Case& c : cases) {
         AsetusModuuli::KirjoitaAsetus(QStringLiteral("dpiarvo"), QString::fromLatin1(c.stored));
         KuvaIkkuna* w = openWindow();
-        EXPECT_DOUBLE_EQ(w->KuvaMittaKangas1->dpiarvo(), c.expected) << c.stored;
+        EXPECT_DOUBLE_EQ(w->KuvaMittaKangas1()->dpiarvo(), c.expected) << c.stored;
         w->close();
     }
 }

@@ -55,19 +55,19 @@ TEST_F(WindowPictures, OpeningAWidePictureFillsTheLabelsAndFitsTheWindow)
 {
     KuvaIkkuna* w = openWindow();
     const QString wide = makeJpeg("wide.jpg", 1600, 800);
-    w->Prosenttimaara->setText(QStringLiteral("99.0 %"));
+    w->Prosenttimaara()->setText(QStringLiteral("99.0 %"));
     w->AvaaKuva(wide);
     EXPECT_EQ(s(w->windowTitle()), "wide.jpg");
-    EXPECT_EQ(s(w->winMenu->text()), "wide.jpg");
-    EXPECT_EQ(s(w->TiedostoPolku->text()), s(QDir::toNativeSeparators(QFileInfo(wide).absoluteFilePath())));
-    EXPECT_EQ(w->KohdeTiedosto, wide);
-    EXPECT_TRUE(w->Prosenttimaara->text().isEmpty());
-    ASSERT_EQ(w->KuvaMittaKangas1->Kuva().size(), QSize(1600, 800));
+    EXPECT_EQ(s(w->winMenu()->text()), "wide.jpg");
+    EXPECT_EQ(s(w->TiedostoPolku()->text()), s(QDir::toNativeSeparators(QFileInfo(wide).absoluteFilePath())));
+    EXPECT_EQ(w->KohdeTiedosto(), wide);
+    EXPECT_TRUE(w->Prosenttimaara()->text().isEmpty());
+    ASSERT_EQ(w->KuvaMittaKangas1()->Kuva().size(), QSize(1600, 800));
 
     // Drawn 760 x 380 in the 760 x 480 canvas: the pass takes the 100 points below away.
     EXPECT_TRUE(fitted(w, 760, 400));
-    EXPECT_TRUE(waitUntil([w] { return w->Prosenttimaara->text() == QLatin1String("47.5 %"); }));
-    EXPECT_FALSE(w->Timer2->isActive());
+    EXPECT_TRUE(waitUntil([w] { return w->Prosenttimaara()->text() == QLatin1String("47.5 %"); }));
+    EXPECT_FALSE(w->Timer2()->isActive());
     EXPECT_TRUE(waitUntil([] { return AsetusModuuli::LueAsetus(QStringLiteral("Kvi_kor")) == QLatin1String("400"); }));
 }
 
@@ -76,7 +76,7 @@ TEST_F(WindowPictures, OpeningATallPictureNarrowsTheWindow)
     KuvaIkkuna* w = openWindow();
     w->AvaaKuva(makeJpeg("tall.jpg", 800, 1200));
     EXPECT_TRUE(fitted(w, 320, 500));
-    EXPECT_TRUE(waitUntil([w] { return w->Prosenttimaara->text() == QLatin1String("40.0 %"); }));
+    EXPECT_TRUE(waitUntil([w] { return w->Prosenttimaara()->text() == QLatin1String("40.0 %"); }));
 }
 
 // 1772 x 1181 is a hair wider than 3 : 2, so every drawing truncates one of the fitted sides; the
@@ -89,7 +89,7 @@ TEST_F(WindowPictures, FittingSettlesAfterOnePass)
     ASSERT_TRUE(waitUntil([w] { return settled(w); }));
     EXPECT_EQ(w->contentWidth(), 720);
     EXPECT_EQ(w->contentHeight(), 500);
-    EXPECT_FALSE(w->Timer3->isActive());
+    EXPECT_FALSE(w->Timer3()->isActive());
 }
 
 // A wide picture in a tall window: the first pass widens the window and leaves an empty strip on
@@ -98,7 +98,7 @@ TEST_F(WindowPictures, WideningPassIsFollowedByOneMore)
 {
     KuvaIkkuna* w = openWindow();
     w->setContentSize(500, 700);
-    ASSERT_TRUE(waitUntil([w] { return !w->Timer3->isActive(); }));
+    ASSERT_TRUE(waitUntil([w] { return !w->Timer3()->isActive(); }));
     w->AvaaKuva(makeJpeg("wide3000.jpg", 3000, 2000));
     EXPECT_TRUE(fitted(w, 499, 353));
     ASSERT_TRUE(waitUntil([w] { return settled(w); }));
@@ -113,7 +113,7 @@ TEST_F(WindowPictures, RotateRightRefitsTheWindowToTheTurnedPicture)
     ASSERT_TRUE(fitted(w, 760, 400));
     activate(w);
     QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(w->KuvaMittaKangas1->Kuva().size(), QSize(800, 1600));
+    EXPECT_EQ(w->KuvaMittaKangas1()->Kuva().size(), QSize(800, 1600));
     EXPECT_TRUE(fitted(w, 190, 400));
 }
 
@@ -121,7 +121,7 @@ TEST_F(WindowPictures, ASecondFileReplacesTheFirstAndItsCrop)
 {
     KuvaIkkuna* w = openWindow();
     w->AvaaKuva(makeJpeg("first.jpg", 400, 300));
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     c->setCropCorners(10, 10, 50, 50);
     c->document()->setCrop({20, 20, 100, 100});
     c->setEditoiRajausta(true);
@@ -137,18 +137,18 @@ TEST_F(WindowPictures, AnUnreadableFileLeavesTheWindowEmptyAndIsHandedOver)
 {
     KuvaIkkuna* w = openWindow();
     w->AvaaKuva(makeJpeg("fine.jpg", 200, 100));
-    ASSERT_FALSE(w->KuvaMittaKangas1->Kuva().isNull());
+    ASSERT_FALSE(w->KuvaMittaKangas1()->Kuva().isNull());
     const QString broken = folder_ + QStringLiteral("/broken.jpg");
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("this is not a picture");
     file.close();
     w->AvaaKuva(broken);
-    EXPECT_TRUE(w->KuvaMittaKangas1->Kuva().isNull());
+    EXPECT_TRUE(w->KuvaMittaKangas1()->Kuva().isNull());
     EXPECT_EQ(s(w->windowTitle()), "PIcture");
-    EXPECT_EQ(s(w->winMenu->text()), "PIcture");
-    EXPECT_TRUE(w->TiedostoPolku->text().isEmpty());
-    EXPECT_EQ(w->KohdeTiedosto, broken);
+    EXPECT_EQ(s(w->winMenu()->text()), "PIcture");
+    EXPECT_TRUE(w->TiedostoPolku()->text().isEmpty());
+    EXPECT_EQ(w->KohdeTiedosto(), broken);
     EXPECT_TRUE(handedOver_.contains(broken));
     ASSERT_FALSE(testenv::recorded().logLines.isEmpty());
     EXPECT_TRUE(testenv::recorded().logLines.last().startsWith(QLatin1String("(Warning) ")));
@@ -172,7 +172,7 @@ TEST_F(WindowPictures, AnUnreadableFileIsNotHandedBackWhenThisIsItsDefaultApplic
     const int linesBefore = testenv::recorded().logLines.size();
     w->AvaaKuva(broken);
     platform::DefaultApplication::setDefaultApplicationQuery([](const QString&) { return QString(); });
-    EXPECT_TRUE(w->KuvaMittaKangas1->Kuva().isNull());
+    EXPECT_TRUE(w->KuvaMittaKangas1()->Kuva().isNull());
     EXPECT_EQ(asked, QStringList{QStringLiteral("image/jpeg")});
     EXPECT_TRUE(handedOver_.isEmpty());
     ASSERT_EQ(testenv::recorded().logLines.size(), linesBefore + 1);
@@ -191,7 +191,7 @@ TEST_F(WindowPictures, AnUnreadableFileAfterAPictureLeavesTheScreenEmptyToo)
     KuvaIkkuna* w = openWindow();
     const QColor blue(30, 120, 200);
     w->AvaaKuva(makeJpeg("shown.jpg", 400, 300));
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     ASSERT_FALSE(c->Kuva().isNull());
     const QPoint inside = c->mapTo(w, QPoint(100, 100));
     auto showsPicture = [&] {
@@ -227,7 +227,7 @@ TEST_F(WindowPictures, DroppedTiffOpensInTheWindow)
     QDropEvent drop(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &drop);
     EXPECT_EQ(s(w->windowTitle()), "tiff_rgb8_icc_srgb_96dpi.tif");
-    EXPECT_EQ(w->KuvaMittaKangas1->Kuva().size(), QSize(128, 128));
+    EXPECT_EQ(w->KuvaMittaKangas1()->Kuva().size(), QSize(128, 128));
 }
 
 struct SaveRoute {
@@ -249,7 +249,7 @@ TEST_P(SaveSelectionRoute, WritesThroughTheSourcesRoute)
     const SaveRoute& p = GetParam();
     KuvaIkkuna* w = openWindow();
     w->AvaaKuva(fixture(p.fixture));
-    KuvaMittaKangas* c = w->KuvaMittaKangas1;
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
     ASSERT_FALSE(c->Kuva().isNull());
     flushPostedEvents(); // the drawing that gives the empty strips
     // Large enough in canvas points to cover whole pixels of the 8 x 12 picture too.
