@@ -157,8 +157,9 @@ TEST_P(CameraCrops, KeepTheCameraFactsAndReadWithoutANewWarning)
         EXPECT_EQ(after.value(key), before.value(key)) << tag;
     }
     // The Exif keeps the source's byte order (a maker note may be read in that order).
-    if (before.contains(QStringLiteral("File:ExifByteOrder")))
+    if (before.contains(QStringLiteral("File:ExifByteOrder"))) {
         EXPECT_EQ(after.value(QStringLiteral("File:ExifByteOrder")), before.value(QStringLiteral("File:ExifByteOrder")));
+    }
     // Every warning about the crop is one the source had too.
     const QSet<QString> sourceWarnings = exiftool::warnings(before);
     for (const QString& warning : exiftool::warnings(after))
@@ -240,8 +241,9 @@ TEST(SelectionCropProfiles, JpegAndPngCropsCarryTheSourceProfile)
         const QJsonObject tags = exiftool::read(target);
         EXPECT_EQ(tags.value(QStringLiteral("ICC_Profile:ProfileDescription")).toString(), QStringLiteral("Adobe RGB"));
         // (ExifTool's validation calls the TIFF writer's Deflate compression non-standard.)
-        if (format != CropExport::Format::Tiff)
+        if (format != CropExport::Format::Tiff) {
             EXPECT_TRUE(exiftool::warnings(tags).isEmpty()) << s(exiftool::warnings(tags).values().join(QLatin1Char('|')));
+        }
         if (format == CropExport::Format::Png) {
             // Still no resolution in a PNG crop.
             EXPECT_FALSE(tags.contains(QStringLiteral("PNG:PixelsPerUnitX")));
