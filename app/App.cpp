@@ -50,7 +50,10 @@ App::App() = default;
 
 App::~App()
 {
-    if (theApp() == this) theApp() = nullptr;
+    if (theApp() == this) {
+        theApp() = nullptr;
+        KuvaIkkuna::setOpenDialog(nullptr);
+    }
 }
 
 App* App::Startup(const QStringList& documents)
@@ -107,6 +110,8 @@ void App::registerHandlers()
     dispatcher.registerApplicationHandler(MenuName::WindowMenuTuoKaikkiEteen,
                                           [this] { return _WindowMenuTuoKaikkiEteen_Action(); });
     dispatcher.setQuitHandler([] { App::Quit(); });
+    // The toolbar's Open, an action of every image window, runs the application's Open dialog.
+    KuvaIkkuna::setOpenDialog([this] { AvaaTiedosto(); });
 }
 
 void App::Event_Open()
@@ -191,7 +196,7 @@ void App::AvaaTiedosto()
     if (file.isEmpty()) return;
     ViimeksiAvattuKuvaKansio = QFileInfo(file).absolutePath();
     try {
-        KuvaIkkuna* first = platform::WindowList::instance().first<KuvaIkkuna>();
+        KuvaIkkuna* first = KuvaIkkuna::frontImageWindow();
         if (first && !first->document()->hasPicture()) {
             first->AvaaKuva(file);
         } else {

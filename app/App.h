@@ -53,7 +53,7 @@ public:
     bool _kMenuArkistokMenuAvaa_Action();
     bool _MenuApplicationTietojaOhjelmasta_Action();
     bool _WindowMenuTuoKaikkiEteen_Action();
-    void AvaaTiedosto() override;
+    void AvaaTiedosto();
 
     ~App() override;
 

@@ -23,10 +23,6 @@ public:
     std::int64_t IkkunaLeft = 0;
     std::int64_t IkkunaTop = 0;
 
-    // The application's Open dialog and the hand-over of the chosen file to an image window (the
-    // toolbar's Open reaches it from below the application). Does nothing here.
-    virtual void AvaaTiedosto() {}
-
 protected:
     SharedState();
     virtual ~SharedState();

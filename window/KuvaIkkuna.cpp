@@ -6,6 +6,7 @@
 #include "platform/base/Numbers.h"
 #include "platform/base/SystemLog.h"
 #include "platform/shell/DefaultApplication.h"
+#include "platform/shell/MenuDispatcher.h"
 #include "platform/shell/Screens.h"
 #include "platform/shell/SystemFonts.h"
 #include "platform/shell/WindowList.h"
@@ -23,6 +24,7 @@
 #include "window/SuurennusIkkuna.h"
 #include "window/WindowFitting.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -60,6 +62,12 @@ QLabel* makeStripLabel(QWidget* parent, const char* name, const QRect& geometry)
     label->setWordWrap(false);
     label->setFocusPolicy(Qt::NoFocus);
     return label;
+}
+
+std::function<void()>& openDialog()
+{
+    static std::function<void()> dialog;
+    return dialog;
 }
 
 int toSide(std::int64_t value)
@@ -125,6 +133,7 @@ void KuvaIkkuna::createControls()
     connect(Timer2_, &QTimer::timeout, this, &KuvaIkkuna::Timer2_Action);
 
     fitting_ = new WindowFitting(this);
+    createToolbarActions();
 
     content->installEventFilter(this);
     layoutControls();
@@ -151,6 +160,36 @@ bool KuvaIkkuna::eventFilter(QObject* watched, QEvent* event)
         TiedostoPolku_MouseDown(p.x(), p.y());
     }
     return platform::Window::eventFilter(watched, event);
+}
+
+void KuvaIkkuna::createToolbarActions()
+{
+    using C = ToolbarCommand;
+    const auto make = [this](C command, const QString& name, auto run) {
+        auto* action = new QAction(name, this);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, run);
+        toolbarActions_[static_cast<int>(command)] = action;
+    };
+    make(C::Open, QStringLiteral("toolbarOpen"), [] {
+        if (openDialog()) openDialog()();
+    });
+    make(C::New, QStringLiteral("toolbarNew"),
+         [this] { platform::MenuDispatcher::instance().runCommand(MenuName::kMenuArkistokMenuUusi, this); });
+    make(C::SaveInSourceType, QStringLiteral("toolbarSaveInSourceType"), [this] { saver_->saveInSourceType(); });
+    make(C::Deselect, QStringLiteral("toolbarDeselect"), [this] { _kMenuTyokalutkMenuPoistaValinta_Action(); });
+    make(C::Magnifier, QStringLiteral("toolbarMagnifier"), [this] { CompanionWindows::toggleMagnifier(this, false); });
+    make(C::Information, QStringLiteral("toolbarInformation"), [this] { _kMenuTyokalutInfo_Action(); });
+}
+
+QAction* KuvaIkkuna::toolbarAction(ToolbarCommand command) const
+{
+    return toolbarActions_[static_cast<int>(command)];
+}
+
+void KuvaIkkuna::setOpenDialog(std::function<void()> dialog)
+{
+    openDialog() = std::move(dialog);
 }
 
 // The window's commands, in the design's order of registration. The item names are MenuName
@@ -223,16 +262,6 @@ void KuvaIkkuna::Event_Open()
     MainToolbar_ = toolbar;
     addToolBar(Qt::TopToolBarArea, MainToolbar_);
     MainToolbar_->setVisible(true);
-    // The toolbar's controls act on the front image window, whichever window's toolbar is clicked.
-    connect(toolbar, &NSToolbarMain::saveCropRequested, this, [] {
-        if (KuvaIkkuna* front = frontImageWindow()) front->saveCropInSourceType();
-    });
-    connect(toolbar, &NSToolbarMain::magnifierToggleRequested, this, [] {
-        if (KuvaIkkuna* front = frontImageWindow()) CompanionWindows::toggleMagnifier(front, false);
-    });
-    connect(toolbar, &NSToolbarMain::informationToggleRequested, this, [] {
-        if (KuvaIkkuna* front = frontImageWindow()) CompanionWindows::toggleInformation(front);
-    });
 
     KuvaMittaKangas* c = KuvaMittaKangas1_;
     // A missing or non-finite stored value gives 300.
@@ -470,9 +499,17 @@ void KuvaIkkuna::openDocument(const QString& file)
     Prosenttimaara_->setText(QString());
 }
 
-KuvaIkkuna* KuvaIkkuna::frontImageWindow()
+// Image windows are the only document windows. A minimised window is out of sight, so the
+// companion timer passes over it.
+KuvaIkkuna* KuvaIkkuna::frontImageWindow(FrontRule rule)
 {
-    return qobject_cast<KuvaIkkuna*>(platform::WindowList::instance().frontDocumentWindow());
+    const platform::WindowList& list = platform::WindowList::instance();
+    if (rule == FrontRule::FirstInList) return qobject_cast<KuvaIkkuna*>(list.frontDocumentWindow());
+    for (int i = 0; i < list.count(); ++i) {
+        auto* window = qobject_cast<KuvaIkkuna*>(list.at(i));
+        if (window && !window->isMinimized()) return window;
+    }
+    return nullptr;
 }
 
 QPoint KuvaIkkuna::hoverPoint() const
@@ -484,11 +521,6 @@ QSize KuvaIkkuna::drawnPictureSize() const
 {
     const KuvaMittaKangas* c = KuvaMittaKangas1_;
     return QSize(static_cast<int>(c->width() - c->tyhjaLeveys()), static_cast<int>(c->height() - c->tyhjaKorkeus()));
-}
-
-void KuvaIkkuna::saveCropInSourceType()
-{
-    saver_->saveInSourceType();
 }
 
 QTimer* KuvaIkkuna::Timer3() const

@@ -10,9 +10,11 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class CropSaver;
+class QAction;
 class KuvaMittaKangas;
 class QLabel;
 class QMimeData;
@@ -71,8 +73,22 @@ public:
     // Gives the canvas a document handed over by the file manager: the canvas is reset and imports
     // the file directly (the window's title and path label stay as they are).
     void openDocument(const QString& file);
-    // The toolbar's save: the crop in the source's own type with its metadata.
-    void saveCropInSourceType();
+    // The commands of the toolbar's segments, each an action of the window. The segment acts on
+    // the front image window, whichever window's toolbar was clicked, and triggers that window's
+    // action; the segment is enabled while the action is. Deselect and Info run the window's
+    // handlers of those menu items; New runs the application's New; Open runs the application's
+    // Open dialog without closing an empty window first; the save writes the crop in the source's
+    // own type with its metadata; the magnifier toggle has no Shift variant.
+    enum class ToolbarCommand { Open, New, SaveInSourceType, Deselect, Magnifier, Information };
+    QAction* toolbarAction(ToolbarCommand command) const;
+    // The application's Open dialog and the hand-over of the chosen file, which the Open action
+    // runs; the application sets it at start-up (without it the action does nothing).
+    static void setOpenDialog(std::function<void()> dialog);
+
+    // Which image window is in front: the first image window in the window list (companion windows
+    // never count), or null. The companion timer does not count a minimised image window.
+    enum class FrontRule { FirstInList, SkipMinimised };
+    static KuvaIkkuna* frontImageWindow(FrontRule rule = FrontRule::FirstInList);
     // The backing scale factor of the window's screen.
     float ScalingFactor() const;
 
@@ -170,8 +186,7 @@ private:
     void setWindowHeight(int height);
     // The first local file that a drag carries, when it is of the image file type; "" otherwise.
     static QString droppableFile(const QMimeData* data);
-    // The front image window at this moment (the first image window in the window list), or null.
-    static KuvaIkkuna* frontImageWindow();
+    void createToolbarActions();
 
     KuvaMittaKangas* KuvaMittaKangas1_ = nullptr;
     QLabel* Prosenttimaara_ = nullptr;
@@ -189,4 +204,5 @@ private:
     bool stripPressed_ = false;     // a press on the bare strip awaits its release
     // The fitting: Timer3 and its passes.
     WindowFitting* fitting_ = nullptr;
+    QAction* toolbarActions_[6] = {};
 };

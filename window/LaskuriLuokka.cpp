@@ -25,17 +25,6 @@ void follow(QWidget* companion, const QWidget* owner, const QObject* front)
         companion->show();
     }
 }
-
-// The first image window of the list that is not minimised: a minimised window is out of sight,
-// so it is not the front image window. Null when there is none.
-KuvaIkkuna* frontImageWindow(const platform::WindowList& list)
-{
-    for (int i = 0; i < list.count(); ++i) {
-        auto* window = qobject_cast<KuvaIkkuna*>(list.at(i));
-        if (window && !window->isMinimized()) return window;
-    }
-    return nullptr;
-}
 } // namespace
 
 void LaskuriLuokka::Event_Action()
@@ -45,7 +34,9 @@ void LaskuriLuokka::Event_Action()
     const platform::WindowList& list = platform::WindowList::instance();
     // With no image window in sight the last front image window is kept (and, minimised, it shows
     // no companion).
-    if (KuvaIkkuna* front = frontImageWindow(list)) app->PaallimmainenIkkuna = front;
+    // A minimised image window is out of sight, so it is not the front image window here.
+    if (KuvaIkkuna* front = KuvaIkkuna::frontImageWindow(KuvaIkkuna::FrontRule::SkipMinimised))
+        app->PaallimmainenIkkuna = front;
     const QObject* front = app->PaallimmainenIkkuna.data();
     // By index, the length read again before each step: showing and hiding may reorder the list,
     // and a companion that a reordering lets slip is dealt with on the next tick.

@@ -1,10 +1,7 @@
 #include "window/NSToolbarEkaSegment.h"
 
-#include "platform/shell/MenuDispatcher.h"
 #include "services/BundlePictures.h"
 #include "services/Kielimoduli.h"
-#include "services/MenuName.h"
-#include "services/SharedState.h"
 
 NSToolbarEkaSegment::NSToolbarEkaSegment(QWidget* parent)
     : ToolbarSegmentPair({AvaaKansioLM(), Kielimoduli::kMenuAvaa()}, {UusiDokumenttiLM(), Kielimoduli::kMenuUusi()},
@@ -16,9 +13,12 @@ NSToolbarEkaSegment::NSToolbarEkaSegment(QWidget* parent)
 // application's New command.
 void NSToolbarEkaSegment::Event_Action(int segment)
 {
-    if (segment == 0) {
-        if (SharedState* app = SharedState::current()) app->AvaaTiedosto();
-    } else if (segment == 1) {
-        platform::MenuDispatcher::instance().runCommand(MenuName::kMenuArkistokMenuUusi, frontImageWindow());
-    }
+    if (segment == 0) trigger(KuvaIkkuna::ToolbarCommand::Open);
+    else if (segment == 1) trigger(KuvaIkkuna::ToolbarCommand::New);
+}
+
+void NSToolbarEkaSegment::followWindow(const KuvaIkkuna* window)
+{
+    follow(0, window, KuvaIkkuna::ToolbarCommand::Open);
+    follow(1, window, KuvaIkkuna::ToolbarCommand::New);
 }

@@ -8,4 +8,5 @@ class NSToolbarEkaSegment : public ToolbarSegmentPair {
 public:
     explicit NSToolbarEkaSegment(QWidget* parent = nullptr);
     void Event_Action(int segment) override;
+    void followWindow(const KuvaIkkuna* window) override;
 };

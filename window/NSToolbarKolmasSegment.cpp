@@ -11,7 +11,12 @@ NSToolbarKolmasSegment::NSToolbarKolmasSegment(QWidget* parent)
 
 void NSToolbarKolmasSegment::Event_Action(int segment)
 {
-    if (!frontImageWindow()) return;
-    if (segment == 0) Q_EMIT magnifierToggleRequested();
-    else if (segment == 1) Q_EMIT informationToggleRequested();
+    if (segment == 0) trigger(KuvaIkkuna::ToolbarCommand::Magnifier);
+    else if (segment == 1) trigger(KuvaIkkuna::ToolbarCommand::Information);
+}
+
+void NSToolbarKolmasSegment::followWindow(const KuvaIkkuna* window)
+{
+    follow(0, window, KuvaIkkuna::ToolbarCommand::Magnifier);
+    follow(1, window, KuvaIkkuna::ToolbarCommand::Information);
 }

@@ -1,5 +1,6 @@
 #include "window/NSToolbarMain.h"
 
+#include "window/KuvaIkkuna.h"
 #include "window/NSToolbarEkaSegment.h"
 #include "window/NSToolbarKolmasSegment.h"
 #include "window/NSToolbarTokaSegment.h"
@@ -24,22 +25,12 @@ QString NSToolbarMain::toolbarIdentifier()
 // Every request makes a fresh control, also for an identifier asked for before.
 QWidget* NSToolbarMain::itemForItemIdentifier(const QString& identifier, bool)
 {
-    QWidget* control = nullptr;
-    if (identifier == QLatin1String("avaa-tallenna")) {
-        control = new NSToolbarEkaSegment();
-    } else if (identifier == QLatin1String("valitse")) {
-        auto* selection = new NSToolbarTokaSegment();
-        connect(selection, &NSToolbarTokaSegment::saveCropRequested, this, &NSToolbarMain::saveCropRequested);
-        control = selection;
-    } else if (identifier == QLatin1String("tutki")) {
-        auto* companions = new NSToolbarKolmasSegment();
-        connect(companions, &NSToolbarKolmasSegment::magnifierToggleRequested, this,
-                &NSToolbarMain::magnifierToggleRequested);
-        connect(companions, &NSToolbarKolmasSegment::informationToggleRequested, this,
-                &NSToolbarMain::informationToggleRequested);
-        control = companions;
-    }
+    ToolbarSegmentPair* control = nullptr;
+    if (identifier == QLatin1String("avaa-tallenna")) control = new NSToolbarEkaSegment();
+    else if (identifier == QLatin1String("valitse")) control = new NSToolbarTokaSegment();
+    else if (identifier == QLatin1String("tutki")) control = new NSToolbarKolmasSegment();
     if (!control) return nullptr;
+    control->followWindow(qobject_cast<const KuvaIkkuna*>(parentWidget()));
     control->setObjectName(identifier);
     myItems.append(control);
     return control;

@@ -24,12 +24,6 @@ public:
 
     QStringList allowedItemIdentifiers() const override { return AllowEdit; }
     QStringList defaultItemIdentifiers() const override { return ItemIdentifiers; }
+    // Every control made here follows the actions of the image window that holds the toolbar.
     QWidget* itemForItemIdentifier(const QString& identifier, bool willBeInserted) override;
-
-Q_SIGNALS:
-    // What the controls ask of the front image window, passed on from whichever control was made
-    // for this toolbar or its customisation. The image window that owns the toolbar answers them.
-    void saveCropRequested();
-    void magnifierToggleRequested();
-    void informationToggleRequested();
 };

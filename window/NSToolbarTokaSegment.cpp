@@ -1,10 +1,7 @@
 #include "window/NSToolbarTokaSegment.h"
 
-#include "platform/shell/MenuDispatcher.h"
-#include "platform/shell/Window.h"
 #include "services/BundlePictures.h"
 #include "services/Kielimoduli.h"
-#include "services/MenuName.h"
 
 NSToolbarTokaSegment::NSToolbarTokaSegment(QWidget* parent)
     : ToolbarSegmentPair({TallennaValintaLM(), Kielimoduli::kMenuTallennaNimella()},
@@ -16,8 +13,12 @@ NSToolbarTokaSegment::NSToolbarTokaSegment(QWidget* parent)
 // Deselect command.
 void NSToolbarTokaSegment::Event_Action(int segment)
 {
-    platform::Window* w = frontImageWindow();
-    if (!w) return;
-    if (segment == 0) Q_EMIT saveCropRequested();
-    else if (segment == 1) platform::MenuDispatcher::instance().runCommand(MenuName::kMenuTyokalutkMenuPoistaValinta, w);
+    if (segment == 0) trigger(KuvaIkkuna::ToolbarCommand::SaveInSourceType);
+    else if (segment == 1) trigger(KuvaIkkuna::ToolbarCommand::Deselect);
+}
+
+void NSToolbarTokaSegment::followWindow(const KuvaIkkuna* window)
+{
+    follow(0, window, KuvaIkkuna::ToolbarCommand::SaveInSourceType);
+    follow(1, window, KuvaIkkuna::ToolbarCommand::Deselect);
 }

@@ -46,7 +46,7 @@ SuurennusIkkuna::~SuurennusIkkuna() = default;
 // picture, so that it always magnifies what the image window shows.
 void SuurennusIkkuna::Event_Open()
 {
-    KuvaIkkuna* owner = platform::WindowList::instance().first<KuvaIkkuna>();
+    KuvaIkkuna* owner = KuvaIkkuna::frontImageWindow();
     if (owner) {
         const QPointer<KuvaIkkuna> window(owner);
         canvas_->setKohde(owner, owner->document(), [window] {

@@ -1,8 +1,6 @@
 #include "window/ToolbarSegmentPair.h"
 
-#include "platform/shell/Window.h"
-#include "platform/shell/WindowList.h"
-
+#include <QAction>
 #include <QIcon>
 #include <QPixmap>
 
@@ -30,7 +28,22 @@ ToolbarSegmentPair::ToolbarSegmentPair(const Segment& first, const Segment& seco
     connect(this, &platform::SegmentedControl::segmentClicked, this, [this](int index) { Event_Action(index); });
 }
 
-platform::Window* ToolbarSegmentPair::frontImageWindow()
+void ToolbarSegmentPair::trigger(KuvaIkkuna::ToolbarCommand command) const
 {
-    return platform::WindowList::instance().frontDocumentWindow();
+    using C = KuvaIkkuna::ToolbarCommand;
+    const KuvaIkkuna* window = KuvaIkkuna::frontImageWindow();
+    if (!window && (command == C::Open || command == C::New)) window = followed_.data();
+    if (!window) return;
+    QAction* action = window->toolbarAction(command);
+    if (action && action->isEnabled()) action->trigger();
+}
+
+void ToolbarSegmentPair::follow(int segment, const KuvaIkkuna* window, KuvaIkkuna::ToolbarCommand command)
+{
+    if (!window) return;
+    followed_ = window;
+    QAction* action = window->toolbarAction(command);
+    if (!action) return;
+    setSegmentEnabled(segment, action->isEnabled());
+    connect(action, &QAction::changed, this, [this, segment, action] { setSegmentEnabled(segment, action->isEnabled()); });
 }

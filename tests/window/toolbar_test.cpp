@@ -22,7 +22,9 @@
 #include "window/SuurennusIkkuna.h"
 #include "services/Settings.h"
 
+#include <QAction>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -308,6 +310,37 @@ TEST_F(Toolbar, TheCompanionSegmentsToggleTheFrontWindowsCompanionsAndShiftChang
     b->setKohdeTiedosto(QString());
     click(control<NSToolbarKolmasSegment>(b), 1);
     EXPECT_EQ(CompanionWindows::informationOf(b), nullptr);
+}
+
+// Each segment triggers the front image window's action for its command, and is enabled while the
+// action of the window whose toolbar holds it is.
+TEST_F(Toolbar, SegmentsTriggerTheFrontWindowsActionsAndFollowTheirEnabledState)
+{
+    KuvaIkkuna* back = openPicture(fixture("tiff_rgb8_icc_srgb_96dpi.tif"));
+    KuvaIkkuna* front = openPicture(fixture("tiff_rgb8_icc_srgb_96dpi.tif"));
+    using C = KuvaIkkuna::ToolbarCommand;
+    QSignalSpy frontDeselect(front->toolbarAction(C::Deselect), &QAction::triggered);
+    QSignalSpy backDeselect(back->toolbarAction(C::Deselect), &QAction::triggered);
+    auto* selection = control<NSToolbarTokaSegment>(back);
+    click(selection, 1);
+    EXPECT_EQ(frontDeselect.count(), 1);
+    EXPECT_EQ(backDeselect.count(), 0);
+
+    back->toolbarAction(C::Deselect)->setEnabled(false);
+    EXPECT_FALSE(selection->isSegmentEnabled(1));
+    EXPECT_TRUE(selection->isSegmentEnabled(0));
+    click(selection, 1);
+    EXPECT_EQ(frontDeselect.count(), 1);
+    back->toolbarAction(C::Deselect)->setEnabled(true);
+    EXPECT_TRUE(selection->isSegmentEnabled(1));
+
+    // A disabled action of the front window is not triggered from another window's toolbar.
+    front->toolbarAction(C::Information)->setEnabled(false);
+    click(control<NSToolbarKolmasSegment>(back), 1);
+    EXPECT_EQ(CompanionWindows::informationOf(front), nullptr);
+    front->toolbarAction(C::Information)->setEnabled(true);
+    click(control<NSToolbarKolmasSegment>(back), 1);
+    EXPECT_NE(CompanionWindows::informationOf(front), nullptr);
 }
 
 TEST_F(Toolbar, OpenUsesTheEmptyWindowWithoutClosingItAndNewOpensAnEmptyWindow)
