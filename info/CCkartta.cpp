@@ -41,53 +41,53 @@ CCkartta::~CCkartta() = default;
 void CCkartta::createControls(const Delays& delays)
 {
     // The map: hidden until the centring shows it.
-    mapview = platform::MapView::create(this);
-    if (mapview) mapview->hide();
+    mapview_ = platform::MapView::create(this);
+    if (mapview_) mapview_->hide();
 
-    Timer1 = new QTimer(this);
-    Timer1->setSingleShot(true);
-    Timer1->setTimerType(Qt::PreciseTimer);
-    Timer1->setInterval(delays.centring);
-    connect(Timer1, &QTimer::timeout, this, &CCkartta::Timer1_Action);
-    Timer1->start();
+    Timer1_ = new QTimer(this);
+    Timer1_->setSingleShot(true);
+    Timer1_->setTimerType(Qt::PreciseTimer);
+    Timer1_->setInterval(delays.centring);
+    connect(Timer1_, &QTimer::timeout, this, &CCkartta::Timer1_Action);
+    Timer1_->start();
 
-    Timer2 = new QTimer(this);
-    Timer2->setSingleShot(true);
-    Timer2->setTimerType(Qt::PreciseTimer);
-    Timer2->setInterval(delays.pin);
-    connect(Timer2, &QTimer::timeout, this, &CCkartta::Timer2_Action);
+    Timer2_ = new QTimer(this);
+    Timer2_->setSingleShot(true);
+    Timer2_->setTimerType(Qt::PreciseTimer);
+    Timer2_->setInterval(delays.pin);
+    connect(Timer2_, &QTimer::timeout, this, &CCkartta::Timer2_Action);
 
-    SegmentedControl1 = new platform::SegmentedControl(platform::SegmentedControl::SelectionMode::One, this);
-    SegmentedControl1->addSegment(Kielimoduli::kKarttaKartta(), 110);
-    SegmentedControl1->addSegment(Kielimoduli::kKarttaSatelliitti(), 110);
-    SegmentedControl1->addSegment(Kielimoduli::kKarttaHybridi(), 110);
-    SegmentedControl1->sizeToFit();
-    connect(SegmentedControl1, &platform::SegmentedControl::segmentClicked, this, &CCkartta::SegmentedControl1_Action);
+    SegmentedControl1_ = new platform::SegmentedControl(platform::SegmentedControl::SelectionMode::One, this);
+    SegmentedControl1_->addSegment(Kielimoduli::kKarttaKartta(), 110);
+    SegmentedControl1_->addSegment(Kielimoduli::kKarttaSatelliitti(), 110);
+    SegmentedControl1_->addSegment(Kielimoduli::kKarttaHybridi(), 110);
+    SegmentedControl1_->sizeToFit();
+    connect(SegmentedControl1_, &platform::SegmentedControl::segmentClicked, this, &CCkartta::SegmentedControl1_Action);
     SegmentedControl1_Open();
 
-    SegmentedControl2 = new platform::SegmentedControl(platform::SegmentedControl::SelectionMode::None, this);
-    SegmentedControl2->addSegment(QStringLiteral("+"), 52);
-    SegmentedControl2->addSegment(QStringLiteral("\u2013"), 52);
-    SegmentedControl2->sizeToFit();
-    connect(SegmentedControl2, &platform::SegmentedControl::segmentClicked, this, &CCkartta::SegmentedControl2_Action);
+    SegmentedControl2_ = new platform::SegmentedControl(platform::SegmentedControl::SelectionMode::None, this);
+    SegmentedControl2_->addSegment(QStringLiteral("+"), 52);
+    SegmentedControl2_->addSegment(QStringLiteral("\u2013"), 52);
+    SegmentedControl2_->sizeToFit();
+    connect(SegmentedControl2_, &platform::SegmentedControl::segmentClicked, this, &CCkartta::SegmentedControl2_Action);
 
-    if (mapview) {
-        setTabOrder(mapview, SegmentedControl1);
+    if (mapview_) {
+        setTabOrder(mapview_, SegmentedControl1_);
     } else {
         // Without a map the information window goes on without one: nothing here acts.
-        SegmentedControl1->setEnabled(false);
-        SegmentedControl2->setEnabled(false);
+        SegmentedControl1_->setEnabled(false);
+        SegmentedControl2_->setEnabled(false);
     }
-    setTabOrder(SegmentedControl1, SegmentedControl2);
+    setTabOrder(SegmentedControl1_, SegmentedControl2_);
 }
 
 void CCkartta::layoutControls()
 {
     const int w = width();
     const int h = height();
-    if (mapview) mapview->setGeometry(0, 0, w, std::max(0, h - kMapHeightGap));
-    SegmentedControl1->move(w - kTypeRightGap - SegmentedControl1->width(), h - kControlsFromBottom);
-    SegmentedControl2->move(kZoomLeft, h - kControlsFromBottom);
+    if (mapview_) mapview_->setGeometry(0, 0, w, std::max(0, h - kMapHeightGap));
+    SegmentedControl1_->move(w - kTypeRightGap - SegmentedControl1_->width(), h - kControlsFromBottom);
+    SegmentedControl2_->move(kZoomLeft, h - kControlsFromBottom);
 }
 
 void CCkartta::resizeEvent(QResizeEvent* event)
@@ -98,72 +98,72 @@ void CCkartta::resizeEvent(QResizeEvent* event)
 
 QGeoCoordinate CCkartta::imagePosition() const
 {
-    return QGeoCoordinate(platform::RegionFit::clampLatitude(platform::Numbers::val(Latti)),
-                          platform::RegionFit::clampLongitude(platform::Numbers::val(Longi)));
+    return QGeoCoordinate(platform::RegionFit::clampLatitude(platform::Numbers::val(Latti_)),
+                          platform::RegionFit::clampLongitude(platform::Numbers::val(Longi_)));
 }
 
 void CCkartta::Timer1_Action()
 {
-    if (!mapview) return;
+    if (!mapview_) return;
     platform::MapRegion region;
     region.center = imagePosition();
     region.latitudeDelta = kCloseSpan;
     region.longitudeDelta = kCloseSpan;
-    mapview->setRegion(region, false);
-    mapview->update();
-    mapview->show();
-    Timer2->start();
+    mapview_->setRegion(region, false);
+    mapview_->update();
+    mapview_->show();
+    Timer2_->start();
 }
 
 void CCkartta::Timer2_Action()
 {
     AddPin();
-    if (mapview) mapview->update();
+    if (mapview_) mapview_->update();
 }
 
 void CCkartta::AddPin()
 {
-    if (!mapview) return;
+    if (!mapview_) return;
     // The centre as shown now: if the user moved the map since the centring, the pin marks the new centre.
-    const QGeoCoordinate at = mapview->centerCoordinate();
-    Pins.append(at);
-    mapview->addPin(at);
+    const QGeoCoordinate at = mapview_->centerCoordinate();
+    Pins_.append(at);
+    mapview_->addPin(at);
 }
 
 void CCkartta::SetMapType(int type)
 {
-    if (!mapview || type < 0 || type > 2) return;
-    mapview->setMapType(static_cast<platform::MapType>(type));
+    if (!mapview_ || type < 0 || type > 2) return;
+    mapview_->setMapType(static_cast<platform::MapType>(type));
 }
 
 void CCkartta::zoomTo(double latitudeDelta, double longitudeDelta)
 {
-    if (!mapview) return;
+    if (!mapview_) return;
     platform::MapRegion region;
     region.center = imagePosition();
     region.latitudeDelta = platform::RegionFit::clampLatitudeSpan(latitudeDelta);
     region.longitudeDelta = platform::RegionFit::clampLongitudeSpan(longitudeDelta);
-    mapview->setRegion(region, true);
-    mapview->update();
+    mapview_->setRegion(region, true);
+    mapview_->update();
 }
 
 void CCkartta::ZoomaaLahelle()
 {
-    if (!mapview) return;
-    const platform::MapRegion shown = mapview->region();
+    if (!mapview_) return;
+    const platform::MapRegion shown = mapview_->region();
     zoomTo(shown.latitudeDelta - shown.latitudeDelta / 2, shown.longitudeDelta - shown.longitudeDelta / 2);
 }
 
 void CCkartta::ZoomaaKauemmas()
 {
-    if (!mapview) return;
-    const platform::MapRegion shown = mapview->region();
+    if (!mapview_) return;
+    const platform::MapRegion shown = mapview_->region();
     zoomTo(shown.latitudeDelta + shown.latitudeDelta, shown.longitudeDelta + shown.longitudeDelta);
 }
 
 void CCkartta::SegmentedControl1_Open()
 {
-    SegmentedControl1->setSelected(0, true);
+    SegmentedControl1_->setSelected(0, true);
 }
 
 void CCkartta::SegmentedControl1_Action(int index)

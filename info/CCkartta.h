@@ -36,20 +36,23 @@ public:
     // The image's position as decimal-degree texts with "." as the decimal point and a leading
     // "-" for south and west; "" when the image has none (then 0 is used). Set by the creator
     // before the centring delay has passed.
-    QString Latti;
-    QString Longi;
+    const QString& Latti() const { return Latti_; }
+    const QString& Longi() const { return Longi_; }
+    void setLatti(const QString& text) { Latti_ = text; }
+    void setLongi(const QString& text) { Longi_ = text; }
     // The information window that embeds the panel; the panel reads nothing from it.
-    QPointer<QWidget> KohdeInfoIkkuna;
+    const QPointer<QWidget>& KohdeInfoIkkuna() const { return KohdeInfoIkkuna_; }
+    void setKohdeInfoIkkuna(QWidget* window) { KohdeInfoIkkuna_ = window; }
 
     // Controls. mapview is null when no map view could be made.
-    platform::MapView* mapview = nullptr;
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
-    platform::SegmentedControl* SegmentedControl1 = nullptr;   // map type
-    platform::SegmentedControl* SegmentedControl2 = nullptr;   // zoom
+    platform::MapView* mapview() const { return mapview_; }
+    QTimer* Timer1() const { return Timer1_; }
+    QTimer* Timer2() const { return Timer2_; }
+    platform::SegmentedControl* SegmentedControl1() const { return SegmentedControl1_; }   // map type
+    platform::SegmentedControl* SegmentedControl2() const { return SegmentedControl2_; }   // zoom
 
     // The pins added to the map, in the order of adding.
-    QVector<QGeoCoordinate> Pins;
+    const QVector<QGeoCoordinate>& Pins() const { return Pins_; }
 
     // 0 standard map, 1 satellite, 2 hybrid; any other number leaves the map as it is.
     void SetMapType(int type);
@@ -83,4 +86,14 @@ private:
     void createControls(const Delays& delays);
     void layoutControls();
     void zoomTo(double latitudeDelta, double longitudeDelta);
+
+    QString Latti_;
+    QString Longi_;
+    QPointer<QWidget> KohdeInfoIkkuna_;
+    platform::MapView* mapview_ = nullptr;
+    QTimer* Timer1_ = nullptr;
+    QTimer* Timer2_ = nullptr;
+    platform::SegmentedControl* SegmentedControl1_ = nullptr;
+    platform::SegmentedControl* SegmentedControl2_ = nullptr;
+    QVector<QGeoCoordinate> Pins_;
 };

@@ -293,8 +293,8 @@ void InfoIkkuna::Timer1_Action()
         return;
     }
     if (Listbox1_->topLevelItemCount() > 0 && Canvas1_->Latitude().isEmpty() && Canvas1_->Longitude().isEmpty()) Timer1_->stop();
-    if (!c_->Paikkatieto.isEmpty()) {
-        Canvas1_->setPaikkatieto(c_->Paikkatieto);
+    if (!c_->Paikkatieto().isEmpty()) {
+        Canvas1_->setPaikkatieto(c_->Paikkatieto());
         Canvas1_->update();
         Timer1_->stop();
     }
@@ -318,10 +318,10 @@ void InfoIkkuna::AvaaKartta()
 
     auto* k = new CCkartta(content);
     if (!Latti_.isEmpty() && !Longi_.isEmpty()) {
-        k->Latti = Latti_;
-        k->Longi = Longi_;
-        if (LattiRef_ == QLatin1String("S")) k->Latti.prepend(QLatin1Char('-'));
-        if (LongiRef_ == QLatin1String("W")) k->Longi.prepend(QLatin1Char('-'));
+        const QString south = LattiRef_ == QLatin1String("S") ? QStringLiteral("-") : QString();
+        const QString west = LongiRef_ == QLatin1String("W") ? QStringLiteral("-") : QString();
+        k->setLatti(south + Latti_);
+        k->setLongi(west + Longi_);
     }
     k->setGeometry(0, kListTop, k->width(), k->height());
 
@@ -332,7 +332,7 @@ void InfoIkkuna::AvaaKartta()
 
     k->resize(content->width(), k->height());
     locks_->lock(k, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
-    k->KohdeInfoIkkuna = this;
+    k->setKohdeInfoIkkuna(this);
     k->show();
     kartta_ = k;
 

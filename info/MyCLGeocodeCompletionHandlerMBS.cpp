@@ -3,10 +3,10 @@
 void MyCLGeocodeCompletionHandlerMBS::Event_Completed(const platform::Placemarks& placemarks)
 {
     for (const platform::Placemark& placemark : placemarks)
-        Paikkatieto = placemark.name + QStringLiteral(", ") + placemark.locality + QStringLiteral(", ") + placemark.country;
+        Paikkatieto_ = placemark.name + QStringLiteral(", ") + placemark.locality + QStringLiteral(", ") + placemark.country;
 }
 
 QString MyCLGeocodeCompletionHandlerMBS::AnnaPaikkatieto() const
 {
-    return Paikkatieto;
+    return Paikkatieto_;
 }

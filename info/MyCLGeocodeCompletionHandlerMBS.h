@@ -14,6 +14,8 @@ public:
 
     // The place text; empty until an answer with a placemark has come.
     QString AnnaPaikkatieto() const;
+    const QString& Paikkatieto() const { return Paikkatieto_; }
 
-    QString Paikkatieto;
+private:
+    QString Paikkatieto_;
 };

@@ -65,20 +65,20 @@ AboutIkkuna::AboutIkkuna()
     // it can be placed before it is first shown.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    Canvas1 = new QWidget(content);
-    Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    Canvas1->setGeometry(179, 17, 64, 64);
-    Canvas1->setFocusPolicy(Qt::NoFocus);
-    Canvas1->installEventFilter(this);
+    Canvas1_ = new QWidget(content);
+    Canvas1_->setObjectName(QStringLiteral("Canvas1"));
+    Canvas1_->setGeometry(179, 17, 64, 64);
+    Canvas1_->setFocusPolicy(Qt::NoFocus);
+    Canvas1_->installEventFilter(this);
 
     QFont bold = QApplication::font();
     bold.setBold(true);
     const QFont small = platform::SystemFonts::smallSystem();
-    ohjelmanNimi = makeLabel(content, "ohjelmanNimi", QRect(0, 88, kWidth, 20), bold, false);
-    versioteksti = makeLabel(content, "versioteksti", QRect(0, 109, kWidth, 17), small, false);
-    oikeudet = makeLabel(content, "oikeudet", QRect(0, 130, kWidth, 21), small, true);
-    attribuutio = makeLabel(content, "attribuutio", QRect(48, 171, 326, 31), small, true);
-    attribuutio->installEventFilter(this);
+    ohjelmanNimi_ = makeLabel(content, "ohjelmanNimi", QRect(0, 88, kWidth, 20), bold, false);
+    versioteksti_ = makeLabel(content, "versioteksti", QRect(0, 109, kWidth, 17), small, false);
+    oikeudet_ = makeLabel(content, "oikeudet", QRect(0, 130, kWidth, 21), small, true);
+    attribuutio_ = makeLabel(content, "attribuutio", QRect(48, 171, 326, 31), small, true);
+    attribuutio_->installEventFilter(this);
 
     ohjelmanNimi_Open();
     versioteksti_Open();
@@ -103,11 +103,11 @@ bool AboutIkkuna::_kMenuArkistokMenuSulje_Action()
 
 bool AboutIkkuna::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Canvas1 && event->type() == QEvent::Paint) {
+    if (watched == Canvas1_ && event->type() == QEvent::Paint) {
         Canvas1_Paint();
         return true;
     }
-    if (watched == attribuutio && event->type() == QEvent::MouseButtonPress) {
+    if (watched == attribuutio_ && event->type() == QEvent::MouseButtonPress) {
         attribuutio_MouseDown();
         return true;
     }
@@ -117,29 +117,29 @@ bool AboutIkkuna::eventFilter(QObject* watched, QEvent* event)
 // The icon at its own size, from the canvas's top-left corner.
 void AboutIkkuna::Canvas1_Paint()
 {
-    QPainter painter(Canvas1);
+    QPainter painter(Canvas1_);
     painter.drawImage(QPoint(0, 0), AboutIkoni());
 }
 
 void AboutIkkuna::ohjelmanNimi_Open()
 {
-    ohjelmanNimi->setText(QApplication::applicationName());
+    ohjelmanNimi_->setText(QApplication::applicationName());
 }
 
 // The About window shows its own fixed version text, not the application's version data.
 void AboutIkkuna::versioteksti_Open()
 {
-    versioteksti->setText(QStringLiteral("v. 2.8"));
+    versioteksti_->setText(QStringLiteral("v. 2.8"));
 }
 
 void AboutIkkuna::oikeudet_Open()
 {
-    oikeudet->setText(ProgramRights::Copyright());
+    oikeudet_->setText(ProgramRights::Copyright());
 }
 
 void AboutIkkuna::attribuutio_Open()
 {
-    attribuutio->setText(AttributionText());
+    attribuutio_->setText(AttributionText());
 }
 
 void AboutIkkuna::attribuutio_MouseDown()

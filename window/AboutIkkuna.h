@@ -15,11 +15,12 @@ public:
     // The open About window, or null (nothing is created).
     static AboutIkkuna* current();
 
-    QWidget* Canvas1 = nullptr;
-    QLabel* ohjelmanNimi = nullptr;
-    QLabel* versioteksti = nullptr;
-    QLabel* oikeudet = nullptr;
-    QLabel* attribuutio = nullptr;
+    // Controls: the icon canvas, the name, the version text, the rights line and the attribution.
+    QWidget* Canvas1() const { return Canvas1_; }
+    QLabel* ohjelmanNimi() const { return ohjelmanNimi_; }
+    QLabel* versioteksti() const { return versioteksti_; }
+    QLabel* oikeudet() const { return oikeudet_; }
+    QLabel* attribuutio() const { return attribuutio_; }
 
     void AddMenuHandlers();
     bool _kMenuArkistokMenuSulje_Action();
@@ -44,4 +45,10 @@ private:
     AboutIkkuna();
     ~AboutIkkuna() override;
     void Canvas1_Paint();
+
+    QWidget* Canvas1_ = nullptr;
+    QLabel* ohjelmanNimi_ = nullptr;
+    QLabel* versioteksti_ = nullptr;
+    QLabel* oikeudet_ = nullptr;
+    QLabel* attribuutio_ = nullptr;
 };

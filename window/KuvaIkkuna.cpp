@@ -746,7 +746,7 @@ bool KuvaIkkuna::_MenuResoluutioNppi_Action(int ppi)
 bool KuvaIkkuna::_MenuResoluutioMuu_Action()
 {
     auto* dialog = new ResonValintaIkkuna(this);
-    dialog->AvaajaIkkuna = this;
+    dialog->setAvaajaIkkuna(this);
     dialog->ShowWithin(this);
     return true;
 }

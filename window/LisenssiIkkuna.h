@@ -13,9 +13,13 @@ public:
     explicit LisenssiIkkuna(QWidget* parent = nullptr);
     ~LisenssiIkkuna() override;
 
-    QPushButton* PushButton1 = nullptr;
-    QTextEdit* TextArea1 = nullptr;
+    QPushButton* PushButton1() const { return PushButton1_; }
+    QTextEdit* TextArea1() const { return TextArea1_; }
 
     void TextArea1_SetText(const QString& text);
     void PushButton1_Action();
+
+private:
+    QPushButton* PushButton1_ = nullptr;
+    QTextEdit* TextArea1_ = nullptr;
 };

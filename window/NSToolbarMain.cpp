@@ -12,8 +12,8 @@ NSToolbarMain::NSToolbarMain(QWidget* parent) : platform::CustomizableToolbar(to
     const QString separator = separatorIdentifier();
     const QStringList items{QStringLiteral("avaa-tallenna"), separator, QStringLiteral("valitse"), separator,
                             QStringLiteral("tutki")};
-    AllowEdit = items;
-    ItemIdentifiers = items;
+    AllowEdit_ = items;
+    ItemIdentifiers_ = items;
     reload();
 }
 
@@ -32,6 +32,6 @@ QWidget* NSToolbarMain::itemForItemIdentifier(const QString& identifier, bool)
     if (!control) return nullptr;
     control->followWindow(qobject_cast<const KuvaIkkuna*>(parentWidget()));
     control->setObjectName(identifier);
-    myItems.append(control);
+    myItems_.append(control);
     return control;
 }

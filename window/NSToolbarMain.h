@@ -16,14 +16,20 @@ public:
     // The one identifier of every image window's toolbar.
     static QString toolbarIdentifier();
 
-    QStringList AllowEdit;         // what the customisation offers
-    QStringList ItemIdentifiers;   // the default arrangement
+    // What the customisation offers, and the default arrangement.
+    const QStringList& AllowEdit() const { return AllowEdit_; }
+    const QStringList& ItemIdentifiers() const { return ItemIdentifiers_; }
     // Every control made for the toolbar or its customisation, in the order made. The toolbar or
     // the dialog owns each; a control that has gone reads null.
-    QList<QPointer<QWidget>> myItems;
+    const QList<QPointer<QWidget>>& myItems() const { return myItems_; }
 
-    QStringList allowedItemIdentifiers() const override { return AllowEdit; }
-    QStringList defaultItemIdentifiers() const override { return ItemIdentifiers; }
+    QStringList allowedItemIdentifiers() const override { return AllowEdit_; }
+    QStringList defaultItemIdentifiers() const override { return ItemIdentifiers_; }
     // Every control made here follows the actions of the image window that holds the toolbar.
     QWidget* itemForItemIdentifier(const QString& identifier, bool willBeInserted) override;
+
+private:
+    QStringList AllowEdit_;
+    QStringList ItemIdentifiers_;
+    QList<QPointer<QWidget>> myItems_;
 };

@@ -24,37 +24,37 @@ ResonValintaIkkuna::ResonValintaIkkuna(QWidget* parent) : platform::Window(paren
     setContentSize(400, 120);
 
     // Every control is locked to the left and top edges: a resize moves none of them.
-    Label1 = new QLabel(Kielimoduli::kMenuResoluutio(), content);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(20, 33, 178, 20);
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label1->setTextInteractionFlags(Qt::NoTextInteraction);
+    Label1_ = new QLabel(Kielimoduli::kMenuResoluutio(), content);
+    Label1_->setObjectName(QStringLiteral("Label1"));
+    Label1_->setGeometry(20, 33, 178, 20);
+    Label1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label1_->setTextInteractionFlags(Qt::NoTextInteraction);
 
-    Resokentta = new QLineEdit(content);
-    Resokentta->setObjectName(QStringLiteral("Resokentta"));
-    Resokentta->setGeometry(210, 32, 80, 22);
+    Resokentta_ = new QLineEdit(content);
+    Resokentta_->setObjectName(QStringLiteral("Resokentta"));
+    Resokentta_->setGeometry(210, 32, 80, 22);
 
-    PushButtonCancel = new QPushButton(Kielimoduli::kButtonCaptionCancel(), content);
-    PushButtonCancel->setObjectName(QStringLiteral("PushButtonCancel"));
-    PushButtonCancel->setGeometry(142, 80, 98, 20);
-    PushButtonCancel->setAutoDefault(false);
-    PushButtonCancel->setDefault(false);
-    connect(PushButtonCancel, &QPushButton::clicked, this, &ResonValintaIkkuna::PushButtonCancel_Action);
+    PushButtonCancel_ = new QPushButton(Kielimoduli::kButtonCaptionCancel(), content);
+    PushButtonCancel_->setObjectName(QStringLiteral("PushButtonCancel"));
+    PushButtonCancel_->setGeometry(142, 80, 98, 20);
+    PushButtonCancel_->setAutoDefault(false);
+    PushButtonCancel_->setDefault(false);
+    connect(PushButtonCancel_, &QPushButton::clicked, this, &ResonValintaIkkuna::PushButtonCancel_Action);
 
-    PushButtonOK = new QPushButton(Kielimoduli::kButtonCaptionOK(), content);
-    PushButtonOK->setObjectName(QStringLiteral("PushButtonOK"));
-    PushButtonOK->setGeometry(285, 80, 95, 20);
-    PushButtonOK->setAutoDefault(false);
-    PushButtonOK->setDefault(false);
-    connect(PushButtonOK, &QPushButton::clicked, this, &ResonValintaIkkuna::PushButtonOK_Action);
+    PushButtonOK_ = new QPushButton(Kielimoduli::kButtonCaptionOK(), content);
+    PushButtonOK_->setObjectName(QStringLiteral("PushButtonOK"));
+    PushButtonOK_->setGeometry(285, 80, 95, 20);
+    PushButtonOK_->setAutoDefault(false);
+    PushButtonOK_->setDefault(false);
+    connect(PushButtonOK_, &QPushButton::clicked, this, &ResonValintaIkkuna::PushButtonOK_Action);
 
-    Label2 = new QLabel(QStringLiteral("ppi"), content);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(302, 32, 45, 20);
-    Label2->setTextInteractionFlags(Qt::NoTextInteraction);
+    Label2_ = new QLabel(QStringLiteral("ppi"), content);
+    Label2_->setObjectName(QStringLiteral("Label2"));
+    Label2_->setGeometry(302, 32, 45, 20);
+    Label2_->setTextInteractionFlags(Qt::NoTextInteraction);
 
-    setTabOrder(Resokentta, PushButtonCancel);
-    setTabOrder(PushButtonCancel, PushButtonOK);
+    setTabOrder(Resokentta_, PushButtonCancel_);
+    setTabOrder(PushButtonCancel_, PushButtonOK_);
 
     Label1_Open();
 }
@@ -70,27 +70,27 @@ void ResonValintaIkkuna::ShowWithin(platform::Window* owner)
         setContentTop(owner->contentTop());
     }
     showAndRaise();
-    Resokentta->setFocus();
+    Resokentta_->setFocus();
 }
 
 void ResonValintaIkkuna::Label1_Open()
 {
-    Label1->setText(Kielimoduli::kMenuResoluutio() + QStringLiteral(":"));
+    Label1_->setText(Kielimoduli::kMenuResoluutio() + QStringLiteral(":"));
 }
 
 void ResonValintaIkkuna::PushButtonOK_Action()
 {
     bool ok = false;
-    const double value = platform::Numbers::fromLocaleText(Resokentta->text(), &ok);
+    const double value = platform::Numbers::fromLocaleText(Resokentta_->text(), &ok);
     if (!ok || !std::isfinite(value)) {
         QApplication::beep();
-        Resokentta->selectAll();
-        Resokentta->setFocus();
+        Resokentta_->selectAll();
+        Resokentta_->setFocus();
         return;
     }
     // No range test: 0 and below make the canvas label pixels only.
     // The canvas redraws on the document's change.
-    if (AvaajaIkkuna) AvaajaIkkuna->document()->setResolution(value);
+    if (AvaajaIkkuna_) AvaajaIkkuna_->document()->setResolution(value);
     close();
 }
 
@@ -103,7 +103,7 @@ void ResonValintaIkkuna::keyPressEvent(QKeyEvent* event)
 {
     // Cancel is the dialog's cancel button: the Escape key presses it.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        PushButtonCancel->click();
+        PushButtonCancel_->click();
         return;
     }
     platform::Window::keyPressEvent(event);

@@ -18,13 +18,14 @@ public:
     ~ResonValintaIkkuna() override;
 
     // The image window whose canvas takes the typed value.
-    QPointer<KuvaIkkuna> AvaajaIkkuna;
+    KuvaIkkuna* AvaajaIkkuna() const { return AvaajaIkkuna_.data(); }
+    void setAvaajaIkkuna(KuvaIkkuna* window) { AvaajaIkkuna_ = window; }
 
-    QLabel* Label1 = nullptr;
-    QLineEdit* Resokentta = nullptr;
-    QPushButton* PushButtonCancel = nullptr;
-    QPushButton* PushButtonOK = nullptr;
-    QLabel* Label2 = nullptr;
+    QLabel* Label1() const { return Label1_; }
+    QLineEdit* Resokentta() const { return Resokentta_; }
+    QPushButton* PushButtonCancel() const { return PushButtonCancel_; }
+    QPushButton* PushButtonOK() const { return PushButtonOK_; }
+    QLabel* Label2() const { return Label2_; }
 
     // Shows the dialog attached to the window: modal for that window only, placed over its top edge.
     void ShowWithin(platform::Window* owner);
@@ -37,4 +38,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QPointer<KuvaIkkuna> AvaajaIkkuna_;
+    QLabel* Label1_ = nullptr;
+    QLineEdit* Resokentta_ = nullptr;
+    QPushButton* PushButtonCancel_ = nullptr;
+    QPushButton* PushButtonOK_ = nullptr;
+    QLabel* Label2_ = nullptr;
 };

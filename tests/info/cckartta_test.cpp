@@ -64,8 +64,8 @@ protected:
     CCkartta* make(const QString& latti, const QString& longi, const CCkartta::Delays& delays = kQuick)
     {
         panel = std::make_unique<CCkartta>(nullptr, delays);
-        panel->Latti = latti;
-        panel->Longi = longi;
+        panel->setLatti(latti);
+        panel->setLongi(longi);
         panel->show();
         return panel.get();
     }
@@ -73,12 +73,12 @@ protected:
     // Waits for the centring and the pin.
     static bool settled(CCkartta* k)
     {
-        return QTest::qWaitFor([&] { return k->Pins.size() == 1 && !k->mapview->isAnimating(); }, 10000);
+        return QTest::qWaitFor([&] { return k->Pins().size() == 1 && !k->mapview()->isAnimating(); }, 10000);
     }
 
     static bool tilesShown(CCkartta* k)
     {
-        return QTest::qWaitFor([&] { return maptest::share(k->mapview, kTile) > 0.8; }, 10000);
+        return QTest::qWaitFor([&] { return maptest::share(k->mapview(), kTile) > 0.8; }, 10000);
     }
 
     static void clickSegment(platform::SegmentedControl* control, int index)
@@ -88,13 +88,13 @@ protected:
 
     static bool zoomDone(CCkartta* k)
     {
-        return QTest::qWaitFor([&] { return !k->mapview->isAnimating(); }, 10000);
+        return QTest::qWaitFor([&] { return !k->mapview()->isAnimating(); }, 10000);
     }
 
     // Opens the context menu over the map, as a right click there does, and returns it.
     QMenu* contextMenu()
     {
-        QWidget* target = panel->mapview->quickWidget();
+        QWidget* target = panel->mapview()->quickWidget();
         const QPoint at(100, 100);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
         QApplication::sendEvent(target, &event);
@@ -125,20 +125,20 @@ TEST_F(CCkarttaTest, DesignAndControls)
     CCkartta* k = make(QString(), QString(), CCkartta::Delays());
     EXPECT_EQ(k->size(), QSize(600, 300));
     EXPECT_EQ(k->focusPolicy(), Qt::NoFocus);
-    ASSERT_NE(k->mapview, nullptr);
-    EXPECT_EQ(k->mapview->geometry(), QRect(0, 0, 600, 277));
-    EXPECT_FALSE(k->mapview->isVisible());
-    EXPECT_TRUE(k->Pins.isEmpty());
-    EXPECT_TRUE(k->KohdeInfoIkkuna.isNull());
+    ASSERT_NE(k->mapview(), nullptr);
+    EXPECT_EQ(k->mapview()->geometry(), QRect(0, 0, 600, 277));
+    EXPECT_FALSE(k->mapview()->isVisible());
+    EXPECT_TRUE(k->Pins().isEmpty());
+    EXPECT_TRUE(k->KohdeInfoIkkuna().isNull());
 
-    EXPECT_TRUE(k->Timer1->isActive());
-    EXPECT_TRUE(k->Timer1->isSingleShot());
-    EXPECT_EQ(k->Timer1->interval(), 1500);
-    EXPECT_FALSE(k->Timer2->isActive());
-    EXPECT_TRUE(k->Timer2->isSingleShot());
-    EXPECT_EQ(k->Timer2->interval(), 1000);
+    EXPECT_TRUE(k->Timer1()->isActive());
+    EXPECT_TRUE(k->Timer1()->isSingleShot());
+    EXPECT_EQ(k->Timer1()->interval(), 1500);
+    EXPECT_FALSE(k->Timer2()->isActive());
+    EXPECT_TRUE(k->Timer2()->isSingleShot());
+    EXPECT_EQ(k->Timer2()->interval(), 1000);
 
-    platform::SegmentedControl* type = k->SegmentedControl1;
+    platform::SegmentedControl* type = k->SegmentedControl1();
     EXPECT_EQ(type->selectionMode(), platform::SegmentedControl::SelectionMode::One);
     ASSERT_EQ(type->count(), 3);
     const char* titles[] = {"Map", "Satellite", "Hybrid"};
@@ -149,7 +149,7 @@ TEST_F(CCkarttaTest, DesignAndControls)
     EXPECT_EQ(type->selectedIndex(), 0);
     EXPECT_EQ(type->geometry(), QRect(600 - 20 - 330, 279, 330, 24));
 
-    platform::SegmentedControl* zoom = k->SegmentedControl2;
+    platform::SegmentedControl* zoom = k->SegmentedControl2();
     EXPECT_EQ(zoom->selectionMode(), platform::SegmentedControl::SelectionMode::None);
     ASSERT_EQ(zoom->count(), 2);
     EXPECT_EQ(s(zoom->segmentTitle(0)), "+");
@@ -160,7 +160,7 @@ TEST_F(CCkarttaTest, DesignAndControls)
 
     // Widened by its window: the map widens, the controls keep to their edges.
     k->resize(900, 300);
-    EXPECT_EQ(k->mapview->geometry(), QRect(0, 0, 900, 277));
+    EXPECT_EQ(k->mapview()->geometry(), QRect(0, 0, 900, 277));
     EXPECT_EQ(type->geometry().right(), 900 - 20 - 1);
     EXPECT_EQ(zoom->geometry().left(), 27);
 }
@@ -170,32 +170,32 @@ TEST_F(CCkarttaTest, TheMapAppearsAfter1500MsAndThePin1000MsLater)
     QElapsedTimer clock;
     clock.start();
     CCkartta* k = make(QStringLiteral("-33.8688"), QStringLiteral("151.2093"), CCkartta::Delays());
-    ASSERT_NE(k->mapview, nullptr);
+    ASSERT_NE(k->mapview(), nullptr);
     // Precise single-shot timers never fire early, so the elapsed times are lower bounds; what the
     // panel holds is read right after each timer's own handler has run.
-    EXPECT_TRUE(k->Timer1->isSingleShot());
-    EXPECT_TRUE(k->Timer2->isSingleShot());
-    EXPECT_EQ(k->Timer1->timerType(), Qt::PreciseTimer);
-    EXPECT_EQ(k->Timer2->timerType(), Qt::PreciseTimer);
+    EXPECT_TRUE(k->Timer1()->isSingleShot());
+    EXPECT_TRUE(k->Timer2()->isSingleShot());
+    EXPECT_EQ(k->Timer1()->timerType(), Qt::PreciseTimer);
+    EXPECT_EQ(k->Timer2()->timerType(), Qt::PreciseTimer);
     qint64 shownAt = -1;
     qint64 pinnedAt = -1;
     bool visibleAtCentring = false, pinsEmptyAtCentring = false, pinTimerRunning = false;
-    QObject::connect(k->Timer1, &QTimer::timeout, k, [&] {
+    QObject::connect(k->Timer1(), &QTimer::timeout, k, [&] {
         shownAt = clock.elapsed();
-        visibleAtCentring = k->mapview->isVisible();
-        pinsEmptyAtCentring = k->Pins.isEmpty();
-        pinTimerRunning = k->Timer2->isActive();
+        visibleAtCentring = k->mapview()->isVisible();
+        pinsEmptyAtCentring = k->Pins().isEmpty();
+        pinTimerRunning = k->Timer2()->isActive();
     });
-    QObject::connect(k->Timer2, &QTimer::timeout, k, [&] { pinnedAt = clock.elapsed(); });
+    QObject::connect(k->Timer2(), &QTimer::timeout, k, [&] { pinnedAt = clock.elapsed(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return pinnedAt >= 0; }, 30000));
     EXPECT_GE(shownAt, 1500);
     EXPECT_TRUE(visibleAtCentring);
     EXPECT_TRUE(pinsEmptyAtCentring);
     EXPECT_TRUE(pinTimerRunning);
     EXPECT_GE(pinnedAt - shownAt, 1000);
-    EXPECT_FALSE(k->Timer1->isActive());
-    EXPECT_FALSE(k->Timer2->isActive());
-    EXPECT_EQ(k->Pins.size(), 1);
+    EXPECT_FALSE(k->Timer1()->isActive());
+    EXPECT_FALSE(k->Timer2()->isActive());
+    EXPECT_EQ(k->Pins().size(), 1);
 }
 
 struct CentringCase {
@@ -213,21 +213,21 @@ TEST_P(CCkarttaCentringTest, CentresAtTheCloseSpanAndPinsTheCentre)
 {
     const CentringCase& c = GetParam();
     CCkartta* k = make(QString::fromLatin1(c.latti), QString::fromLatin1(c.longi));
-    ASSERT_NE(k->mapview, nullptr);
+    ASSERT_NE(k->mapview(), nullptr);
     EXPECT_EQ(k->imagePosition(), QGeoCoordinate(c.latitude, c.longitude));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return k->mapview->isVisible(); }, 10000));
-    const platform::MapRegion shown = k->mapview->region();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return k->mapview()->isVisible(); }, 10000));
+    const platform::MapRegion shown = k->mapview()->region();
     EXPECT_NEAR(shown.center.latitude(), std::clamp(c.latitude, -85.0511, 85.0511), 1e-4);
     EXPECT_NEAR(shown.center.longitude(), c.longitude, 1e-6);
     if (std::abs(c.latitude) < 85) {
         EXPECT_NEAR(std::min(shown.latitudeDelta, shown.longitudeDelta), 0.004, 0.004 * 0.01);
     }
     ASSERT_TRUE(settled(k));
-    EXPECT_EQ(k->Pins[0], k->mapview->centerCoordinate());
-    ASSERT_EQ(k->mapview->pins().size(), 1);
+    EXPECT_EQ(k->Pins()[0], k->mapview()->centerCoordinate());
+    ASSERT_EQ(k->mapview()->pins().size(), 1);
     EXPECT_TRUE(tilesShown(k));
     EXPECT_GT(server.tilesServed(), 0);
-    const QPoint head(k->mapview->width() / 2, k->mapview->height() / 2 - 16);
+    const QPoint head(k->mapview()->width() / 2, k->mapview()->height() / 2 - 16);
     EXPECT_TRUE(QTest::qWaitFor([&] { return maptest::near(k->grab().toImage().pixelColor(head), kPin); }, 10000));
 }
 
@@ -243,19 +243,19 @@ INSTANTIATE_TEST_SUITE_P(Positions, CCkarttaCentringTest,
 TEST_F(CCkarttaTest, ThePinMarksTheCentreTheUserMovedTo)
 {
     CCkartta* k = make(QStringLiteral("10"), QStringLiteral("20"), CCkartta::Delays{20, 1000});
-    ASSERT_NE(k->mapview, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return k->mapview->isVisible(); }, 10000));
-    ASSERT_TRUE(k->Pins.isEmpty());
-    k->mapview->setCenterCoordinate(QGeoCoordinate(10.001, 20.002));
+    ASSERT_NE(k->mapview(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return k->mapview()->isVisible(); }, 10000));
+    ASSERT_TRUE(k->Pins().isEmpty());
+    k->mapview()->setCenterCoordinate(QGeoCoordinate(10.001, 20.002));
     ASSERT_TRUE(settled(k));
-    EXPECT_NEAR(k->Pins[0].latitude(), 10.001, 1e-9);
-    EXPECT_NEAR(k->Pins[0].longitude(), 20.002, 1e-9);
+    EXPECT_NEAR(k->Pins()[0].latitude(), 10.001, 1e-9);
+    EXPECT_NEAR(k->Pins()[0].longitude(), 20.002, 1e-9);
 }
 
 TEST_F(CCkarttaTest, PlusHalvesAndMinusDoublesTheReportedSpanRecentredAndAnimated)
 {
     CCkartta* k = make(QStringLiteral("60.1699"), QStringLiteral("24.9384"));
-    ASSERT_NE(k->mapview, nullptr);
+    ASSERT_NE(k->mapview(), nullptr);
     ASSERT_TRUE(settled(k));
     const QGeoCoordinate home(60.1699, 24.9384);
     const struct {
@@ -263,18 +263,18 @@ TEST_F(CCkarttaTest, PlusHalvesAndMinusDoublesTheReportedSpanRecentredAndAnimate
         double factor;
     } clicks[] = {{0, 0.5}, {0, 0.5}, {1, 2.0}, {1, 2.0}, {1, 2.0}};
     for (const auto& click : clicks) {
-        const platform::MapRegion before = k->mapview->region();
+        const platform::MapRegion before = k->mapview()->region();
         // The user has moved the map away meanwhile; the zoom brings the position back.
-        k->mapview->setCenterCoordinate(QGeoCoordinate(60.2, 25.0));
-        clickSegment(k->SegmentedControl2, click.segment);
-        EXPECT_TRUE(k->mapview->isAnimating());
+        k->mapview()->setCenterCoordinate(QGeoCoordinate(60.2, 25.0));
+        clickSegment(k->SegmentedControl2(), click.segment);
+        EXPECT_TRUE(k->mapview()->isAnimating());
         ASSERT_TRUE(zoomDone(k));
-        const platform::MapRegion after = k->mapview->region();
+        const platform::MapRegion after = k->mapview()->region();
         EXPECT_NEAR(after.latitudeDelta, before.latitudeDelta * click.factor, before.latitudeDelta * click.factor * 0.01);
         EXPECT_NEAR(after.longitudeDelta, before.longitudeDelta * click.factor, before.longitudeDelta * click.factor * 0.01);
         EXPECT_NEAR(after.center.latitude(), home.latitude(), 1e-7);
         EXPECT_NEAR(after.center.longitude(), home.longitude(), 1e-7);
-        EXPECT_EQ(k->SegmentedControl2->selectedIndex(), -1);
+        EXPECT_EQ(k->SegmentedControl2()->selectedIndex(), -1);
     }
     EXPECT_TRUE(tilesShown(k));
 }
@@ -282,24 +282,24 @@ TEST_F(CCkarttaTest, PlusHalvesAndMinusDoublesTheReportedSpanRecentredAndAnimate
 TEST_F(CCkarttaTest, ZoomingStaysWithinTheMapsRange)
 {
     CCkartta* k = make(QStringLiteral("0"), QStringLiteral("0"));
-    ASSERT_NE(k->mapview, nullptr);
+    ASSERT_NE(k->mapview(), nullptr);
     ASSERT_TRUE(settled(k));
     // From the close span the closest level is three steps in, the whole world some seventeen out.
     for (int i = 0; i < 4; ++i) {
         k->ZoomaaLahelle();
         ASSERT_TRUE(zoomDone(k));
     }
-    const double closest = k->mapview->zoomLevel();
+    const double closest = k->mapview()->zoomLevel();
     EXPECT_LE(closest, 20.0);
     k->ZoomaaLahelle();
     ASSERT_TRUE(zoomDone(k));
-    EXPECT_DOUBLE_EQ(k->mapview->zoomLevel(), closest);
+    EXPECT_DOUBLE_EQ(k->mapview()->zoomLevel(), closest);
     for (int i = 0; i < 21; ++i) {
         k->ZoomaaKauemmas();
         ASSERT_TRUE(zoomDone(k));
     }
-    const platform::MapRegion widest = k->mapview->region();
-    EXPECT_GE(k->mapview->zoomLevel(), 0.0);
+    const platform::MapRegion widest = k->mapview()->region();
+    EXPECT_GE(k->mapview()->zoomLevel(), 0.0);
     EXPECT_NEAR(widest.center.latitude(), 0.0, 1e-6);
     EXPECT_NEAR(widest.center.longitude(), 0.0, 1e-6);
 }
@@ -307,45 +307,45 @@ TEST_F(CCkarttaTest, ZoomingStaysWithinTheMapsRange)
 TEST_F(CCkarttaTest, MapTypesFromTheControlAndTheContextMenu)
 {
     CCkartta* k = make(QStringLiteral("1"), QStringLiteral("2"));
-    ASSERT_NE(k->mapview, nullptr);
+    ASSERT_NE(k->mapview(), nullptr);
     ASSERT_TRUE(settled(k));
-    EXPECT_EQ(k->mapview->mapType(), MapType::Standard);
+    EXPECT_EQ(k->mapview()->mapType(), MapType::Standard);
 
-    clickSegment(k->SegmentedControl1, 1);
-    EXPECT_EQ(k->mapview->mapType(), MapType::Satellite);
-    EXPECT_EQ(k->SegmentedControl1->selectedIndex(), 1);
-    clickSegment(k->SegmentedControl1, 0);
-    EXPECT_EQ(k->mapview->mapType(), MapType::Standard);
+    clickSegment(k->SegmentedControl1(), 1);
+    EXPECT_EQ(k->mapview()->mapType(), MapType::Satellite);
+    EXPECT_EQ(k->SegmentedControl1()->selectedIndex(), 1);
+    clickSegment(k->SegmentedControl1(), 0);
+    EXPECT_EQ(k->mapview()->mapType(), MapType::Standard);
 
     // From the menu the type changes while the control keeps showing its own choice.
     choose(QStringLiteral("Satellite"));
-    EXPECT_EQ(k->mapview->mapType(), MapType::Satellite);
-    EXPECT_EQ(k->SegmentedControl1->selectedIndex(), 0);
-    clickSegment(k->SegmentedControl1, 2);
-    EXPECT_EQ(k->mapview->mapType(), MapType::Hybrid);
+    EXPECT_EQ(k->mapview()->mapType(), MapType::Satellite);
+    EXPECT_EQ(k->SegmentedControl1()->selectedIndex(), 0);
+    clickSegment(k->SegmentedControl1(), 2);
+    EXPECT_EQ(k->mapview()->mapType(), MapType::Hybrid);
     choose(QStringLiteral("Map"));
-    EXPECT_EQ(k->mapview->mapType(), MapType::Standard);
+    EXPECT_EQ(k->mapview()->mapType(), MapType::Standard);
     choose(QStringLiteral("Hybrid"));
-    EXPECT_EQ(k->mapview->mapType(), MapType::Hybrid);
+    EXPECT_EQ(k->mapview()->mapType(), MapType::Hybrid);
 
     // Numbers that name no type leave the map alone; the tiles stay on screen.
     k->SetMapType(3);
     k->SetMapType(-1);
-    EXPECT_EQ(k->mapview->mapType(), MapType::Hybrid);
+    EXPECT_EQ(k->mapview()->mapType(), MapType::Hybrid);
     EXPECT_TRUE(tilesShown(k));
 }
 
 TEST_F(CCkarttaTest, ATypeChosenBeforeTheCentringStays)
 {
     CCkartta* k = make(QStringLiteral("1"), QStringLiteral("2"), CCkartta::Delays{300, 20});
-    ASSERT_NE(k->mapview, nullptr);
-    ASSERT_FALSE(k->mapview->isVisible());
-    clickSegment(k->SegmentedControl1, 2);
-    EXPECT_EQ(k->mapview->mapType(), MapType::Hybrid);
+    ASSERT_NE(k->mapview(), nullptr);
+    ASSERT_FALSE(k->mapview()->isVisible());
+    clickSegment(k->SegmentedControl1(), 2);
+    EXPECT_EQ(k->mapview()->mapType(), MapType::Hybrid);
     ASSERT_TRUE(settled(k));
-    EXPECT_TRUE(k->mapview->isVisible());
-    EXPECT_EQ(k->mapview->mapType(), MapType::Hybrid);
-    EXPECT_EQ(k->SegmentedControl1->selectedIndex(), 2);
+    EXPECT_TRUE(k->mapview()->isVisible());
+    EXPECT_EQ(k->mapview()->mapType(), MapType::Hybrid);
+    EXPECT_EQ(k->SegmentedControl1()->selectedIndex(), 2);
     EXPECT_TRUE(tilesShown(k));
 }
 
@@ -354,7 +354,7 @@ TEST_F(CCkarttaTest, TheContextMenuHasFiveItemsAndItsZoomItemsActLikeTheButtons)
     for (const char* language : {"en", "fi"}) {
         platform::Localization::setForcedLanguage(QString::fromLatin1(language));
         CCkartta* k = make(QStringLiteral("45"), QStringLiteral("7"));
-        ASSERT_NE(k->mapview, nullptr);
+        ASSERT_NE(k->mapview(), nullptr);
         ASSERT_TRUE(settled(k));
         QMenu* menu = contextMenu();
         ASSERT_NE(menu, nullptr);
@@ -372,13 +372,13 @@ TEST_F(CCkarttaTest, TheContextMenuHasFiveItemsAndItsZoomItemsActLikeTheButtons)
                           QStringLiteral("ZoomaaLahelle"), QStringLiteral("ZoomaaKauemmas")};
         EXPECT_EQ(texts, expected) << language;
 
-        const platform::MapRegion start = k->mapview->region();
+        const platform::MapRegion start = k->mapview()->region();
         choose(QStringLiteral("ZoomaaLahelle"));
         ASSERT_TRUE(zoomDone(k));
-        EXPECT_NEAR(k->mapview->region().latitudeDelta, start.latitudeDelta / 2, start.latitudeDelta * 0.01);
+        EXPECT_NEAR(k->mapview()->region().latitudeDelta, start.latitudeDelta / 2, start.latitudeDelta * 0.01);
         choose(QStringLiteral("ZoomaaKauemmas"));
         ASSERT_TRUE(zoomDone(k));
-        EXPECT_NEAR(k->mapview->region().latitudeDelta, start.latitudeDelta, start.latitudeDelta * 0.01);
+        EXPECT_NEAR(k->mapview()->region().latitudeDelta, start.latitudeDelta, start.latitudeDelta * 0.01);
         panel.reset();
     }
 }
@@ -386,16 +386,16 @@ TEST_F(CCkarttaTest, TheContextMenuHasFiveItemsAndItsZoomItemsActLikeTheButtons)
 TEST_F(CCkarttaTest, AnItemMatchingNoCommandDoesNothing)
 {
     CCkartta* k = make(QStringLiteral("45"), QStringLiteral("7"));
-    ASSERT_NE(k->mapview, nullptr);
+    ASSERT_NE(k->mapview(), nullptr);
     ASSERT_TRUE(settled(k));
-    const double zoom = k->mapview->zoomLevel();
+    const double zoom = k->mapview()->zoomLevel();
     QAction stranger(QStringLiteral("Zoom"));
     k->ContextualMenuAction(&stranger);
     k->ContextualMenuAction(nullptr);
     k->SegmentedControl2_Action(5);
-    EXPECT_FALSE(k->mapview->isAnimating());
-    EXPECT_DOUBLE_EQ(k->mapview->zoomLevel(), zoom);
-    EXPECT_EQ(k->mapview->mapType(), MapType::Standard);
+    EXPECT_FALSE(k->mapview()->isAnimating());
+    EXPECT_DOUBLE_EQ(k->mapview()->zoomLevel(), zoom);
+    EXPECT_EQ(k->mapview()->mapType(), MapType::Standard);
 }
 
 // Without a map view (here: a tile address that cannot be used) the panel is there, empty, and
@@ -404,13 +404,13 @@ TEST_F(CCkarttaTest, WithoutAMapViewThePanelDoesNothing)
 {
     maptest::TileUrlOverride unusable(QStringLiteral("not a tile address"));
     CCkartta* k = make(QStringLiteral("1"), QStringLiteral("2"));
-    EXPECT_EQ(k->mapview, nullptr);
+    EXPECT_EQ(k->mapview(), nullptr);
     ASSERT_FALSE(testenv::recorded().logLines.isEmpty());
     EXPECT_TRUE(testenv::recorded().logLines.last().startsWith(QStringLiteral("(Warning) The map cannot be shown")));
-    EXPECT_FALSE(k->SegmentedControl1->isEnabled());
-    EXPECT_FALSE(k->SegmentedControl2->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !k->Timer1->isActive(); }, 10000));
-    EXPECT_FALSE(k->Timer2->isActive());
+    EXPECT_FALSE(k->SegmentedControl1()->isEnabled());
+    EXPECT_FALSE(k->SegmentedControl2()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !k->Timer1()->isActive(); }, 10000));
+    EXPECT_FALSE(k->Timer2()->isActive());
     k->ZoomaaLahelle();
     k->ZoomaaKauemmas();
     k->SetMapType(1);
@@ -418,7 +418,7 @@ TEST_F(CCkarttaTest, WithoutAMapViewThePanelDoesNothing)
     k->Timer2_Action();
     QAction item(QStringLiteral("ZoomaaLahelle"));
     k->ContextualMenuAction(&item);
-    EXPECT_TRUE(k->Pins.isEmpty());
+    EXPECT_TRUE(k->Pins().isEmpty());
     EXPECT_EQ(server.tilesServed(), 0);
 }
 

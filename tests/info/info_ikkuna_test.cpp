@@ -539,9 +539,9 @@ TEST_F(InfoIkkunaTest, MapIsEmbeddedUnderTheStripWithTheSplitterAboveTheList)
         w->Timer2_Action();
         EXPECT_FALSE(w->Timer2()->isActive());
         ASSERT_FALSE((w->kartta() == nullptr));
-        EXPECT_EQ(s(w->kartta()->Latti), c.lat);
-        EXPECT_EQ(s(w->kartta()->Longi), c.lon);
-        EXPECT_EQ(w->kartta()->KohdeInfoIkkuna.data(), w);
+        EXPECT_EQ(s(w->kartta()->Latti()), c.lat);
+        EXPECT_EQ(s(w->kartta()->Longi()), c.lon);
+        EXPECT_EQ(w->kartta()->KohdeInfoIkkuna().data(), w);
         EXPECT_EQ(w->kartta()->geometry(), QRect(0, 69, 600, 300));
         EXPECT_EQ(w->imSplitter1()->geometry(), QRect(0, 368, 600, 12));
         EXPECT_EQ(w->Listbox1()->geometry(), QRect(0, 381, 600, 219));
@@ -556,8 +556,8 @@ TEST_F(InfoIkkunaTest, MapIsEmbeddedUnderTheStripWithTheSplitterAboveTheList)
     InfoIkkuna* w = open(QStringLiteral("jpeg_canon_eos_d60_300dpi.jpg"));
     w->Timer2_Action();
     ASSERT_FALSE((w->kartta() == nullptr));
-    EXPECT_TRUE(w->kartta()->Latti.isEmpty());
-    EXPECT_TRUE(w->kartta()->Longi.isEmpty());
+    EXPECT_TRUE(w->kartta()->Latti().isEmpty());
+    EXPECT_TRUE(w->kartta()->Longi().isEmpty());
     EXPECT_EQ(w->Listbox1()->y(), 381);
 }
 
@@ -693,11 +693,11 @@ TEST_F(InfoIkkunaTest, TheEmbeddedMapDrawsTilesFromTheLoopbackServer)
     InfoIkkuna* w = open(QStringLiteral("jpeg_fujifilm_s2pro_gps_iptc.jpg"));
     w->Timer2_Action();
     ASSERT_FALSE((w->kartta() == nullptr));
-    if (!w->kartta()->mapview) GTEST_SKIP() << "no map view can be made here";
-    EXPECT_EQ(s(w->kartta()->Longi), "-" + s(w->Longi()));
-    QTRY_VERIFY_WITH_TIMEOUT(maptest::share(w->kartta()->mapview, QColor(230, 200, 120)) > 0.5, 15000);
+    if (!w->kartta()->mapview()) GTEST_SKIP() << "no map view can be made here";
+    EXPECT_EQ(s(w->kartta()->Longi()), "-" + s(w->Longi()));
+    QTRY_VERIFY_WITH_TIMEOUT(maptest::share(w->kartta()->mapview(), QColor(230, 200, 120)) > 0.5, 15000);
     EXPECT_GT(server.tilesServed(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(w->kartta()->Pins.size(), 1, 15000);
-    EXPECT_NEAR(w->kartta()->Pins.first().latitude(), 51.8467, 1e-3);
-    EXPECT_NEAR(w->kartta()->Pins.first().longitude(), -3.3378, 1e-3);
+    QTRY_COMPARE_WITH_TIMEOUT(w->kartta()->Pins().size(), 1, 15000);
+    EXPECT_NEAR(w->kartta()->Pins().first().latitude(), 51.8467, 1e-3);
+    EXPECT_NEAR(w->kartta()->Pins().first().longitude(), -3.3378, 1e-3);
 }

@@ -58,24 +58,24 @@ TEST_F(About, ShowsNameVersionRightsAndAttribution)
     EXPECT_EQ(about->contentHeight(), 222);
     EXPECT_EQ(about->minimumSize(), about->maximumSize()); // not resizable
 
-    EXPECT_EQ(s(about->ohjelmanNimi->text()), "Pikselora");
-    EXPECT_TRUE(about->ohjelmanNimi->font().bold());
-    EXPECT_EQ(s(about->versioteksti->text()), "v. 2.8");
-    EXPECT_EQ(s(about->oikeudet->text()), s(ProgramRights::Copyright()));
-    EXPECT_EQ(s(about->oikeudet->text()), "\u00A9 2026 Pikselora developers");
-    EXPECT_EQ(s(about->attribuutio->text()),
+    EXPECT_EQ(s(about->ohjelmanNimi()->text()), "Pikselora");
+    EXPECT_TRUE(about->ohjelmanNimi()->font().bold());
+    EXPECT_EQ(s(about->versioteksti()->text()), "v. 2.8");
+    EXPECT_EQ(s(about->oikeudet()->text()), s(ProgramRights::Copyright()));
+    EXPECT_EQ(s(about->oikeudet()->text()), "\u00A9 2026 Pikselora developers");
+    EXPECT_EQ(s(about->attribuutio()->text()),
               "imSplitter \u2014\u00A0Copyright (c) 2026 Pikselora developers, Finland, Helsinki.  \u2014 Read the License");
-    for (QLabel* label : {about->ohjelmanNimi, about->versioteksti, about->oikeudet, about->attribuutio}) {
+    for (QLabel* label : {about->ohjelmanNimi(), about->versioteksti(), about->oikeudet(), about->attribuutio()}) {
         EXPECT_TRUE(label->alignment() & Qt::AlignHCenter) << label->objectName().toStdString();
         EXPECT_EQ(label->textInteractionFlags(), Qt::NoTextInteraction);
     }
-    EXPECT_LT(about->versioteksti->font().pointSizeF(), QApplication::font().pointSizeF());
+    EXPECT_LT(about->versioteksti()->font().pointSizeF(), QApplication::font().pointSizeF());
 
-    EXPECT_EQ(about->Canvas1->geometry(), QRect(179, 17, 64, 64));
-    EXPECT_EQ(about->ohjelmanNimi->geometry(), QRect(0, 88, 422, 20));
-    EXPECT_EQ(about->versioteksti->geometry(), QRect(0, 109, 422, 17));
-    EXPECT_EQ(about->oikeudet->geometry(), QRect(0, 130, 422, 21));
-    EXPECT_EQ(about->attribuutio->geometry(), QRect(48, 171, 326, 31));
+    EXPECT_EQ(about->Canvas1()->geometry(), QRect(179, 17, 64, 64));
+    EXPECT_EQ(about->ohjelmanNimi()->geometry(), QRect(0, 88, 422, 20));
+    EXPECT_EQ(about->versioteksti()->geometry(), QRect(0, 109, 422, 17));
+    EXPECT_EQ(about->oikeudet()->geometry(), QRect(0, 130, 422, 21));
+    EXPECT_EQ(about->attribuutio()->geometry(), QRect(48, 171, 326, 31));
 }
 
 TEST_F(About, DrawsTheIconUnscaled)
@@ -89,7 +89,7 @@ TEST_F(About, DrawsTheIconUnscaled)
     QPainter painter(&expected);
     painter.drawImage(QPoint(0, 0), icon);
     painter.end();
-    const QImage drawn = about->Canvas1->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage drawn = about->Canvas1()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(drawn.size(), QSize(64, 64));
     int differing = 0;
     for (int y = 0; y < 64; ++y) {
@@ -109,7 +109,7 @@ TEST_F(About, OneAboutWindowAtATimeAndAFreshOneAfterClosing)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(AboutIkkuna::current(), nullptr);
     AboutIkkuna* fresh = AboutIkkuna::instance();
-    EXPECT_EQ(s(fresh->versioteksti->text()), "v. 2.8");
+    EXPECT_EQ(s(fresh->versioteksti()->text()), "v. 2.8");
     EXPECT_TRUE(fresh->hasMenuHandler(MenuName::kMenuArkistokMenuSulje));
     EXPECT_FALSE(fresh->hasMenuHandler(MenuName::kMenuNaytaIn));
 }
@@ -141,20 +141,20 @@ TEST_F(About, LicenceTextIsTheThirtyLineBsdText)
 TEST_F(About, EachPressOnTheAttributionOpensAnotherLicenceWindow)
 {
     AboutIkkuna* about = shownAbout();
-    QTest::mouseClick(about->attribuutio, Qt::LeftButton, Qt::NoModifier, QPoint(100, 10));
+    QTest::mouseClick(about->attribuutio(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 10));
     ASSERT_EQ(licenceWindows().size(), 1);
-    QTest::mouseClick(about->attribuutio, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseClick(about->attribuutio(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     const QList<LisenssiIkkuna*> licences = licenceWindows();
     ASSERT_EQ(licences.size(), 2);
     for (LisenssiIkkuna* licence : licences) {
         EXPECT_TRUE(licence->isVisible());
         EXPECT_EQ(s(licence->windowTitle()), "Untitled");
-        EXPECT_EQ(s(licence->TextArea1->toPlainText()), s(AboutIkkuna::LicenceText()));
-        EXPECT_EQ(s(licence->TextArea1->toPlainText().section(QLatin1Char('\n'), 0, 0)), "imSplitter");
+        EXPECT_EQ(s(licence->TextArea1()->toPlainText()), s(AboutIkkuna::LicenceText()));
+        EXPECT_EQ(s(licence->TextArea1()->toPlainText().section(QLatin1Char('\n'), 0, 0)), "imSplitter");
     }
 
     // Closing a licence window leaves the About window open.
-    QTest::mouseClick(licences.at(0)->PushButton1, Qt::LeftButton);
+    QTest::mouseClick(licences.at(0)->PushButton1(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(licenceWindows().size(), 1);
     EXPECT_EQ(AboutIkkuna::current(), about);
@@ -171,22 +171,22 @@ TEST_F(About, LicenceWindowIsReadOnlyAndKeepsItsControlsWhenResized)
     EXPECT_EQ(licence->contentWidth(), 600);
     EXPECT_EQ(licence->contentHeight(), 400);
     EXPECT_EQ(licence->menuWidget(), nullptr);
-    EXPECT_TRUE(licence->TextArea1->isReadOnly());
-    EXPECT_EQ(licence->TextArea1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_TRUE(licence->TextArea1->verticalScrollBar()->maximum() > 0); // the text is taller than the area
-    EXPECT_EQ(s(licence->PushButton1->text()), "Close");
-    EXPECT_FALSE(licence->PushButton1->isDefault());
+    EXPECT_TRUE(licence->TextArea1()->isReadOnly());
+    EXPECT_EQ(licence->TextArea1()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_TRUE(licence->TextArea1()->verticalScrollBar()->maximum() > 0); // the text is taller than the area
+    EXPECT_EQ(s(licence->PushButton1()->text()), "Close");
+    EXPECT_FALSE(licence->PushButton1()->isDefault());
 
     // Typing changes nothing.
-    licence->TextArea1->setFocus();
-    QTest::keyClicks(licence->TextArea1, QStringLiteral("xyz"));
-    EXPECT_EQ(s(licence->TextArea1->toPlainText()), s(AboutIkkuna::LicenceText()));
+    licence->TextArea1()->setFocus();
+    QTest::keyClicks(licence->TextArea1(), QStringLiteral("xyz"));
+    EXPECT_EQ(s(licence->TextArea1()->toPlainText()), s(AboutIkkuna::LicenceText()));
 
     for (const QSize& size : {QSize(900, 700), QSize(300, 200)}) {
         licence->setContentSize(size.width(), size.height());
         ASSERT_TRUE(waitUntil([&] { return licence->contentWidth() == size.width(); }));
-        EXPECT_EQ(licence->TextArea1->geometry(), QRect(0, 14, 600, 342));
-        EXPECT_EQ(licence->PushButton1->geometry(), QRect(500, 368, 80, 20));
+        EXPECT_EQ(licence->TextArea1()->geometry(), QRect(0, 14, 600, 342));
+        EXPECT_EQ(licence->PushButton1()->geometry(), QRect(500, 368, 80, 20));
     }
 }
 

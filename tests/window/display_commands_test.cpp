@@ -35,8 +35,8 @@ protected:
 
     static void typeAndPress(ResonValintaIkkuna* d, const QString& text, QPushButton* button)
     {
-        d->Resokentta->clear();
-        QTest::keyClicks(d->Resokentta, text);
+        d->Resokentta()->clear();
+        QTest::keyClicks(d->Resokentta(), text);
         QTest::mouseClick(button, Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -172,7 +172,7 @@ TEST_F(DisplayCommands, OtherOpensTheDialogAttachedToItsWindow)
     EXPECT_TRUE(choose(MenuName::MenuResoluutioMuu));
     ResonValintaIkkuna* d = dialog();
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->AvaajaIkkuna, w);
+    EXPECT_EQ(d->AvaajaIkkuna(), w);
     EXPECT_EQ(d->parentWidget(), w);
     EXPECT_TRUE(d->isWindow());
     EXPECT_EQ(d->windowModality(), Qt::WindowModal);
@@ -180,14 +180,14 @@ TEST_F(DisplayCommands, OtherOpensTheDialogAttachedToItsWindow)
     EXPECT_EQ(s(d->windowTitle()), "ppi");
     EXPECT_EQ(d->contentWidth(), 400);
     EXPECT_EQ(d->contentHeight(), 120);
-    EXPECT_EQ(s(d->Label1->text()), "Image Resolution:");
-    EXPECT_EQ(s(d->Label2->text()), "ppi");
-    EXPECT_EQ(s(d->PushButtonOK->text()), "OK");
-    EXPECT_EQ(s(d->PushButtonCancel->text()), "Cancel");
-    EXPECT_TRUE(d->Resokentta->text().isEmpty()); // the current ppi is not shown
-    EXPECT_EQ(d->Resokentta->geometry(), QRect(210, 32, 80, 22));
-    EXPECT_EQ(d->PushButtonOK->geometry(), QRect(285, 80, 95, 20));
-    EXPECT_EQ(d->PushButtonCancel->geometry(), QRect(142, 80, 98, 20));
+    EXPECT_EQ(s(d->Label1()->text()), "Image Resolution:");
+    EXPECT_EQ(s(d->Label2()->text()), "ppi");
+    EXPECT_EQ(s(d->PushButtonOK()->text()), "OK");
+    EXPECT_EQ(s(d->PushButtonCancel()->text()), "Cancel");
+    EXPECT_TRUE(d->Resokentta()->text().isEmpty()); // the current ppi is not shown
+    EXPECT_EQ(d->Resokentta()->geometry(), QRect(210, 32, 80, 22));
+    EXPECT_EQ(d->PushButtonOK()->geometry(), QRect(285, 80, 95, 20));
+    EXPECT_EQ(d->PushButtonCancel()->geometry(), QRect(142, 80, 98, 20));
     EXPECT_EQ(d->menuWidget(), nullptr); // the application's menu bar stays
     // Attached over the top of its window.
     EXPECT_EQ(d->contentTop(), w->contentTop());
@@ -203,7 +203,7 @@ TEST_F(DisplayCommands, TypedValueSetsThisWindowOnlyAndIsNotStored)
     ResonValintaIkkuna* d = dialog();
     ASSERT_NE(d, nullptr);
     QPointer<ResonValintaIkkuna> guard(d);
-    typeAndPress(d, QStringLiteral("250.5"), d->PushButtonOK);
+    typeAndPress(d, QStringLiteral("250.5"), d->PushButtonOK());
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(w->KuvaMittaKangas1()->dpiarvo(), 250.5);
     EXPECT_EQ(other->KuvaMittaKangas1()->dpiarvo(), 300.0);
@@ -224,7 +224,7 @@ TEST_F(DisplayCommands, TypedValueIsReadInTheUsersLocale)
     KuvaIkkuna* w = openWindow();
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
     choose(MenuName::MenuResoluutioMuu);
-    typeAndPress(dialog(), QStringLiteral("72,5"), dialog()->PushButtonOK);
+    typeAndPress(dialog(), QStringLiteral("72,5"), dialog()->PushButtonOK());
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(w->KuvaMittaKangas1()->dpiarvo(), 72.5);
 }
@@ -234,7 +234,7 @@ TEST_F(DisplayCommands, ZeroAndNegativeValuesAreAccepted)
     KuvaIkkuna* w = openWindow();
     for (const double value : {0.0, -5.0, 300.0}) {
         choose(MenuName::MenuResoluutioMuu);
-        typeAndPress(dialog(), QString::number(value), dialog()->PushButtonOK);
+        typeAndPress(dialog(), QString::number(value), dialog()->PushButtonOK());
         EXPECT_EQ(dialog(), nullptr);
         EXPECT_EQ(w->KuvaMittaKangas1()->dpiarvo(), value);
     }
@@ -250,7 +250,7 @@ TEST_F(DisplayCommands, TextThatIsNotANumberIsRefusedAndTheDialogStays)
     ResonValintaIkkuna* d = dialog();
     ASSERT_NE(d, nullptr);
     for (const char* text : {"", "abc", "1e999", "nan", "inf"}) {
-        typeAndPress(d, QLatin1String(text), d->PushButtonOK);
+        typeAndPress(d, QLatin1String(text), d->PushButtonOK());
         ASSERT_EQ(dialog(), d) << text;
         EXPECT_TRUE(d->isVisible()) << text;
         EXPECT_EQ(w->KuvaMittaKangas1()->dpiarvo(), 300.0) << text;
@@ -261,20 +261,20 @@ TEST_F(DisplayCommands, CancelEscapeAndCloseChangeNothingAndReturnDoesNotConfirm
 {
     KuvaIkkuna* w = openWindow();
     choose(MenuName::MenuResoluutioMuu);
-    typeAndPress(dialog(), QStringLiteral("123"), dialog()->PushButtonCancel);
+    typeAndPress(dialog(), QStringLiteral("123"), dialog()->PushButtonCancel());
     EXPECT_EQ(dialog(), nullptr);
 
     choose(MenuName::MenuResoluutioMuu);
     ResonValintaIkkuna* d = dialog();
-    QTest::keyClicks(d->Resokentta, QStringLiteral("456"));
-    QTest::keyClick(d->Resokentta, Qt::Key_Return);
+    QTest::keyClicks(d->Resokentta(), QStringLiteral("456"));
+    QTest::keyClick(d->Resokentta(), Qt::Key_Return);
     EXPECT_EQ(dialog(), d); // OK is not the default button
-    QTest::keyClick(d->Resokentta, Qt::Key_Escape);
+    QTest::keyClick(d->Resokentta(), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(dialog(), nullptr);
 
     choose(MenuName::MenuResoluutioMuu);
-    QTest::keyClicks(dialog()->Resokentta, QStringLiteral("789"));
+    QTest::keyClicks(dialog()->Resokentta(), QStringLiteral("789"));
     dialog()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(dialog(), nullptr);
@@ -286,7 +286,7 @@ TEST_F(DisplayCommands, OkWithAPictureRepaintsAndClosingTheWindowTakesTheDialogA
     KuvaIkkuna* w = openWindow();
     w->KuvaMittaKangas1()->document()->setPicture(cornerPicture(40, 30));
     choose(MenuName::MenuResoluutioMuu);
-    EXPECT_GT(paintsAfter(w, [] { typeAndPress(dialog(), QStringLiteral("180"), dialog()->PushButtonOK); }), 0);
+    EXPECT_GT(paintsAfter(w, [] { typeAndPress(dialog(), QStringLiteral("180"), dialog()->PushButtonOK()); }), 0);
     EXPECT_EQ(w->KuvaMittaKangas1()->dpiarvo(), 180.0);
 
     choose(MenuName::MenuResoluutioMuu);

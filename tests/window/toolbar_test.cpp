@@ -113,8 +113,8 @@ TEST_F(Toolbar, ThreeTwoSegmentControlsWithSeparatorsBetweenThem)
     EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
     const QString sep = platform::CustomizableToolbar::separatorIdentifier();
     const QStringList expected{"avaa-tallenna", sep, "valitse", sep, "tutki"};
-    EXPECT_EQ(bar->AllowEdit, expected);
-    EXPECT_EQ(bar->ItemIdentifiers, expected);
+    EXPECT_EQ(bar->AllowEdit(), expected);
+    EXPECT_EQ(bar->ItemIdentifiers(), expected);
     EXPECT_EQ(bar->itemIdentifiers(), expected);
     const QList<QAction*> actions = bar->actions();
     ASSERT_EQ(actions.size(), 5);
@@ -146,11 +146,11 @@ TEST_F(Toolbar, ThreeTwoSegmentControlsWithSeparatorsBetweenThem)
         EXPECT_EQ(e.control->selectedIndex(), -1);
     }
     // Every request makes a fresh control; unknown identifiers and the separator get none.
-    const int made = bar->myItems.size();
+    const int made = bar->myItems().size();
     QWidget* again = bar->itemForItemIdentifier(QStringLiteral("valitse"), false);
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, control<NSToolbarTokaSegment>(w));
-    EXPECT_EQ(bar->myItems.size(), made + 1);
+    EXPECT_EQ(bar->myItems().size(), made + 1);
     delete again;
     EXPECT_EQ(bar->itemForItemIdentifier(sep, true), nullptr);
     EXPECT_EQ(bar->itemForItemIdentifier(QStringLiteral("tallenna"), true), nullptr);
