@@ -147,6 +147,8 @@ KuvaMittaKangas::KuvaMittaKangas(ImageDocument* document, QWidget* parent)
         if (hasPicture()) Invalidate();
     });
     connect(document_, &ImageDocument::cropChanged, this, &KuvaMittaKangas::cropChangedInDocument);
+    // The crop's area is what the tool's corners cover at the current fit.
+    document_->setCropMeasure(this, [this] { return cropInPicturePixels(); });
 }
 
 KuvaMittaKangas::~KuvaMittaKangas() = default;
@@ -294,11 +296,9 @@ void KuvaMittaKangas::resizeStarted()
 
 void KuvaMittaKangas::resizeFinished()
 {
+    // The corners follow the document's crop at the new fit; a save cuts what they now cover, as
+    // they are drawn (the document measures its crop's area through cropInPicturePixels).
     mapCropToCanvas();
-    // A save cuts what the corners now cover, as they are drawn.
-    PictureCrop crop = document_->crop();
-    crop.area = cropInPicturePixels();
-    writeCrop(crop);
     resizing_ = false;
     sharpen_ = true;
     Invalidate();
@@ -683,7 +683,6 @@ void KuvaMittaKangas::KorjaaRajauspisteetKoonMuutoksenJalkeen()
     crop.firstY = CropGeometry::toPicturePixels(tool_.yalas, drawnH, pictureSize().height());
     crop.secondX = CropGeometry::toPicturePixels(tool_.xylos, drawnW, pictureSize().width());
     crop.secondY = CropGeometry::toPicturePixels(tool_.yylos, drawnH, pictureSize().height());
-    crop.area = cropInPicturePixels();
     writeCrop(crop);
 }
 

@@ -138,8 +138,7 @@ public:
     // edited stays in edit mode, with nothing to draw) and no repaint.
     void NollaaRajauspisteet();
     void PiirraSiirtokulmat(QPainter& g);
-    // Writes the crop corners in canvas points into the document as picture pixels, with the exact
-    // area they cover.
+    // Writes the crop corners in canvas points into the document as picture pixels (truncated).
     void KorjaaRajauspisteetKoonMuutoksenJalkeen();
     void TyhjennaPropertyt();
 
@@ -152,13 +151,14 @@ public:
     // The window has begun resizing: the crop overlay is hidden and the picture drawn unsharpened
     // until resizeFinished().
     void resizeStarted();
-    // The resize has finished: the canvas corners follow the document's crop at the new fit, and
-    // the picture is drawn again, sharpened, with its overlay.
+    // The resize has finished: the canvas corners follow the document's crop at the new fit (the
+    // document's crop stays as it is), and the picture is drawn again, sharpened, with its overlay.
     void resizeFinished();
 
     // The part of the picture under the crop corners Xalas..Yylos, in picture pixels as fractions:
     // the drawn size is divided by the crop's first, so a crop can come out just below a whole
-    // number of pixels, which the crop picture truncates.
+    // number of pixels, which the crop picture truncates. The document measures its crop's area
+    // (ImageDocument::cropArea, what a save cuts) through this.
     QRectF cropInPicturePixels() const;
     // The crop corners Xalas..Yylos make a crop that can be saved (CropGeometry::isSavable at the
     // current fit): the rule of every command that saves the selection.

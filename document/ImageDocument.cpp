@@ -273,6 +273,18 @@ void ImageDocument::setCrop(const PictureCrop& crop)
     Q_EMIT cropChanged();
 }
 
+QRectF ImageDocument::cropArea() const
+{
+    if (!cropMeasurer_ || !cropMeasure_) return QRectF();
+    return cropMeasure_();
+}
+
+void ImageDocument::setCropMeasure(QObject* view, std::function<QRectF()> measure)
+{
+    cropMeasurer_ = view;
+    cropMeasure_ = std::move(measure);
+}
+
 void ImageDocument::clearPicture()
 {
     facts_ = SourceFacts::none();

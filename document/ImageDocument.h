@@ -5,9 +5,12 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -54,9 +57,18 @@ public:
 
     const PictureCrop& crop() const { return crop_; }
     void setCrop(const PictureCrop& crop);
+    // The exact part of the picture that the crop covers, picture pixels with the origin and size
+    // as fractions: what a save cuts out. The view that edits the crop measures it, because where
+    // the conversion truncates depends on the size at which the view draws the picture (the drawn
+    // size is divided by the crop first, so a crop can come out just below a whole number of
+    // pixels, which the crop picture truncates). Empty while no view measures it.
+    QRectF cropArea() const;
+    // The view that measures the crop's area, and how; the document forgets the measure when the
+    // view goes.
+    void setCropMeasure(QObject* view, std::function<QRectF()> measure);
     // The crop can be saved: there is a picture and the crop's area holds a whole picture pixel
-    // each way from within the picture (PictureCrop::isSavable).
-    bool hasSavableCrop() const { return crop_.isSavable(pictureSize_); }
+    // each way from within the picture (PictureCrop::isSavableArea).
+    bool hasSavableCrop() const { return PictureCrop::isSavableArea(cropArea(), pictureSize_); }
 
     // Forgets the picture and the source's facts (the resolution and the crop stay).
     void clearPicture();
@@ -111,4 +123,6 @@ private:
     SourceFacts facts_;
     double resolution_ = 0.0;
     PictureCrop crop_;
+    QPointer<QObject> cropMeasurer_;
+    std::function<QRectF()> cropMeasure_;
 };

@@ -66,7 +66,7 @@ void CropSaver::TeeRajattuKuva()
 
     try {
         // Every pixel of the crop is needed: the whole picture is asked for (and waited for).
-        const QImage crop = CropExport::cropPicture(document_->wholePicture(), document_->crop().area);
+        const QImage crop = CropExport::cropPicture(document_->wholePicture(), document_->cropArea());
         if (crop.isNull()) return;
         crop_ = crop;
         if (!tiffCrop_) tiffCrop_ = std::make_shared<platform::TiffPicture>();

@@ -5,6 +5,7 @@
 #include "document/ImageDocument.h"
 #include "support/PaintCounter.h"
 
+#include <QSignalSpy>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -159,7 +160,7 @@ TEST_F(CanvasViewTest, CanvasPointsMapToPicturePixelsAndTheCropPicture)
         EXPECT_DOUBLE_EQ(area.height(), c.area.height());
 
         // A save cuts the document's crop area, which the corners give.
-        const QRectF saved = canvas->document()->crop().area;
+        const QRectF saved = canvas->document()->cropArea();
         EXPECT_DOUBLE_EQ(saved.width(), c.area.width());
         EXPECT_DOUBLE_EQ(saved.height(), c.area.height());
         const QImage crop = CropExport::cropPicture(canvas->Kuva(), saved);
@@ -170,6 +171,31 @@ TEST_F(CanvasViewTest, CanvasPointsMapToPicturePixelsAndTheCropPicture)
         }
         canvas->NollaaRajauspisteet();
     }
+}
+
+// A finished resize leaves the document's crop alone: the corners are derived again at the new
+// fit, and the area a save cuts is measured from them.
+TEST_F(CanvasViewTest, AFinishedResizeWritesNothingIntoTheDocumentAndTheAreaFollowsTheFit)
+{
+    canvas->document()->setPicture(picture(3000, 2000));
+    select(100, 1, 101, 2);
+    canvas->KorjaaRajauspisteetKoonMuutoksenJalkeen();
+    const PictureCrop before = canvas->document()->crop();
+    EXPECT_DOUBLE_EQ(canvas->document()->cropArea().width(), 3000.0 / 720.0);
+
+    QSignalSpy cropChanged(canvas->document(), &ImageDocument::cropChanged);
+    canvas->resizeStarted();
+    canvas->resize(380, 240); // drawn 360 x 240
+    canvas->resizeFinished();
+    EXPECT_EQ(cropChanged.count(), 0);
+    EXPECT_EQ(canvas->document()->crop(), before);
+    // 416 x 0.12 = 49.92 and 420 x 0.12 = 50.4, truncated: one point at the new fit.
+    EXPECT_EQ(canvas->Xalas(), 49);
+    EXPECT_EQ(canvas->Xylos(), 50);
+    const QRectF area = canvas->document()->cropArea();
+    EXPECT_EQ(area, canvas->cropInPicturePixels());
+    EXPECT_DOUBLE_EQ(area.width(), 3000.0 / 360.0);
+    EXPECT_DOUBLE_EQ(area.x(), 49.0 / 360.0 * 3000.0);
 }
 
 TEST_F(CanvasViewTest, AfterAResizeTheCanvasCornersFollowThePicturePixels)
