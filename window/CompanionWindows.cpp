@@ -110,12 +110,13 @@ void CompanionWindows::centre(platform::Window* companion)
 
 void CompanionWindows::showBeside(platform::Window* companion, KuvaIkkuna*)
 {
-    // The command's companion comes up as the front, active window, as any window that is shown
-    // does: File > Close and Ctrl+W then close it. Only this first showing activates it: when the
-    // companion timer shows it again, the image window the user brought forward keeps the focus.
-    companion->setAttribute(Qt::WA_ShowWithoutActivating, false);
-    companion->showAndRaise();
+    // The command's companion comes up as the front, active window: File > Close and Ctrl+W then
+    // close it. Only this first showing activates it: when the companion timer shows it again, the
+    // image window the user brought forward keeps the focus. The window system is told so when the
+    // native window is made, which is at this first showing; so the window is made as one that
+    // does not take the focus by being shown, and this showing asks for the focus explicitly.
     companion->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    companion->showAndRaise();
 }
 
 void CompanionWindows::toggleMagnifier(KuvaIkkuna* owner, bool centred)
