@@ -90,14 +90,20 @@ QRect CompanionWindows::placement(const Saved& saved, int width, int height, con
 void CompanionWindows::place(platform::Window* companion, const Saved& saved)
 {
     const QRect area = platform::Screens::availableGeometry();
+    // The title bar lies above the content: what must stay on a screen is the frame's top.
+    const QMargins frame = platform::Screens::frameMargins();
     QRect r = placement(saved, companion->contentWidth(), companion->contentHeight(), area);
     // A saved place that leaves the window out of reach on today's screens gives way to the centre.
-    if (!platform::Screens::reaches(r, Settings::kGrip)) {
+    if (!platform::Screens::reaches(r.marginsAdded(frame), Settings::kGrip)) {
         Saved sizeOnly;
         sizeOnly.width = saved.width;
         sizeOnly.height = saved.height;
         r = placement(sizeOnly, companion->contentWidth(), companion->contentHeight(), area);
     }
+    // Centred at nearly the area's height, the title bar would still be above it: the window moves
+    // down until its title bar is on the area.
+    if (!platform::Screens::reaches(r.marginsAdded(frame), Settings::kGrip) && r.top() - frame.top() < area.top())
+        r.moveTop(area.top() + frame.top());
     companion->setContentSize(r.width(), r.height());
     companion->setContentTop(r.top());
     companion->setContentLeft(r.left());
