@@ -10,6 +10,7 @@
 #include "services/Settings.h"
 #include "window/KuvaIkkuna.h"
 #include "window/SuurennusIkkuna.h"
+#include "window/WholePictureCheck.h"
 
 #include <algorithm>
 
@@ -133,6 +134,8 @@ void CompanionWindows::toggleMagnifier(KuvaIkkuna* owner, bool centred)
         magnifier->close();
         return;
     }
+    // The magnifier draws the whole picture: without it, it would stay empty.
+    if (owner->document() && !WholePictureCheck::available(*owner->document(), QStringLiteral("Show Magnifier"))) return;
     auto* magnifier = new SuurennusIkkuna();
     if (centred) centre(magnifier);
     else place(magnifier, savedMagnifierGeometry());
