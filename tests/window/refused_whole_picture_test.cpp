@@ -14,6 +14,7 @@
 #include "window/WholePictureCheck.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 
 namespace {
@@ -105,6 +106,37 @@ TEST_F(RefusedWholePicture, CommandsThatNeedEveryPixelSayWhyTheyCannotRunAndWork
     EXPECT_NE(CompanionWindows::magnifierOf(w), nullptr);
     EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
     platform::FileDialogs::setAnswerer([](const platform::FileDialogRequest&) { return QString(); });
+}
+
+// The magnifier opened while the whole decode still runs: when that decode is refused, the user is
+// told why and the magnifier closes instead of staying empty.
+TEST_F(RefusedWholePicture, AMagnifierWaitingForARefusedWholePictureSaysWhyAndCloses)
+{
+    const QString path = dir_.filePath(QStringLiteral("declared.jpg"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpegDeclaring(4800, 3200));
+    }
+    PictureSizeLimit::setProcessBytesOverride(PictureSizeLimit::heldBytes() + 4800LL * 3200 * 8 + (8LL << 20));
+    ImageDocument::holdWholeDecodes(true);
+    KuvaIkkuna* w = openWindow();
+    w->AvaaKuva(path);
+    ImageDocument* document = w->document();
+    ASSERT_FALSE(document->wholePictureReady());
+    testenv::recorded().clear();
+    platform::WindowList::instance().bringToFront(w);
+    platform::MenuDispatcher::instance().choose(MenuName::MenuTyokalutSuurennuslasi);
+    QPointer<SuurennusIkkuna> magnifier = CompanionWindows::magnifierOf(w);
+    ASSERT_FALSE(magnifier.isNull());
+    EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
+
+    PictureSizeLimit::Reservation others = PictureSizeLimit::reserve(2048, 2048);
+    ASSERT_TRUE(others.isValid());
+    ImageDocument::holdWholeDecodes(false);
+    ASSERT_TRUE(waitUntil([&] { return magnifier.isNull() || magnifier->isClosed(); }));
+    EXPECT_EQ(testenv::recorded().messageBoxes, QStringList{WholePictureCheck::messageText()});
+    EXPECT_EQ(CompanionWindows::magnifierOf(w), nullptr);
 }
 
 } // namespace
