@@ -205,7 +205,24 @@ ImageDocument::~ImageDocument() = default;
 
 const QImage& ImageDocument::wholePicture() const
 {
-    if (adoptWholePicture()) {
+    bool arrived = adoptWholePicture();
+    if (wholePictureMissing() && !wholeFile_.isEmpty()) {
+        // The whole decode was refused or failed: asked for again, since the pictures that took
+        // the memory may have gone. The budget refuses it again at once when they have not.
+        QImage whole;
+        try {
+            whole = platform::ImageDecoder::decodeFullPicture(wholeFile_, wholeOrientation_);
+        } catch (...) {
+            whole = QImage();
+        }
+        if (!whole.isNull()) {
+            whole.setColorSpace(displayPicture_.colorSpace());
+            picture_ = whole;
+            displayPicture_ = whole;
+            arrived = true;
+        }
+    }
+    if (arrived) {
         // The views learn of it from the event loop, not from inside the caller's work.
         auto* self = const_cast<ImageDocument*>(this);
         QMetaObject::invokeMethod(self, [self] { Q_EMIT self->wholePictureArrived(); }, Qt::QueuedConnection);
@@ -247,6 +264,7 @@ void ImageDocument::setPicture(const QImage& picture)
         return;
     }
     dropWholeDecode();
+    wholeFile_.clear();
     picture_ = picture;
     displayPicture_ = picture;
     pictureSize_ = picture.size();
@@ -366,6 +384,8 @@ bool ImageDocument::import(const QString& file, const QSize& displaySize)
                 orientation.set_value(decoded.orientation);
                 pending_ = startWholeDecode(file, orientation.get_future().share(), false);
             }
+            wholeFile_ = file;
+            wholeOrientation_ = decoded.orientation;
             picture_ = QImage();
             displayPicture_ = decoded.picture;
             pictureSize_ = decoded.fullSize;
@@ -415,6 +435,8 @@ bool ImageDocument::import(const QString& file, const QSize& displaySize)
 void ImageDocument::turn(Turn turn)
 {
     adoptWholePicture();
+    // A whole picture that was refused is asked for again: only the whole picture is turned.
+    if (wholePictureMissing()) wholePicture();
     if (picture_.isNull()) return;
     setCrop(PictureCrop());
     QImage turned;

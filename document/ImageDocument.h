@@ -34,9 +34,16 @@ public:
     // may still be decoding: this waits for it (running the decode here when no worker has begun
     // it), and wholePictureArrived follows from the event loop. The one call that waits: only what
     // needs every pixel asks for it (the crop, the turns, the saves), never a paint.
+    // A whole picture whose decode was refused (the memory it needed was taken by other pictures)
+    // or failed is asked for again here, on this thread, each time: memory may have come free
+    // since. It stays null while it cannot be had (wholePictureMissing()).
     const QImage& wholePicture() const;
     // The whole picture when it is held, else null (the magnifier draws it once it has arrived).
     const QImage& wholePictureIfReady() const;
+    // A picture is shown, its whole decode has ended, and the whole picture is not held: what is
+    // shown is the reduced picture of the import. A command that needs every pixel asks for the
+    // whole picture (wholePicture()) and, when it is still null, cannot run.
+    bool wholePictureMissing() const { return !pending_ && !displayPicture_.isNull() && picture_.isNull(); }
     void setPicture(const QImage& picture);
 
     // Never waits: whether a picture is held (or still decoding), its whole size (picture pixels),
@@ -120,6 +127,10 @@ private:
     mutable QImage displayPicture_;
     QSize pictureSize_;
     mutable std::unique_ptr<WholeDecode> pending_;
+    // The file and the orientation of the whole picture that the reduced picture stands for, to
+    // ask for it again; empty when the picture is not a reduced import's.
+    QString wholeFile_;
+    int wholeOrientation_ = 1;
     SourceFacts facts_;
     double resolution_ = 0.0;
     PictureCrop crop_;

@@ -170,7 +170,12 @@ QString Settings::checkedText(Key key, const QString& text)
     case Check::Height: {
         if (!wholeNumberText(text, &whole)) return QString();
         const ScreenSpan span = screenSpan();
-        const std::int64_t largest = entry(key).check == Check::Width ? span.widest : span.tallest;
+        // The window's frame comes on top of its content: a content as large as a screen's whole
+        // available area would put the title bar off the screen.
+        const QMargins frame = platform::Screens::frameMargins();
+        const bool across = entry(key).check == Check::Width;
+        const std::int64_t largest =
+            across ? span.widest - frame.left() - frame.right() : span.tallest - frame.top() - frame.bottom();
         return whole >= 0 && whole <= largest ? text : QString();
     }
     case Check::Left:

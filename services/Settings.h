@@ -64,7 +64,7 @@ public:
         // Any text (the Booleans, whose other texts read as false; the folder).
         Any,
         // A window's width or height in points: a finite whole number from 0 to the width (height)
-        // of the largest available area among the screens.
+        // of the largest available area among the screens less the window's frame.
         Width,
         Height,
         // A window's left or top in points: a finite whole number that leaves at least kGrip points

@@ -10,6 +10,7 @@
 #include "services/Settings.h"
 #include "window/KuvaIkkuna.h"
 #include "window/SuurennusIkkuna.h"
+#include "window/WholePictureCheck.h"
 
 #include <algorithm>
 
@@ -90,14 +91,20 @@ QRect CompanionWindows::placement(const Saved& saved, int width, int height, con
 void CompanionWindows::place(platform::Window* companion, const Saved& saved)
 {
     const QRect area = platform::Screens::availableGeometry();
+    // The title bar lies above the content: what must stay on a screen is the frame's top.
+    const QMargins frame = platform::Screens::frameMargins();
     QRect r = placement(saved, companion->contentWidth(), companion->contentHeight(), area);
     // A saved place that leaves the window out of reach on today's screens gives way to the centre.
-    if (!platform::Screens::reaches(r, Settings::kGrip)) {
+    if (!platform::Screens::reaches(r.marginsAdded(frame), Settings::kGrip)) {
         Saved sizeOnly;
         sizeOnly.width = saved.width;
         sizeOnly.height = saved.height;
         r = placement(sizeOnly, companion->contentWidth(), companion->contentHeight(), area);
     }
+    // Centred at nearly the area's height, the title bar would still be above it: the window moves
+    // down until its title bar is on the area.
+    if (!platform::Screens::reaches(r.marginsAdded(frame), Settings::kGrip) && r.top() - frame.top() < area.top())
+        r.moveTop(area.top() + frame.top());
     companion->setContentSize(r.width(), r.height());
     companion->setContentTop(r.top());
     companion->setContentLeft(r.left());
@@ -110,12 +117,13 @@ void CompanionWindows::centre(platform::Window* companion)
 
 void CompanionWindows::showBeside(platform::Window* companion, KuvaIkkuna*)
 {
-    // The command's companion comes up as the front, active window, as any window that is shown
-    // does: File > Close and Ctrl+W then close it. Only this first showing activates it: when the
-    // companion timer shows it again, the image window the user brought forward keeps the focus.
-    companion->setAttribute(Qt::WA_ShowWithoutActivating, false);
-    companion->showAndRaise();
+    // The command's companion comes up as the front, active window: File > Close and Ctrl+W then
+    // close it. Only this first showing activates it: when the companion timer shows it again, the
+    // image window the user brought forward keeps the focus. The window system is told so when the
+    // native window is made, which is at this first showing; so the window is made as one that
+    // does not take the focus by being shown, and this showing asks for the focus explicitly.
     companion->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    companion->showAndRaise();
 }
 
 void CompanionWindows::toggleMagnifier(KuvaIkkuna* owner, bool centred)
@@ -126,6 +134,8 @@ void CompanionWindows::toggleMagnifier(KuvaIkkuna* owner, bool centred)
         magnifier->close();
         return;
     }
+    // The magnifier draws the whole picture: without it, it would stay empty.
+    if (owner->document() && !WholePictureCheck::available(*owner->document(), QStringLiteral("Show Magnifier"))) return;
     auto* magnifier = new SuurennusIkkuna();
     if (centred) centre(magnifier);
     else place(magnifier, savedMagnifierGeometry());

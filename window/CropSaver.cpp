@@ -9,6 +9,7 @@
 #include "services/FileTypes1.h"
 #include "services/Kielimoduli.h"
 #include "services/SharedState.h"
+#include "window/WholePictureCheck.h"
 
 #include <QFileInfo>
 
@@ -42,6 +43,7 @@ QString CropSaver::failedTiffText(const QString& file)
 void CropSaver::saveSelectionAs()
 {
     if (!document_ || !document_->hasSavableCrop()) return;
+    if (!WholePictureCheck::available(*document_, QStringLiteral("Save Selection As"))) return;
     TeeRajattuKuva();
     if (CropExport::selectionFormat(document_->facts()) == CropExport::Format::Tiff) {
         if (tiffCrop_) TallennaTiffKuva();
@@ -53,6 +55,7 @@ void CropSaver::saveSelectionAs()
 void CropSaver::saveInSourceType()
 {
     if (!document_ || !document_->hasPicture() || !document_->hasSavableCrop()) return;
+    if (!WholePictureCheck::available(*document_, QStringLiteral("Save"))) return;
     TeeRajattuKuva();
     ExportRajattuCGImageKuva();
 }
@@ -157,6 +160,7 @@ CropExport::Format CropSaver::exportFormatFor(const QString& file)
 void CropSaver::ExportKuva()
 {
     if (!document_ || !document_->hasPicture()) return;
+    if (!WholePictureCheck::available(*document_, QStringLiteral("Save"))) return;
     // The formats the export writes, the source's own first: the name the user types chooses one,
     // and a name in another picture format becomes the first.
     const QString own = PalautaKuvanExtensio();

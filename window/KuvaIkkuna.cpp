@@ -22,6 +22,7 @@
 #include "window/NSToolbarMain.h"
 #include "window/ResonValintaIkkuna.h"
 #include "window/SuurennusIkkuna.h"
+#include "window/WholePictureCheck.h"
 #include "window/WindowFitting.h"
 
 #include <QAction>
@@ -636,6 +637,8 @@ bool KuvaIkkuna::replacePicture(ImageDocument::Turn turn, bool refit)
 {
     KuvaMittaKangas* c = KuvaMittaKangas1_;
     if (!c->hasPicture()) return true;
+    // A picture shown reduced whose whole picture cannot be had is left as it is, crop and all.
+    if (!WholePictureCheck::available(*document_, QStringLiteral("Rotate or flip"))) return true;
     c->endCrop();
     // Every pixel is turned: the whole picture is asked for (and waited for). The canvas draws the
     // turned picture sharpened, as it does whenever its crop ends.

@@ -21,6 +21,9 @@ void follow(QWidget* companion, const QWidget* owner, const QObject* front)
     if (companion->isVisible() && !ownerInFront) {
         companion->hide();
     } else if (!companion->isVisible() && ownerInFront) {
+        // The companion's native window was made not to take the focus when shown (see
+        // CompanionWindows::showBeside); setting the attribute now would reach the window system
+        // only for a window made from here on.
         companion->setAttribute(Qt::WA_ShowWithoutActivating, true);
         companion->show();
     }

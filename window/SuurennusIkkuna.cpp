@@ -1,12 +1,14 @@
 #include "window/SuurennusIkkuna.h"
 
 #include "canvas/SuurennusKangasLuokka.h"
+#include "document/ImageDocument.h"
 #include "platform/shell/PointerButtons.h"
 #include "platform/shell/WindowList.h"
 #include "services/MainMenuBar.h"
 #include "services/MenuName.h"
 #include "services/Settings.h"
 #include "window/KuvaIkkuna.h"
+#include "window/WholePictureCheck.h"
 
 namespace {
 constexpr int kMinimumSide = 64;
@@ -56,6 +58,14 @@ void SuurennusIkkuna::Event_Open()
                 aim.drawn = window->drawnPictureSize();
             }
             return aim;
+        });
+        // A whole decode that ends without the whole picture (other pictures took the memory it
+        // needed) would leave the magnifier empty: the picture is asked for again, and when it
+        // still cannot be had the user learns why and the magnifier closes.
+        ImageDocument* document = owner->document();
+        connect(document, &ImageDocument::wholePictureArrived, this, [this, document] {
+            if (!document->wholePictureMissing() || isClosed()) return;
+            if (!WholePictureCheck::available(*document, QStringLiteral("Show Magnifier"))) close();
         });
     } else {
         canvas_->setKohde(nullptr, nullptr, {});

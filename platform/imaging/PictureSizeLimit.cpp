@@ -127,7 +127,20 @@ QImage PictureSizeLimit::attach(QImage picture, Reservation reservation)
 qint64 PictureSizeLimit::processBytes()
 {
     const qint64 fixed = budgetOverride().load();
-    return fixed >= 0 ? fixed : kProcessBytes;
+    if (fixed >= 0) return fixed;
+    // The machine's memory does not change while the program runs: read once.
+    static const qint64 machine = [] {
+        QFile file(QStringLiteral("/proc/meminfo"));
+        if (!file.open(QIODevice::ReadOnly)) return qint64(-1);
+        return parseMemTotal(file.read(16384));
+    }();
+    return budgetFor(machine);
+}
+
+qint64 PictureSizeLimit::budgetFor(qint64 physicalBytes)
+{
+    if (physicalBytes <= 0) return kProcessBytes;
+    return std::max(physicalBytes / kMachineShare, kLeastProcessBytes);
 }
 
 void PictureSizeLimit::setProcessBytesOverride(qint64 bytes)
@@ -175,9 +188,20 @@ qint64 PictureSizeLimit::availableMemory()
 
 qint64 PictureSizeLimit::parseMemAvailable(const QByteArray& meminfo)
 {
+    return parseMemInfoField(meminfo, "MemAvailable:");
+}
+
+qint64 PictureSizeLimit::parseMemTotal(const QByteArray& meminfo)
+{
+    return parseMemInfoField(meminfo, "MemTotal:");
+}
+
+qint64 PictureSizeLimit::parseMemInfoField(const QByteArray& meminfo, const char* field)
+{
+    const QByteArray name(field);
     for (const QByteArray& line : meminfo.split('\n')) {
-        if (!line.startsWith("MemAvailable:")) continue;
-        const QList<QByteArray> parts = line.mid(13).simplified().split(' ');
+        if (!line.startsWith(name)) continue;
+        const QList<QByteArray> parts = line.mid(name.size()).simplified().split(' ');
         bool ok = false;
         const qint64 value = parts.value(0).toLongLong(&ok);
         if (!ok || value < 0) return -1;

@@ -16,7 +16,7 @@ namespace platform {
 // rotation), so 8 bytes per pixel are asked, plus kHeadroomBytes for everything else.
 //
 // The pictures the process holds count too: every decoded picture reserves its bytes from one
-// process-wide budget of kProcessBytes while it lives (reserve() before the decode, attach() to the
+// process-wide budget (a share of the machine's memory, see budgetFor()) while it lives (reserve() before the decode, attach() to the
 // picture it gave; the reservation ends with the picture's last copy). A new picture is refused when
 // it, with room for one working copy of it, does not fit beside the pictures already held.
 class PictureSizeLimit {
@@ -27,9 +27,14 @@ public:
     static constexpr qint64 kMaxPixels = 16384LL * 16384LL;
     static constexpr qint64 kBytesPerPixel = 8;
     static constexpr qint64 kHeadroomBytes = 256LL << 20;
-    // The bytes of one picture of kMaxPixels held (1 GiB) while another of that size is decoded
-    // beside it with its working copy (2 GiB).
+    // The budget when the machine's memory is not known: one picture of kMaxPixels held (1 GiB)
+    // while another of that size is decoded beside it with its working copy (2 GiB).
     static constexpr qint64 kProcessBytes = 3LL << 30;
+    // The budget is this share of the machine's memory (MemTotal)...
+    static constexpr qint64 kMachineShare = 2;
+    // ...and never less than this: a picture of 100 megapixels held while another is decoded with
+    // its working copy.
+    static constexpr qint64 kLeastProcessBytes = 1200LL << 20;
     // Bytes a held picture counts per pixel: the 32-bit pictures the readers give.
     static constexpr qint64 kHeldBytesPerPixel = 4;
 
@@ -82,13 +87,22 @@ public:
     // MemAvailable in bytes from the text of /proc/meminfo, or -1 when it has none.
     static qint64 parseMemAvailable(const QByteArray& meminfo);
 
-    // The process-wide budget in bytes: kProcessBytes unless a test set another.
+    // The process-wide budget in bytes: budgetFor() the machine's memory, unless a test set another.
     static qint64 processBytes();
-    // Test seam: another process-wide budget in bytes; a negative value restores kProcessBytes.
+    // The budget on a machine with physicalBytes of memory: half of it, at least
+    // kLeastProcessBytes; kProcessBytes when the memory is not known (0 or below).
+    static qint64 budgetFor(qint64 physicalBytes);
+    // MemTotal in bytes from the text of /proc/meminfo, or -1 when it has none.
+    static qint64 parseMemTotal(const QByteArray& meminfo);
+    // Test seam: another process-wide budget in bytes; a negative value restores the machine's.
     static void setProcessBytesOverride(qint64 bytes);
 
     // Test seam: a fixed amount of available memory in bytes; a negative value restores the real one.
     static void setAvailableMemoryOverride(qint64 bytes);
+
+private:
+    // The value in bytes of one field of /proc/meminfo ("MemTotal:"), or -1.
+    static qint64 parseMemInfoField(const QByteArray& meminfo, const char* field);
 };
 
 } // namespace platform

@@ -2,6 +2,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
+
+#include <optional>
 
 #include <algorithm>
 
@@ -13,6 +16,13 @@ QRect& areaOverride()
     static QRect area;
     return area;
 }
+std::optional<QMargins>& marginsOverride()
+{
+    static std::optional<QMargins> margins;
+    return margins;
+}
+// A title bar's height, for the frame of a decorated window before the window system has told any.
+constexpr int kEstimatedTitleBar = 32;
 int& shiftOverride()
 {
     static int state = -1;
@@ -57,6 +67,36 @@ bool Screens::reaches(const QRect& rect, int grip)
 void Screens::setAvailableGeometryOverride(const QRect& area)
 {
     areaOverride() = area;
+}
+
+QMargins Screens::frameMargins()
+{
+    if (marginsOverride()) return *marginsOverride();
+    QMargins largest;
+    bool reported = false;
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (!window->isVisible() || window->type() == Qt::Popup || window->type() == Qt::ToolTip) continue;
+        const QMargins m = window->frameMargins();
+        if (m.isNull()) continue;
+        reported = true;
+        largest = QMargins(std::max(largest.left(), m.left()), std::max(largest.top(), m.top()),
+                           std::max(largest.right(), m.right()), std::max(largest.bottom(), m.bottom()));
+    }
+    if (reported) return largest;
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")))
+        return QMargins(0, kEstimatedTitleBar, 0, 0);
+    return QMargins();
+}
+
+void Screens::setFrameMarginsOverride(const QMargins& margins)
+{
+    marginsOverride() = margins;
+}
+
+void Screens::restoreFrameMargins()
+{
+    marginsOverride().reset();
 }
 
 bool Keyboard::shiftDown()

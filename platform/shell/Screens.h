@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QVector>
@@ -21,6 +22,14 @@ public:
     static bool reaches(const QRect& rect, int grip);
     // Test seam: a fixed available area (an empty rect restores the real one).
     static void setAvailableGeometryOverride(const QRect& area);
+    // The frame the window system draws round a top-level window's content (title bar and
+    // borders): the largest that a shown window reports; before any window reports one, an
+    // estimate of a title bar on window systems that decorate windows; none where windows have no
+    // frame (the offscreen platform).
+    static QMargins frameMargins();
+    // Test seam: fixed frame margins; restoreFrameMargins() returns to the reported ones.
+    static void setFrameMarginsOverride(const QMargins& margins);
+    static void restoreFrameMargins();
 };
 
 // Keyboard modifier state at this moment.

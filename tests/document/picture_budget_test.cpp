@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,43 @@ TEST_F(PictureBudgetImport, TheNextLargePictureIsRefusedUntilAnotherGoes)
     fourth.reset();
     fifth.reset();
     EXPECT_EQ(PictureSizeLimit::heldBytes(), 0);
+}
+
+// A picture opened reduced whose whole decode the budget refused, because other pictures took the
+// memory meanwhile: its whole picture is asked for again each time it is needed, and arrives once
+// they have gone.
+TEST_F(PictureBudgetImport, ARefusedWholePictureIsAskedForAgainWhenNeeded)
+{
+    // 3072 × 1536 asks 36 MiB while it is decoded: the reduced first look for 256 × 256 fits the
+    // 40 MiB budget, and keeps less than a MiB of it.
+    PictureSizeLimit::setProcessBytesOverride(40 * kMiB);
+    const QString file = write(QStringLiteral("refused.jpg"), jpegDeclaring(3072, 1536));
+    ImageDocument document;
+    ImageDocument::holdWholeDecodes(true);
+    ASSERT_TRUE(document.import(file, QSize(256, 256)));
+    // Another picture takes its 8 MiB before the whole decode begins: the whole decode is refused.
+    PictureSizeLimit::Reservation other = PictureSizeLimit::reserve(1024, 1024);
+    ASSERT_TRUE(other.isValid());
+    ImageDocument::holdWholeDecodes(false);
+    EXPECT_TRUE(document.hasPicture());
+    EXPECT_EQ(document.pictureSize(), QSize(3072, 1536));
+    EXPECT_TRUE(document.wholePicture().isNull());
+    EXPECT_TRUE(document.wholePictureMissing());
+    // Turning needs the whole picture: without it nothing turns.
+    document.turn(ImageDocument::Turn::RotateRight);
+    EXPECT_TRUE(document.wholePictureMissing());
+    EXPECT_EQ(document.pictureSize(), QSize(3072, 1536));
+
+    // The other picture goes: the next command that needs the whole picture gets it, and the
+    // views hear of its arrival.
+    QSignalSpy arrived(&document, &ImageDocument::wholePictureArrived);
+    other.release();
+    EXPECT_EQ(document.wholePicture().size(), QSize(3072, 1536));
+    EXPECT_FALSE(document.wholePictureMissing());
+    EXPECT_EQ(document.displayPicture().size(), QSize(3072, 1536));
+    EXPECT_TRUE(arrived.count() == 1 || arrived.wait(10000));
+    document.turn(ImageDocument::Turn::RotateRight);
+    EXPECT_EQ(document.wholePicture().size(), QSize(1536, 3072));
 }
 
 } // namespace

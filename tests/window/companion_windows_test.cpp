@@ -143,6 +143,57 @@ TEST_F(Companions, ShiftCentresANewMagnifierAtItsDesignSizeAndLeavesTheSavedValu
     EXPECT_EQ(contentGeometry(info), QRect(70, 90, 500, 450));
 }
 
+// Window frames as a decorating window system draws them, for the length of a test.
+struct FramedWindows {
+    explicit FramedWindows(const QMargins& frame) { platform::Screens::setFrameMarginsOverride(frame); }
+    ~FramedWindows() { platform::Screens::restoreFrameMargins(); }
+    FramedWindows(const FramedWindows&) = delete;
+    FramedWindows& operator=(const FramedWindows&) = delete;
+};
+
+// A stored size as large as the screen's available area leaves no room for the title bar: it fails
+// its check, is dropped from the store and the companion opens with its title bar on the screen.
+// A size that leaves room for the frame is kept.
+TEST_F(Companions, ASavedSizeLeavesRoomForTheFrameSoTheTitleBarStaysOnTheScreen)
+{
+    const QRect area(0, 0, 1920, 1200);
+    const QMargins frame(2, 30, 2, 3);
+    platform::Screens::setAvailableGeometryOverride(area);
+    FramedWindows framed(frame);
+    KuvaIkkuna* w = openPicture();
+    for (const MenuName command : {MenuName::MenuTyokalutSuurennuslasi, MenuName::kMenuTyokalutInfo}) {
+        SCOPED_TRACE(nameOf(command));
+        const bool magnifier = command == MenuName::MenuTyokalutSuurennuslasi;
+        const Settings::Key widthKey = magnifier ? Settings::Key::Sli_lev : Settings::Key::Ili_lev;
+        const Settings::Key heightKey = magnifier ? Settings::Key::Sli_kor : Settings::Key::Ili_kor;
+        magnifier ? setSavedMagnifier(1920, 1200, 0, 0) : setSavedInfo(1920, 1200, 0, 0);
+        front(w);
+        choose(command);
+        platform::Window* companion = magnifier ? static_cast<platform::Window*>(CompanionWindows::magnifierOf(w))
+                                                : CompanionWindows::informationOf(w);
+        ASSERT_NE(companion, nullptr);
+        const QRect content = contentGeometry(companion);
+        EXPECT_GE(content.top() - frame.top(), area.top()) << "the title bar is above the screen";
+        EXPECT_TRUE(area.contains(content.marginsAdded(frame))) << content.x() << "," << content.y() << " "
+                                                                << content.width() << "x" << content.height();
+        EXPECT_EQ(AsetusModuuli::LueAsetus(Settings::name(widthKey)), QString());
+        EXPECT_EQ(AsetusModuuli::LueAsetus(Settings::name(heightKey)), QString());
+        companion->close();
+        EXPECT_LT(Settings::wholeNumber(heightKey), 1200);
+
+        // The largest content whose frame fits the area is kept, and the window opens with its
+        // title bar on the screen.
+        magnifier ? setSavedMagnifier(1916, 1167, 0, 0) : setSavedInfo(1916, 1167, 0, 0);
+        front(w);
+        choose(command);
+        companion = magnifier ? static_cast<platform::Window*>(CompanionWindows::magnifierOf(w))
+                              : CompanionWindows::informationOf(w);
+        ASSERT_NE(companion, nullptr);
+        EXPECT_EQ(contentGeometry(companion), QRect(2, 30, 1916, 1167));
+        companion->close();
+    }
+}
+
 TEST_F(Companions, TheInformationWindowTakesItsOwnSavedGeometryAndReadsTheFile)
 {
     KuvaIkkuna* w = openPicture();

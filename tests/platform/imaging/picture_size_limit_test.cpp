@@ -76,6 +76,27 @@ TEST(PictureSizeLimit, ReadsMemAvailableFromMeminfo)
     EXPECT_GT(PictureSizeLimit::availableMemory(), 0);  // Linux always reports it
 }
 
+// The process-wide budget follows the machine's memory: half of it, with a floor for small
+// machines and the fixed budget when the memory is not known.
+TEST(PictureSizeLimit, TheBudgetIsAShareOfTheMachinesMemory)
+{
+    const qint64 kGiB = 1LL << 30;
+    EXPECT_EQ(PictureSizeLimit::parseMemTotal("MemTotal:       24682196 kB\nMemFree:        19739408 kB\n"),
+              24682196LL * 1024);
+    EXPECT_EQ(PictureSizeLimit::parseMemTotal("MemAvailable: 100 kB\n"), -1);
+    EXPECT_EQ(PictureSizeLimit::budgetFor(32 * kGiB), 16 * kGiB);
+    EXPECT_EQ(PictureSizeLimit::budgetFor(8 * kGiB), 4 * kGiB);
+    EXPECT_EQ(PictureSizeLimit::budgetFor(2 * kGiB), PictureSizeLimit::kLeastProcessBytes);
+    EXPECT_EQ(PictureSizeLimit::budgetFor(-1), PictureSizeLimit::kProcessBytes);
+    // This machine's budget is its share; a test's own budget holds while it is set.
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    ASSERT_TRUE(meminfo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(PictureSizeLimit::processBytes(), PictureSizeLimit::budgetFor(PictureSizeLimit::parseMemTotal(meminfo.read(16384))));
+    PictureSizeLimit::setProcessBytesOverride(5 * kMiB);
+    EXPECT_EQ(PictureSizeLimit::processBytes(), 5 * kMiB);
+    PictureSizeLimit::setProcessBytesOverride(-1);
+}
+
 // An uncompressed 8-bit grey TIFF of width × height pixels, one row per strip, whose strips all
 // point at the same single row of bytes: a small file that decodes to a huge picture.
 QByteArray tiffWithEveryStripOnOneRow(quint32 width, quint32 height)
@@ -296,6 +317,8 @@ TEST_F(PictureBudget, DecodedPicturesCountUntilTheyGo)
 // held, the next is refused from its header, at once and without allocating its gigabyte.
 TEST_F(PictureBudget, LargeDeclaredPicturesAreRefusedOnceTwoAreHeld)
 {
+    // The budget of a machine whose memory is not known (on a larger machine, more fit).
+    PictureSizeLimit::setProcessBytesOverride(PictureSizeLimit::kProcessBytes);
     const QString path = write(QStringLiteral("declares-16000.jpg"), jpegDeclaring(16000, 16000));
     ASSERT_LT(QFileInfo(path).size(), 2048);
     // Two held as decoding them would hold them (without spending two gigabytes on a test).

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class ImageDocument;
+
+// Commands that need every pixel of the picture a window shows (saving the selection, turning,
+// the magnifier). A picture opened reduced whose whole decode did not fit in memory is asked for
+// again; when it still cannot be had, the user is told in a message box why the command does not
+// run, and the log says which picture and command it was.
+class WholePictureCheck {
+public:
+    // True when the whole picture is held (or is still being decoded, which the command waits
+    // for or draws on its arrival); false after telling the user that command cannot run.
+    static bool available(const ImageDocument& document, const QString& command);
+    // The texts of the message box.
+    static QString messageText();
+    static QString messageDetail();
+};
