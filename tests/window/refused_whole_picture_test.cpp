@@ -61,7 +61,7 @@ TEST_F(RefusedWholePicture, CommandsThatNeedEveryPixelSayWhyTheyCannotRunAndWork
     ASSERT_TRUE(document->hasPicture());
     ASSERT_TRUE(waitUntil([&] { return document->wholePictureReady(); }));
     ASSERT_TRUE(document->wholePictureMissing()) << "the whole picture was not refused";
-    const PictureCrop crop(10, 10, 410, 310, QRectF(100, 100, 400, 300));
+    const PictureCrop crop(10, 10, 410, 310);
     document->setCrop(crop);
 
     int dialogs = 0;
