@@ -68,7 +68,10 @@
     X(kVirheLiianSuuri, "The selection is too large to be made.") \
     /* The source's format cannot be written: "%1" its name ("PSD"), "%2" the Save Selection As \
        command, "%3" the format that command writes for this source ("JPEG"). */ \
-    X(kVirheMuotoEiKirjoitettavissa, "%1 files cannot be written here. Save the crop with \"%2\" instead, as a %3 file.")
+    X(kVirheMuotoEiKirjoitettavissa, "%1 files cannot be written here. Save the crop with \"%2\" instead, as a %3 file.") \
+    /* A command that needs every pixel of a picture whose whole decode does not fit in memory. */ \
+    X(kVirheKuvaEiMahdu, "The whole picture does not fit in the memory available now.") \
+    X(kVirheKuvaEiMahduSelitys, "The window shows the picture reduced; this command needs every pixel of it. Close other pictures and try again.")
 
 // The localisable texts of the user interface. Each constant is looked up by the key "Kielimoduli."
 // followed by its name, in the given language ("" is the user's own), with its English default.

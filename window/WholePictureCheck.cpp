@@ -3,6 +3,7 @@
 #include "document/ImageDocument.h"
 #include "platform/base/SystemLog.h"
 #include "platform/shell/MessageBox.h"
+#include "services/Kielimoduli.h"
 
 #include <QFileInfo>
 
@@ -23,11 +24,10 @@ bool WholePictureCheck::available(const ImageDocument& document, const QString& 
 
 QString WholePictureCheck::messageText()
 {
-    return QStringLiteral("The whole picture does not fit in the memory available now.");
+    return Kielimoduli::kVirheKuvaEiMahdu();
 }
 
 QString WholePictureCheck::messageDetail()
 {
-    return QStringLiteral("The window shows the picture reduced; this command needs every pixel of it. Close other "
-                          "pictures and try again.");
+    return Kielimoduli::kVirheKuvaEiMahduSelitys();
 }

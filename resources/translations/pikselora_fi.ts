@@ -278,6 +278,16 @@
         <extracomment>Detail of a failed save in the source&apos;s format: %1 is the format (&quot;PSD&quot;), %2 the Save Selection As command, %3 the format that command writes (&quot;JPEG&quot;)</extracomment>
         <translation>%1-tiedostoja ei voi kirjoittaa. Tallenna rajaus sen sijaan komennolla ”%2”, jolloin siitä tulee %3-tiedosto.</translation>
     </message>
+    <message id="Kielimoduli.kVirheKuvaEiMahdu">
+        <source>The whole picture does not fit in the memory available now.</source>
+        <extracomment>A command that needs every pixel cannot run: the picture is shown reduced and its whole decode does not fit in memory</extracomment>
+        <translation>Koko kuva ei mahdu nyt käytettävissä olevaan muistiin.</translation>
+    </message>
+    <message id="Kielimoduli.kVirheKuvaEiMahduSelitys">
+        <source>The window shows the picture reduced; this command needs every pixel of it. Close other pictures and try again.</source>
+        <extracomment>Detail under kVirheKuvaEiMahdu</extracomment>
+        <translation>Ikkuna näyttää kuvan pienennettynä, mutta tämä komento tarvitsee sen jokaisen pikselin. Sulje muita kuvia ja yritä uudelleen.</translation>
+    </message>
     <message id="CustomizableToolbar.customize">
         <source>Customize Toolbar…</source>
         <extracomment>Item of the toolbar&apos;s context menu</extracomment>

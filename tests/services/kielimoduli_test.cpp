@@ -87,6 +87,9 @@ const TextCase kTexts[] = {
     {"kVirheLiianSuuri", &Kielimoduli::kVirheLiianSuuri, "The selection is too large to be made."},
     {"kVirheMuotoEiKirjoitettavissa", &Kielimoduli::kVirheMuotoEiKirjoitettavissa,
      "%1 files cannot be written here. Save the crop with \"%2\" instead, as a %3 file."},
+    {"kVirheKuvaEiMahdu", &Kielimoduli::kVirheKuvaEiMahdu, "The whole picture does not fit in the memory available now."},
+    {"kVirheKuvaEiMahduSelitys", &Kielimoduli::kVirheKuvaEiMahduSelitys,
+     "The window shows the picture reduced; this command needs every pixel of it. Close other pictures and try again."},
 };
 
 // Words that Finnish writes as English does.
