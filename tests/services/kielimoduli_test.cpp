@@ -122,7 +122,7 @@ protected:
 
 TEST_F(KielimoduliTest, EnglishDefaultsAreExactAndMatchTheModuleTable)
 {
-    ASSERT_EQ(std::size(kTexts), 55u);
+    ASSERT_EQ(std::size(kTexts), 57u);
     const auto& table = Kielimoduli::all();
     ASSERT_EQ(table.size(), std::size(kTexts));
     for (size_t i = 0; i < std::size(kTexts); ++i) {
