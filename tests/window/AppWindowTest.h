@@ -2,6 +2,10 @@
 
 #include "WindowTestSupport.h"
 #include "app/App.h"
+#include "services/Settings.h"
+#include "window/LaskuriLuokka.h"
+
+#include <QTemporaryDir>
 
 namespace wintest {
 
@@ -17,6 +21,24 @@ protected:
         WindowTest::SetUp();
         closeAllWindows();
     }
+};
+
+// A magnifier test: the companion timer stopped (the test shows and hides the magnifier itself), no
+// stored magnifier place or size, and a temporary folder for the test's pictures.
+class MagnifierWindowTest : public AppWindowTest {
+protected:
+    void SetUp() override
+    {
+        AppWindowTest::SetUp();
+        App::instance()->Laskuri->stop();
+        Settings::setWholeNumber(Settings::Key::Sli_lev, 0);
+        Settings::setWholeNumber(Settings::Key::Sli_kor, 0);
+        Settings::setWholeNumber(Settings::Key::Sli_top, 0);
+        Settings::setWholeNumber(Settings::Key::Sli_left, 0);
+        ASSERT_TRUE(dir_.isValid());
+    }
+
+    QTemporaryDir dir_;
 };
 
 } // namespace wintest

@@ -12,6 +12,7 @@
 #include "window/LaskuriLuokka.h"
 #include "window/SuurennusIkkuna.h"
 #include "services/Settings.h"
+#include "support/PaintCounter.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -37,37 +38,18 @@ QString writeLargeJpeg(const QString& folder)
     return picture.save(path, "JPEG", 95) ? path : QString();
 }
 
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-class HeldWholeDecode : public AppWindowTest {
+class HeldWholeDecode : public MagnifierWindowTest {
 protected:
     void SetUp() override
     {
-        AppWindowTest::SetUp();
-        App::instance()->Laskuri->stop();
-        Settings::setWholeNumber(Settings::Key::Sli_lev, 0);
-        Settings::setWholeNumber(Settings::Key::Sli_kor, 0);
-        Settings::setWholeNumber(Settings::Key::Sli_top, 0);
-        Settings::setWholeNumber(Settings::Key::Sli_left, 0);
-        ASSERT_TRUE(dir_.isValid());
+        MagnifierWindowTest::SetUp();
         ImageDocument::holdWholeDecodes(true);
     }
 
     void TearDown() override
     {
         ImageDocument::holdWholeDecodes(false);
-        AppWindowTest::TearDown();
+        MagnifierWindowTest::TearDown();
     }
 
     // Runs step and fails when it took so long that it must have waited for the held decode.
@@ -78,8 +60,6 @@ protected:
         step();
         EXPECT_LT(clock.elapsed(), kAnswerMs) << what << " waited";
     }
-
-    QTemporaryDir dir_;
 };
 
 TEST_F(HeldWholeDecode, TheWindowAndItsMagnifierAnswerWhileTheWholePictureDecodesAndShowItOnArrival)
@@ -148,9 +128,8 @@ TEST_F(HeldWholeDecode, TheWindowAndItsMagnifierAnswerWhileTheWholePictureDecode
 
     // Let go: the magnifier draws the whole picture on the document's signal, not on its timer.
     m->Timer1()->stop();
-    auto* paints = new PaintCounter;
+    auto* paints = new testenv::PaintCounter(m->Canvas1());
     paints->setParent(m);
-    m->Canvas1()->installEventFilter(paints);
     flushPostedEvents();
     paints->paints = 0;
     ImageDocument::holdWholeDecodes(false);

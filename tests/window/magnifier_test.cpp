@@ -36,18 +36,8 @@ QImage uniquePicture(int width, int height)
     return picture;
 }
 
-class Magnifier : public AppWindowTest {
+class Magnifier : public MagnifierWindowTest {
 protected:
-    void SetUp() override
-    {
-        AppWindowTest::SetUp();
-        App::instance()->Laskuri->stop();
-        Settings::setWholeNumber(Settings::Key::Sli_lev, 0);
-        Settings::setWholeNumber(Settings::Key::Sli_kor, 0);
-        Settings::setWholeNumber(Settings::Key::Sli_top, 0);
-        Settings::setWholeNumber(Settings::Key::Sli_left, 0);
-        ASSERT_TRUE(dir_.isValid());
-    }
 
     // An image window showing picture (saved as PNG) with its magnifier open.
     void open(const QImage& picture)
@@ -108,7 +98,6 @@ protected:
         return compared;
     }
 
-    QTemporaryDir dir_;
     KuvaIkkuna* window_ = nullptr;
     SuurennusIkkuna* magnifier_ = nullptr;
 };

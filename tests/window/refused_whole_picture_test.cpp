@@ -36,23 +36,30 @@ protected:
         PictureSizeLimit::setProcessBytesOverride(-1);
         AppWindowTest::TearDown();
     }
+
+    // Opens a JPEG that declares 4800 × 3200 (117 MiB while it is decoded; the window's first look,
+    // reduced, a few MiB) with its whole decode held back, under a budget that holds the whole
+    // picture beside what is held now with a few MiB to spare.
+    KuvaIkkuna* openHeldDeclaredPicture()
+    {
+        const QString path = dir_.filePath(QStringLiteral("declared.jpg"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(jpegDeclaring(4800, 3200)) < 0) return nullptr;
+        file.close();
+        PictureSizeLimit::setProcessBytesOverride(PictureSizeLimit::heldBytes() + 4800LL * 3200 * 8 + (8LL << 20));
+        ImageDocument::holdWholeDecodes(true);
+        KuvaIkkuna* w = openWindow();
+        w->AvaaKuva(path);
+        return w;
+    }
+
     QTemporaryDir dir_;
 };
 
 TEST_F(RefusedWholePicture, CommandsThatNeedEveryPixelSayWhyTheyCannotRunAndWorkOnceMemoryAllows)
 {
-    // 4800 × 3200 asks 117 MiB while it is decoded; the window's first look, reduced, a few MiB.
-    const QString path = dir_.filePath(QStringLiteral("declared.jpg"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(jpegDeclaring(4800, 3200));
-    }
-    // The budget holds the whole picture beside what is held now, with a few MiB to spare.
-    PictureSizeLimit::setProcessBytesOverride(PictureSizeLimit::heldBytes() + 4800LL * 3200 * 8 + (8LL << 20));
-    ImageDocument::holdWholeDecodes(true);
-    KuvaIkkuna* w = openWindow();
-    w->AvaaKuva(path);
+    KuvaIkkuna* w = openHeldDeclaredPicture();
+    ASSERT_NE(w, nullptr);
     ImageDocument* document = w->document();
     // Other windows' pictures take 32 MiB before the whole decode begins.
     PictureSizeLimit::Reservation others = PictureSizeLimit::reserve(2048, 2048);
@@ -112,16 +119,8 @@ TEST_F(RefusedWholePicture, CommandsThatNeedEveryPixelSayWhyTheyCannotRunAndWork
 // told why and the magnifier closes instead of staying empty.
 TEST_F(RefusedWholePicture, AMagnifierWaitingForARefusedWholePictureSaysWhyAndCloses)
 {
-    const QString path = dir_.filePath(QStringLiteral("declared.jpg"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(jpegDeclaring(4800, 3200));
-    }
-    PictureSizeLimit::setProcessBytesOverride(PictureSizeLimit::heldBytes() + 4800LL * 3200 * 8 + (8LL << 20));
-    ImageDocument::holdWholeDecodes(true);
-    KuvaIkkuna* w = openWindow();
-    w->AvaaKuva(path);
+    KuvaIkkuna* w = openHeldDeclaredPicture();
+    ASSERT_NE(w, nullptr);
     ImageDocument* document = w->document();
     ASSERT_FALSE(document->wholePictureReady());
     testenv::recorded().clear();
