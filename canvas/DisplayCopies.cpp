@@ -16,6 +16,7 @@ namespace {
 void premultiplyRows(const QImage& source, uchar* out, qsizetype outStride, int from, int to)
 {
     const int width = source.width();
+    if (from < to) platform::populatePages(out + from * outStride, static_cast<std::size_t>(to - from) * static_cast<std::size_t>(outStride));
     for (int y = from; y < to; ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
         auto* line = reinterpret_cast<QRgb*>(out + y * outStride);
@@ -24,9 +25,9 @@ void premultiplyRows(const QImage& source, uchar* out, qsizetype outStride, int 
 }
 
 // The premultiplied copy of a picture with unassociated alpha that Qt's smooth scaling makes of
-// the whole picture before it scales, made here instead: in memory of few page faults (a fresh
-// buffer of a 24-megapixel picture otherwise costs as much as converting it), in two halves at
-// once, with the same arithmetic. Null when the memory cannot be had.
+// the whole picture before it scales, made here instead: in memory whose pages are mapped in at
+// once rather than a fault at a time (for a 24-megapixel picture that costs as much as converting
+// it), in two halves at once, with the same arithmetic. Null when the memory cannot be had.
 QImage premultipliedCopy(const QImage& source)
 {
     const int width = source.width(), height = source.height();

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <new>
 
 namespace platform {
@@ -24,9 +25,6 @@ QImage mappedPicture(int width, int height, std::size_t length)
 {
     void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (address == MAP_FAILED) return QImage();
-    // A picture is written once from end to end: in pages of 2 MB where the system offers them, it
-    // costs a few hundred page faults instead of one every 4 KB (a 24-megapixel picture: 24,000).
-    madvise(address, length, MADV_HUGEPAGE);
     auto* mapping = new (std::nothrow) Mapping{address, length};
     if (!mapping) {
         munmap(address, length);
@@ -35,6 +33,21 @@ QImage mappedPicture(int width, int height, std::size_t length)
     QImage picture(static_cast<uchar*>(address), width, height, width * 4, QImage::Format_RGB32, unmap, mapping);
     if (picture.isNull()) unmap(mapping);
     return picture;
+}
+
+void populatePages(uchar* begin, std::size_t length)
+{
+#ifdef MADV_POPULATE_WRITE
+    // From the first whole page on: a page begun before begin is left to fault in as it is written.
+    const std::uintptr_t page = 4096;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t end = start + length;
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)length;
+#endif
 }
 
 } // namespace platform

@@ -436,6 +436,8 @@ PngDecoder::Outcome PngDecoder::decode(const QString& path, QImage* picture)
         if (layout.alpha && !image.reinterpretAsFormat(QImage::Format_ARGB32)) return Outcome::NotHandled;
         uchar* const bits = image.bits();
         uchar* const source = bits + length - filtered;
+        // Every byte of the mapping is written below: its pages are mapped in with one call.
+        populatePages(bits, length);
 
         {
             std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
