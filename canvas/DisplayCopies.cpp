@@ -1,5 +1,6 @@
 #include "canvas/DisplayCopies.h"
 
+#include "platform/base/WorkerPool.h"
 #include "platform/imaging/ImageTransforms.h"
 #include "platform/imaging/MappedPicture.h"
 #include "platform/imaging/Sharpen.h"
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -27,7 +27,7 @@ void premultiplyRows(const QImage& source, uchar* out, qsizetype outStride, int 
 // The premultiplied copy of a picture with unassociated alpha that Qt's smooth scaling makes of
 // the whole picture before it scales, made here instead: in memory whose pages are mapped in at
 // once rather than a fault at a time (for a 24-megapixel picture that costs as much as converting
-// it), in two halves at once, with the same arithmetic. Null when the memory cannot be had.
+// it), in bands at once, with the same arithmetic. Null when the memory cannot be had.
 QImage premultipliedCopy(const QImage& source)
 {
     const int width = source.width(), height = source.height();
@@ -35,15 +35,11 @@ QImage premultipliedCopy(const QImage& source)
     if (out.isNull() || !out.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied)) return QImage();
     uchar* const bits = out.bits();
     const qsizetype stride = out.bytesPerLine();
-    const int half = height / 2;
-    std::thread lower;
-    try {
-        lower = std::thread([&] { premultiplyRows(source, bits, stride, half, height); });
-    } catch (const std::exception&) {
-        premultiplyRows(source, bits, stride, half, height);
-    }
-    premultiplyRows(source, bits, stride, 0, half);
-    if (lower.joinable()) lower.join();
+    // In bands on the workers free and on this thread (a band no worker takes runs here).
+    const int bands = 8;
+    platform::WorkerPool::forEach(bands, platform::WorkerPool::threadCount(), [&](int band) {
+        premultiplyRows(source, bits, stride, height * band / bands, height * (band + 1) / bands);
+    });
     out.setDotsPerMeterX(source.dotsPerMeterX());
     out.setDotsPerMeterY(source.dotsPerMeterY());
     out.setOffset(source.offset());
