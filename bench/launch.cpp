@@ -15,7 +15,8 @@
 // 300 ms, at most 5 s), then the mark is read and the program ended with SIGTERM and reaped. CPU
 // is user + system time of the child over the same span (wait4's rusage).
 //
-// Run: bench_launch [--runs N] [--only KEY[,KEY...]] (keys: empty 1mp 6mp 24mp 24mp-png 100mp) [--pin CPUS]
+// Run: bench_launch [--runs N] [--only KEY[,KEY...]] [--pin CPUS]
+//   (keys: empty 1mp 6mp 24mp 24mp-png 24mp-png-phys 24mp-png-im 24mp-png-srgb 24mp-png-text 24mp-png-rgba 100mp)
 //   [--compare OTHER_PIKSELORA]
 //   (default 7 runs; about 5 minutes). --pin 0,1 starts every program through taskset -c 0,1, so
 //   that Pikselora and its peers alike have two processors (the benchmark itself and Xvfb do not).
@@ -26,6 +27,7 @@
 #include "StripTiff.h"
 #include "platform/imaging/JpegExporter.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -54,6 +56,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <thread>
@@ -134,16 +137,113 @@ bool writeJpeg(const QString& path, int width, int height)
     return exporter.exportFile();
 }
 
-// An 8-bit RGB PNG at Qt's default compression, as an editor saves a photograph.
-bool writePng(const QString& path, int width, int height)
+// The chunks a PNG carries besides its pixels, as the programs that write PNGs put them in.
+enum class PngChunks {
+    Qt,          // as Qt writes it: the resolution (pHYs) alone
+    Resolution,  // a resolution of 300 dpi (pHYs), as an editor or a scanner states it
+    ImageMagick, // ImageMagick's defaults: gAMA, cHRM, bKGD and tIME before the pixels, its dates as tEXt after
+    Srgb,        // sRGB and pHYs, as editors and browsers write them
+    Text,        // pHYs and a tEXt naming the program
+};
+
+std::uint32_t pngCrc(const QByteArray& bytes)
+{
+    static const std::vector<std::uint32_t> table = [] {
+        std::vector<std::uint32_t> t(256);
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char byte : bytes) c = table[(c ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+QByteArray bigEndian(std::uint32_t value)
+{
+    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return QByteArray(bytes, 4);
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    const QByteArray typed = QByteArray(type, 4) + data;
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + typed + bigEndian(pngCrc(typed));
+}
+
+QByteArray words(std::initializer_list<std::uint32_t> values)
+{
+    QByteArray out;
+    for (const std::uint32_t v : values) out += bigEndian(v);
+    return out;
+}
+
+// Qt's PNG with its ancillary chunks replaced by those of chunks.
+QByteArray withChunks(const QByteArray& qts, PngChunks chunks)
+{
+    if (chunks == PngChunks::Qt) return qts;
+    QByteArray header, data;
+    for (int at = 8; at + 12 <= qts.size();) {
+        const auto* p = reinterpret_cast<const uchar*>(qts.constData() + at);
+        const int length = static_cast<int>((std::uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+        const QByteArray type = qts.mid(at + 4, 4);
+        if (type == "IHDR") header = qts.mid(at, 12 + length);
+        else if (type == "IDAT") data += qts.mid(at, 12 + length);
+        at += 12 + length;
+    }
+    const QByteArray resolution = pngChunk("pHYs", words({11811, 11811}) + QByteArray(1, '\1'));
+    QByteArray before, after;
+    switch (chunks) {
+    case PngChunks::Qt: break;
+    case PngChunks::Resolution: before = resolution; break;
+    case PngChunks::ImageMagick: {
+        const QByteArray date("2024-05-17T13:45:09+00:00");
+        before = pngChunk("gAMA", words({45455}))
+                 + pngChunk("cHRM", words({31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000}))
+                 + pngChunk("bKGD", QByteArray::fromHex("00ff00ff00ff"))
+                 + pngChunk("tIME", QByteArray::fromHex("07e805110d2d09")); // 2024-05-17 13:45:09
+        after = pngChunk("tEXt", "date:create" + QByteArray(1, '\0') + date)
+                + pngChunk("tEXt", "date:modify" + QByteArray(1, '\0') + date)
+                + pngChunk("tEXt", "date:timestamp" + QByteArray(1, '\0') + date);
+        break;
+    }
+    case PngChunks::Srgb: before = pngChunk("sRGB", QByteArray(1, '\0')) + resolution; break;
+    case PngChunks::Text: before = resolution + pngChunk("tEXt", "Software" + QByteArray(1, '\0') + "Pikselora bench"); break;
+    }
+    return qts.left(8) + header + before + data + after + pngChunk("IEND", QByteArray());
+}
+
+// An 8-bit RGB PNG at Qt's default compression, as an editor saves a photograph, with the chunks
+// asked for; with alpha, an RGBA one whose top rows fade out (the marker stays opaque).
+bool writePng(const QString& path, int width, int height, PngChunks chunks = PngChunks::Qt, bool alpha = false)
 {
     const Scene scene(width, height);
-    QImage picture(width, height, QImage::Format_RGB888);
+    QImage picture(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB888);
     for (int y = 0; y < height; ++y) {
         uchar* line = picture.scanLine(y);
-        for (int x = 0; x < width; ++x) scene.pixel(x, y, line + 3 * x);
+        if (alpha) {
+            auto* pixels = reinterpret_cast<QRgb*>(line);
+            const int a = y < height / 8 ? 255 * y / (height / 8) : 255;
+            unsigned char rgb[3];
+            for (int x = 0; x < width; ++x) {
+                scene.pixel(x, y, rgb);
+                pixels[x] = qRgba(rgb[0], rgb[1], rgb[2], a);
+            }
+        } else {
+            for (int x = 0; x < width; ++x) scene.pixel(x, y, line + 3 * x);
+        }
     }
-    return picture.save(path, "PNG");
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) return false;
+    }
+    QFile file(path);
+    const QByteArray edited = withChunks(bytes, chunks);
+    return file.open(QIODevice::WriteOnly) && file.write(edited) == edited.size() && file.flush();
 }
 
 // An uncompressed 8-bit RGB TIFF written strip by strip, as a scanner writes one.
@@ -427,6 +527,8 @@ int main(int argc, char** argv)
         QString key, title, file;
         int width, height;
         enum Kind { Jpeg, Png, Tiff } kind;
+        PngChunks chunks = PngChunks::Qt;
+        bool alpha = false;
     };
     std::vector<Scenario> scenarios = {
         {QStringLiteral("empty"), QStringLiteral("no picture: exec to the first window"), QString(), 0, 0, Scenario::Jpeg},
@@ -434,6 +536,11 @@ int main(int argc, char** argv)
         {QStringLiteral("6mp"), QStringLiteral("6-megapixel JPEG (3000 x 2000, q90)"), QStringLiteral("6mp/photo.jpg"), 3000, 2000, Scenario::Jpeg},
         {QStringLiteral("24mp"), QStringLiteral("24-megapixel JPEG (6000 x 4000, q90)"), QStringLiteral("24mp/photo.jpg"), 6000, 4000, Scenario::Jpeg},
         {QStringLiteral("24mp-png"), QStringLiteral("24-megapixel PNG (6000 x 4000 RGB, 8 bits)"), QStringLiteral("24mp-png/photo.png"), 6000, 4000, Scenario::Png},
+        {QStringLiteral("24mp-png-phys"), QStringLiteral("24-megapixel PNG, RGB with pHYs (300 dpi)"), QStringLiteral("24mp-png-phys/photo.png"), 6000, 4000, Scenario::Png, PngChunks::Resolution},
+        {QStringLiteral("24mp-png-im"), QStringLiteral("24-megapixel PNG, RGB with ImageMagick's chunks (gAMA, cHRM, bKGD, tIME, tEXt)"), QStringLiteral("24mp-png-im/photo.png"), 6000, 4000, Scenario::Png, PngChunks::ImageMagick},
+        {QStringLiteral("24mp-png-srgb"), QStringLiteral("24-megapixel PNG, RGB with sRGB + pHYs"), QStringLiteral("24mp-png-srgb/photo.png"), 6000, 4000, Scenario::Png, PngChunks::Srgb},
+        {QStringLiteral("24mp-png-text"), QStringLiteral("24-megapixel PNG, RGB with pHYs + tEXt"), QStringLiteral("24mp-png-text/photo.png"), 6000, 4000, Scenario::Png, PngChunks::Text},
+        {QStringLiteral("24mp-png-rgba"), QStringLiteral("24-megapixel PNG, RGBA (8 bits, pHYs)"), QStringLiteral("24mp-png-rgba/photo.png"), 6000, 4000, Scenario::Png, PngChunks::Qt, true},
         {QStringLiteral("100mp"), QStringLiteral("100-megapixel TIFF (10000 x 10000 RGB, uncompressed)"), QStringLiteral("100mp/scan.tif"), 10000, 10000, Scenario::Tiff},
     };
     if (!only.isEmpty()) {
@@ -446,7 +553,7 @@ int main(int argc, char** argv)
         QDir().mkpath(QFileInfo(path).absolutePath());
         const Clock::time_point t = Clock::now();
         const bool ok = s.kind == Scenario::Tiff ? writeTiff(path, s.width, s.height)
-                        : s.kind == Scenario::Png ? writePng(path, s.width, s.height)
+                        : s.kind == Scenario::Png ? writePng(path, s.width, s.height, s.chunks, s.alpha)
                                                   : writeJpeg(path, s.width, s.height);
         if (!ok) {
             std::fprintf(stderr, "could not write %s\n", qPrintable(path));

@@ -1,13 +1,53 @@
 #include "canvas/DisplayCopies.h"
 
+#include "platform/base/WorkerPool.h"
 #include "platform/imaging/ImageTransforms.h"
+#include "platform/imaging/MappedPicture.h"
 #include "platform/imaging/Sharpen.h"
+
+#include <QColorSpace>
 
 #include <cmath>
 #include <exception>
 #include <mutex>
 
 namespace {
+
+void premultiplyRows(const QImage& source, uchar* out, qsizetype outStride, int from, int to)
+{
+    const int width = source.width();
+    if (from < to) platform::populatePages(out + from * outStride, static_cast<std::size_t>(to - from) * static_cast<std::size_t>(outStride));
+    for (int y = from; y < to; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(out + y * outStride);
+        for (int x = 0; x < width; ++x) line[x] = qPremultiply(in[x]);
+    }
+}
+
+// The premultiplied copy of a picture with unassociated alpha that Qt's smooth scaling makes of
+// the whole picture before it scales, made here instead: in memory whose pages are mapped in at
+// once rather than a fault at a time (for a 24-megapixel picture that costs as much as converting
+// it), in bands at once, with the same arithmetic. Null when the memory cannot be had.
+QImage premultipliedCopy(const QImage& source)
+{
+    const int width = source.width(), height = source.height();
+    QImage out = platform::mappedPicture(width, height, static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height));
+    if (out.isNull() || !out.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied)) return QImage();
+    uchar* const bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    // In bands on the workers free and on this thread (a band no worker takes runs here).
+    const int bands = 8;
+    platform::WorkerPool::forEach(bands, platform::WorkerPool::threadCount(), [&](int band) {
+        premultiplyRows(source, bits, stride, height * band / bands, height * (band + 1) / bands);
+    });
+    out.setDotsPerMeterX(source.dotsPerMeterX());
+    out.setDotsPerMeterY(source.dotsPerMeterY());
+    out.setOffset(source.offset());
+    out.setColorSpace(source.colorSpace());
+    out.setDevicePixelRatio(source.devicePixelRatio());
+    for (const QString& key : source.textKeys()) out.setText(key, source.text(key));
+    return out;
+}
 
 std::mutex& aheadMutex()
 {
@@ -45,7 +85,13 @@ QSize DisplayCopies::devicePixels(const PictureFit& fit, qreal ratio)
 
 QImage DisplayCopies::scaled(const QImage& source, const QSize& devicePixels, qreal ratio)
 {
-    QImage plain = platform::ImageTransforms::as32Bit(source.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QImage premultiplied;
+    // (A picture of the copy's size is the copy itself.)
+    if (source.format() == QImage::Format_ARGB32 && source.size() != devicePixels
+        && source.width() * static_cast<qint64>(source.height()) >= (1 << 20))
+        premultiplied = premultipliedCopy(source);
+    const QImage& from = premultiplied.isNull() ? source : premultiplied;
+    QImage plain = platform::ImageTransforms::as32Bit(from.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     plain.setDevicePixelRatio(ratio);
     return plain;
 }

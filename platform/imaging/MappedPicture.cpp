@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <new>
 
 namespace platform {
@@ -32,6 +33,21 @@ QImage mappedPicture(int width, int height, std::size_t length)
     QImage picture(static_cast<uchar*>(address), width, height, width * 4, QImage::Format_RGB32, unmap, mapping);
     if (picture.isNull()) unmap(mapping);
     return picture;
+}
+
+void populatePages(uchar* begin, std::size_t length)
+{
+#ifdef MADV_POPULATE_WRITE
+    // From the first whole page on: a page begun before begin is left to fault in as it is written.
+    const std::uintptr_t page = 4096;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t end = start + length;
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)length;
+#endif
 }
 
 } // namespace platform

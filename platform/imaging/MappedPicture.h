@@ -12,4 +12,10 @@ namespace platform {
 // when the memory cannot be had.
 QImage mappedPicture(int width, int height, std::size_t length);
 
+// Maps in the pages of a mapped picture's memory from begin for length bytes in one call, without
+// changing their contents (a page only partly in the range is left out): for memory about to be written
+// from end to end, one pass of the kernel costs about two thirds of a page fault every 4 KB. Does
+// nothing where the system cannot.
+void populatePages(uchar* begin, std::size_t length);
+
 } // namespace platform

@@ -5,14 +5,18 @@
 
 namespace platform {
 
-// Decodes the plainest and most common PNG files, 8-bit RGB without interlacing, with libdeflate in
-// one pass into the Format_RGB32 picture that Qt's PNG reader gives for them: the compressed data
-// is inflated into the far end of the picture's own memory and unfiltered row by row towards its
-// start, so no second picture-sized buffer is held, and the whole decode takes about two thirds of
-// the processor time of Qt's reader. Anything out of the ordinary (another colour type or depth,
-// interlacing, a palette, transparency, colour or text chunks, unknown chunks, a bad checksum, a
-// damaged or truncated stream) is NotHandled, so that Qt's reader reads it and gives exactly the
-// picture, facts and failure it always gave. Needs no application object.
+// Decodes the most common PNG files, 8-bit RGB or RGBA without interlacing, with libdeflate in one
+// pass into the picture Qt's PNG reader gives for them (Format_RGB32, or Format_ARGB32 with
+// unassociated alpha): the compressed data is inflated into the far end of the picture's own
+// memory and unfiltered row by row towards its start, so no second picture-sized buffer is held,
+// and the whole decode takes about two thirds of the processor time of Qt's reader. The chunks
+// that leave Qt's pixels as they are go with it: the resolution (pHYs), the texts (tEXt, zTXt,
+// iTXt, as the picture's texts), the colour space Qt attaches for sRGB, gAMA with cHRM and iCCP,
+// and tIME and bKGD, which Qt passes over. Anything out of the ordinary (another colour type or
+// depth, interlacing, a palette, transparency, offsets, unknown chunks, colour or text chunks
+// its library might judge otherwise, a bad checksum, a damaged or truncated stream) is
+// NotHandled, so that Qt's reader reads it and gives exactly the picture, facts and failure it
+// always gave. Needs no application object.
 class PngDecoder {
 public:
     enum class Outcome {
@@ -22,7 +26,7 @@ public:
 
     static Outcome decode(const QString& path, QImage* picture);
     // Whether path, judged by its chunks up to the first IDAT (no checksums, no pixels), is a file
-    // of the layout decode takes that also states its resolution in pixels a metre: such a file's
+    // of the layouts decode takes that also states its resolution in pixels a metre: such a file's
     // picture is the same whether or not the application object exists yet (without a stated
     // resolution a new picture's default depends on the screen).
     static bool decodesAlone(const QString& path);

@@ -83,11 +83,49 @@ def adam7(rows, width, height, bytes_per_pixel):
     return out
 
 
-def png(header, data, before=b"", idat_size=None):
+def png(header, data, before=b"", idat_size=None, after=b""):
     stream = zlib.compress(data, 9)
     size = idat_size or len(stream)
     idats = b"".join(chunk(b"IDAT", stream[i:i + size]) for i in range(0, len(stream), size))
-    return SIGNATURE + header + before + idats + chunk(b"IEND", b"")
+    return SIGNATURE + header + before + idats + after + chunk(b"IEND", b"")
+
+
+def gama(value):
+    return chunk(b"gAMA", struct.pack(">I", value))
+
+
+def chrm(*points):
+    return chunk(b"cHRM", struct.pack(">8I", *points))
+
+
+SRGB_POINTS = (31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000)
+
+
+def text(key, value):
+    return chunk(b"tEXt", key + b"\x00" + value)
+
+
+def ztxt(key, value):
+    return chunk(b"zTXt", key + b"\x00\x00" + zlib.compress(value))
+
+
+def itxt(key, value, compressed=False, language=b"", translated=b""):
+    body = zlib.compress(value) if compressed else value
+    return chunk(b"iTXt", key + b"\x00" + bytes([1 if compressed else 0, 0]) + language + b"\x00" + translated + b"\x00" + body)
+
+
+def time_chunk():
+    return chunk(b"tIME", struct.pack(">HBBBBB", 2024, 5, 17, 13, 45, 9))
+
+
+def imagemagick_chunks(background):
+    """The chunks ImageMagick writes by default ahead of the pixels."""
+    return gama(45455) + chrm(*SRGB_POINTS) + chunk(b"bKGD", background) + time_chunk()
+
+
+def imagemagick_texts():
+    return (text(b"date:create", b"2024-05-17T13:45:09+00:00") + text(b"date:modify", b"2024-05-17T13:45:09+00:00")
+            + text(b"date:timestamp", b"2024-05-17T13:45:09+00:00"))
 
 
 def profile_chunk():
@@ -114,8 +152,27 @@ def main():
         "rgb8_many_idat.png": png(ihdr(w, h, 8, 2), rgb_data, phys(3937, 3937, 1), idat_size=7),
         "rgb8_one_pixel.png": png(ihdr(1, 1, 8, 2), filtered(raw_rows(1, 1, 3, 8), 3, lambda y: 4)),
         "rgb8_one_column_paeth.png": png(ihdr(1, 9, 8, 2), filtered(raw_rows(1, 9, 3, 8), 3, lambda y: 4)),
-        # Layouts left to Qt's reader.
         "rgba8.png": png(ihdr(w, h, 8, 6), filtered(raw_rows(w, h, 4, 8), 4)),
+        "rgba8_imagemagick.png": png(ihdr(w, h, 8, 6), filtered(raw_rows(w, h, 4, 8), 4),
+                                     imagemagick_chunks(struct.pack(">HHH", 255, 255, 255)) + phys(2835, 2835, 1),
+                                     after=imagemagick_texts()),
+        "rgb8_imagemagick.png": png(ihdr(w, h, 8, 2), rgb_data,
+                                    imagemagick_chunks(struct.pack(">HHH", 65535, 65535, 65535)) + phys(2835, 2835, 1),
+                                    after=imagemagick_texts()),
+        "rgb8_srgb_phys.png": png(ihdr(w, h, 8, 2), rgb_data, chunk(b"sRGB", b"\x00") + phys(11811, 11811, 1)),
+        "rgb8_srgb_gamma_chrm.png": png(ihdr(w, h, 8, 2), rgb_data,
+                                        chunk(b"sRGB", b"\x01") + gama(45455) + chrm(*SRGB_POINTS)),
+        "rgb8_phys_text.png": png(ihdr(w, h, 8, 2), rgb_data, phys(3780, 3780, 1) + text(b"Software", b"Layouts 1.0")),
+        "rgb8_gamma_wide_primaries.png": png(ihdr(w, h, 8, 2), rgb_data,
+                                             gama(45555) + chrm(31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000)),
+        "rgb8_gamma_chrm_after_profile.png": png(ihdr(w, h, 8, 2), rgb_data, profile_chunk() + gama(45455) + chrm(*SRGB_POINTS)),
+        "rgb8_chromaticities_only.png": png(ihdr(w, h, 8, 2), rgb_data, chrm(*SRGB_POINTS)),
+        "rgb8_texts.png": png(ihdr(w, h, 8, 2), rgb_data,
+                              ztxt(b"Comment", b"A comment,\n  in two lines") + itxt(b"Title", "Grüße".encode())
+                              + itxt(b"Author", "Zoë".encode(), compressed=True, language=b"de", translated=b"Autor")
+                              + text(b"Title", b"Second title") + text(b"Empty", b""),
+                              after=text(b"Late", b"after the pixels") + time_chunk()),
+        # Layouts left to Qt's reader.
         "rgb16.png": png(ihdr(w, h, 16, 2), filtered(raw_rows(w, h, 3, 16), 6)),
         "grey8.png": png(ihdr(w, h, 8, 0), filtered(raw_rows(w, h, 1, 8), 1)),
         "grey_alpha8.png": png(ihdr(w, h, 8, 4), filtered(raw_rows(w, h, 2, 8), 2)),
@@ -142,6 +199,14 @@ def main():
     files["rgb8_bad_filter.png"] = png(ihdr(w, h, 8, 2), bytes(bad_filter))
     files["rgb8_short_stream.png"] = png(ihdr(w, h, 8, 2), rgb_data[: (len(rgb[0]) + 1) * 5])
     files["rgb8_long_stream.png"] = png(ihdr(w, h, 8, 2), rgb_data + rgb_data[: (len(rgb[0]) + 1) * 2])
+    # Colour and text chunks whose reading the library might judge otherwise: left to Qt's reader.
+    files["rgb8_srgb_and_profile.png"] = png(ihdr(w, h, 8, 2), rgb_data, chunk(b"sRGB", b"\x00") + profile_chunk())
+    files["rgb8_white_outside_primaries.png"] = png(ihdr(w, h, 8, 2), rgb_data,
+                                                    gama(45455) + chrm(80000, 10000, 64000, 33000, 30000, 60000, 15000, 6000))
+    files["rgb8_text_empty_key.png"] = png(ihdr(w, h, 8, 2), rgb_data, text(b"", b"no key"))
+    files["rgb8_text_damaged_stream.png"] = png(ihdr(w, h, 8, 2), rgb_data,
+                                                chunk(b"zTXt", b"Comment\x00\x00" + zlib.compress(b"some words")[:-3]))
+    files["rgb8_gamma_zero.png"] = png(ihdr(w, h, 8, 2), rgb_data, gama(0))
     files["rgb8_unknown_critical_chunk.png"] = png(ihdr(w, h, 8, 2), rgb_data, chunk(b"ZZZZ", b"x"))
     for name, data in files.items():
         with open(os.path.join(HERE, name), "wb") as f:

@@ -44,7 +44,13 @@ void expectSamePicture(const QImage& ours, const QImage& qts)
     EXPECT_EQ(ours.dotsPerMeterY(), qts.dotsPerMeterY());
     EXPECT_EQ(ours.offset(), qts.offset());
     EXPECT_EQ(ours.colorSpace(), qts.colorSpace());
+    EXPECT_EQ(ours.colorSpace().isValid(), qts.colorSpace().isValid());
+    EXPECT_EQ(ours.colorSpace().primaries(), qts.colorSpace().primaries());
+    EXPECT_EQ(ours.colorSpace().transferFunction(), qts.colorSpace().transferFunction());
+    EXPECT_EQ(ours.colorSpace().gamma(), qts.colorSpace().gamma());
+    EXPECT_EQ(ours.colorSpace().iccProfile(), qts.colorSpace().iccProfile());
     EXPECT_EQ(ours.textKeys(), qts.textKeys());
+    for (const QString& key : qts.textKeys()) EXPECT_EQ(ours.text(key), qts.text(key)) << key.toStdString();
     for (int y = 0; y < qts.height(); ++y) {
         ASSERT_EQ(0, memcmp(ours.constScanLine(y), qts.constScanLine(y), static_cast<size_t>(qts.width()) * 4))
             << "row " << y;
@@ -93,18 +99,27 @@ TEST_P(PngLayouts, ThePlatformDecodeGivesQtsPictureInTheProgramsFormat)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PngLayouts,
-    ::testing::Values(Case{"rgb8_filters_2835ppm.png", true, true}, Case{"rgb8_no_resolution.png", true, true},
-                      Case{"rgb8_aspect_only.png", true, true}, Case{"rgb8_many_idat.png", true, true},
-                      Case{"rgb8_one_pixel.png", true, true}, Case{"rgb8_one_column_paeth.png", true, true},
-                      Case{"rgba8.png", false, true}, Case{"rgb16.png", false, true}, Case{"grey8.png", false, true},
-                      Case{"grey_alpha8.png", false, true}, Case{"grey_alpha16.png", false, true},
-                      Case{"palette8.png", false, true}, Case{"rgb8_interlaced.png", false, true},
-                      Case{"rgb8_transparent_colour.png", false, true}, Case{"rgb8_gamma.png", false, true},
-                      Case{"rgb8_srgb.png", false, true}, Case{"rgb8_profile.png", false, true},
-                      Case{"rgb8_text.png", false, true}, Case{"rgb8_truncated.png", false, false},
-                      Case{"rgb8_no_end.png", false, false}, Case{"rgb8_bad_crc.png", false, false},
-                      Case{"rgb8_bad_filter.png", false, false}, Case{"rgb8_short_stream.png", false, false},
-                      Case{"rgb8_long_stream.png", false, true}, Case{"rgb8_unknown_critical_chunk.png", false, false}),
+    ::testing::Values(
+        // Our reader's layouts: 8-bit RGB and RGBA, with the chunks that leave Qt's pixels as they are.
+        Case{"rgb8_filters_2835ppm.png", true, true}, Case{"rgb8_no_resolution.png", true, true},
+        Case{"rgb8_aspect_only.png", true, true}, Case{"rgb8_many_idat.png", true, true},
+        Case{"rgb8_one_pixel.png", true, true}, Case{"rgb8_one_column_paeth.png", true, true},
+        Case{"rgba8.png", true, true}, Case{"rgba8_imagemagick.png", true, true},
+        Case{"rgb8_imagemagick.png", true, true}, Case{"rgb8_gamma.png", true, true}, Case{"rgb8_srgb.png", true, true},
+        Case{"rgb8_srgb_phys.png", true, true}, Case{"rgb8_srgb_gamma_chrm.png", true, true},
+        Case{"rgb8_gamma_wide_primaries.png", true, true}, Case{"rgb8_chromaticities_only.png", true, true},
+        Case{"rgb8_profile.png", true, true}, Case{"rgb8_gamma_chrm_after_profile.png", true, true},
+        Case{"rgb8_text.png", true, true}, Case{"rgb8_phys_text.png", true, true}, Case{"rgb8_texts.png", true, true},
+        // Left to Qt's reader.
+        Case{"rgb16.png", false, true}, Case{"grey8.png", false, true}, Case{"grey_alpha8.png", false, true},
+        Case{"grey_alpha16.png", false, true}, Case{"palette8.png", false, true}, Case{"rgb8_interlaced.png", false, true},
+        Case{"rgb8_transparent_colour.png", false, true}, Case{"rgb8_srgb_and_profile.png", false, true},
+        Case{"rgb8_white_outside_primaries.png", false, true}, Case{"rgb8_text_empty_key.png", false, true},
+        Case{"rgb8_text_damaged_stream.png", false, true}, Case{"rgb8_gamma_zero.png", false, true},
+        Case{"rgb8_truncated.png", false, false}, Case{"rgb8_no_end.png", false, false},
+        Case{"rgb8_bad_crc.png", false, false}, Case{"rgb8_bad_filter.png", false, false},
+        Case{"rgb8_short_stream.png", false, false}, Case{"rgb8_long_stream.png", false, true},
+        Case{"rgb8_unknown_critical_chunk.png", false, false}),
     [](const ::testing::TestParamInfo<Case>& info) {
         std::string name = info.param.file;
         for (char& ch : name)
@@ -112,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// Only a file our reader takes and whose resolution it states may be decoded before the
+// Only a file of the layouts our reader takes, whose resolution it states, may be decoded before the
 // application object exists: its picture then does not depend on the screen's defaults.
 TEST(PngDecoder, DecodesAloneOnlyTheLayoutItTakesWithAResolutionInMetres)
 {
@@ -123,7 +138,9 @@ TEST(PngDecoder, DecodesAloneOnlyTheLayoutItTakesWithAResolutionInMetres)
         {"rgb8_filters_2835ppm.png", true}, {"rgb8_many_idat.png", true},   {"rgb8_no_resolution.png", false},
         {"rgb8_aspect_only.png", false},    {"rgba8.png", false},            {"rgb16.png", false},
         {"rgb8_interlaced.png", false},     {"rgb8_gamma.png", false},       {"rgb8_profile.png", false},
-        {"palette8.png", false},
+        {"palette8.png", false},            {"rgb8_imagemagick.png", true},  {"rgba8_imagemagick.png", true},
+        {"rgb8_srgb_phys.png", true},       {"rgb8_phys_text.png", true},    {"rgb8_texts.png", false},
+        {"rgb8_transparent_colour.png", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PngDecoder::decodesAlone(layout(c.file)), c.alone) << c.file;
