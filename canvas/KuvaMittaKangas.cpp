@@ -447,13 +447,11 @@ void KuvaMittaKangas::Private::drawFittedPicture(KuvaMittaKangas& c, QPainter& g
                             && (source.width() < pixels.width() || source.height() < pixels.height());
     c.d->enlargedCopySharpened = c.d->drewEnlargedCopy && c.sharpen_;
     if (c.d->prepared) {
-        // Copies for this picture and size are taken, also while they are still being made: a job
-        // no worker has begun runs here (see WorkerPool), and one a worker runs ends sooner than
-        // the same copies made here again beside it would.
+        // Copies still being made are not waited for: the paint makes its own.
         const std::unique_ptr<DisplayCopies::Job> prepared = std::move(c.d->prepared);
-        if (!prepared->serves(source, pixels, ratio)) {
+        if (!prepared->ready()) {
             prepared->drop();
-        } else {
+        } else if (prepared->serves(source, pixels, ratio)) {
             const DisplayCopies::Copies copies = prepared->take();
             c.d->displayPlain = copies.plain;
             c.d->displaySharpened = copies.sharpened;
