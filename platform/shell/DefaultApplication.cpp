@@ -91,7 +91,9 @@ bool handOver(const QString& target)
 // names no application.
 void askDesktop(const QString& type, const QString& target)
 {
-    auto* query = new QProcess();
+    // Owned by the application until it ends, so that a query still running at quit (a helper the
+    // time limit stopped, whose end was not seen yet) goes with it.
+    auto* query = new QProcess(QCoreApplication::instance());
     auto* limit = new QTimer(query);
     limit->setSingleShot(true);
     limit->setInterval(kQueryTimeoutMs);
