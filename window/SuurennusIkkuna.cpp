@@ -60,12 +60,14 @@ void SuurennusIkkuna::Event_Open()
             return aim;
         });
         // A whole decode that ends without the whole picture (other pictures took the memory it
-        // needed) would leave the magnifier empty: the picture is asked for again, and when it
-        // still cannot be had the user learns why and the magnifier closes.
+        // needed) would leave the magnifier empty: the user learns why and the magnifier closes.
+        // Nothing is decoded again here, on the interface thread; the magnifier command asks for
+        // the picture again when the user opens it once more.
         ImageDocument* document = owner->document();
         connect(document, &ImageDocument::wholePictureArrived, this, [this, document] {
             if (!document->wholePictureMissing() || isClosed()) return;
-            if (!WholePictureCheck::available(*document, QStringLiteral("Show Magnifier"))) close();
+            WholePictureCheck::reportMissing(*document, QStringLiteral("Show Magnifier"));
+            close();
         });
     } else {
         canvas_->setKohde(nullptr, nullptr, {});

@@ -11,6 +11,12 @@ bool WholePictureCheck::available(const ImageDocument& document, const QString& 
 {
     if (!document.wholePictureMissing()) return true;
     if (!document.wholePicture().isNull()) return true;
+    reportMissing(document, command);
+    return false;
+}
+
+void WholePictureCheck::reportMissing(const ImageDocument& document, const QString& command)
+{
     const QSize size = document.pictureSize();
     platform::SystemLog::write(platform::SystemLog::kWarning,
                                QStringLiteral("%1 cannot run: the whole picture of %2 (%3 × %4 pixels) does not fit in "
@@ -19,7 +25,6 @@ bool WholePictureCheck::available(const ImageDocument& document, const QString& 
                                    .arg(size.width())
                                    .arg(size.height()));
     platform::MessageBox::show(messageText(), messageDetail());
-    return false;
 }
 
 QString WholePictureCheck::messageText()

@@ -13,6 +13,9 @@ public:
     // True when the whole picture is held (or is still being decoded, which the command waits
     // for or draws on its arrival); false after telling the user that command cannot run.
     static bool available(const ImageDocument& document, const QString& command);
+    // Tells the user (and the log) that command cannot run, without asking for the picture again:
+    // for a view that learns of the refusal from the document's signal, on the interface thread.
+    static void reportMissing(const ImageDocument& document, const QString& command);
     // The texts of the message box.
     static QString messageText();
     static QString messageDetail();
