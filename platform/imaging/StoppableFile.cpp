@@ -8,7 +8,9 @@ StoppableFile::StoppableFile(const QString& path) : QFile(path) {}
 
 qint64 StoppableFile::readData(char* data, qint64 maxSize)
 {
-    if (JobStop::requested()) return -1;
+    // The file ends here for a reader the program no longer waits for: the end of the file rather
+    // than an error, which some readers mishandle (see UnmappedFile).
+    if (JobStop::requested()) return 0;
     return QFile::readData(data, maxSize);
 }
 

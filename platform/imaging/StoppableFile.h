@@ -6,7 +6,7 @@
 namespace platform {
 
 // A file that an image reader reads like any QFile (its name still tells the reader the format),
-// except that its reads fail while the program asks running jobs to stop (JobStop): a reader then
+// except that it reads as ended while the program asks running jobs to stop (JobStop): a reader then
 // stops at the row or block it is reading instead of decoding to the end for nobody.
 class StoppableFile : public QFile {
 public:

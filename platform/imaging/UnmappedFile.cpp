@@ -2,6 +2,8 @@
 
 #include "platform/base/JobStop.h"
 
+#include <algorithm>
+
 namespace platform {
 
 UnmappedFile::UnmappedFile(const QString& path) : file_(path) {}
@@ -41,10 +43,12 @@ bool UnmappedFile::seek(qint64 pos)
 
 qint64 UnmappedFile::readData(char* data, qint64 maxSize)
 {
-    // A reader the program no longer waits for (it is ending) meets a failed read, and stops at
-    // the strip or row it is reading.
-    if (JobStop::requested()) return -1;
-    return file_.read(data, maxSize);
+    // A reader the program no longer waits for (it is ending) finds the file ending here, and stops
+    // at the strip or row it is reading. The end of the file, never an error: libtiff adds a failed
+    // read's -1 to the count it has read and clears its strip buffer from one byte before its start.
+    // A read that fails for any other reason reads as the end of the file for the same reason.
+    if (JobStop::requested()) return 0;
+    return std::max<qint64>(file_.read(data, maxSize), 0);
 }
 
 qint64 UnmappedFile::writeData(const char*, qint64)

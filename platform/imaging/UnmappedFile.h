@@ -10,7 +10,7 @@ namespace platform {
 // maps a plain file whole, and every page of the mapping it touches counts as the process's
 // resident memory beside the decoded picture (a 300 MB scan adds 300 MB to the peak); read through
 // this device, libtiff reads each strip into a buffer of its own instead, in about the same time.
-// Read-only.
+// Read-only. While the program asks running jobs to stop (JobStop) the file reads as ended.
 class UnmappedFile : public QIODevice {
 public:
     explicit UnmappedFile(const QString& path);

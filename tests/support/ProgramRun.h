@@ -66,6 +66,8 @@ inline ProgramOutcome runProgramUntilReady(const QString& configHome, const QStr
     }
     outcome.exitStatus = program.exitStatus();
     outcome.exitCode = program.exitCode();
+    // Whatever it printed after "ready" (a sanitizer's report goes to standard output) is kept too.
+    outcome.standardOutput += program.readAllStandardOutput();
     if (!forwardErrors) outcome.standardError = program.readAllStandardError();
     return outcome;
 }
@@ -77,8 +79,8 @@ inline void expectEndedNormally(const ProgramOutcome& run)
     ASSERT_TRUE(run.started);
     ASSERT_TRUE(run.announcedReady) << run.standardOutput.toStdString();
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.standardError.toStdString();
-    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.standardOutput.toStdString() << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput.toStdString() << run.standardError.toStdString();
 }
 
 } // namespace testenv

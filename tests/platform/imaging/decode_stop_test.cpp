@@ -7,6 +7,7 @@
 #include "platform/imaging/ReducedTiffReader.h"
 #include "platform/imaging/StoppableFile.h"
 #include "platform/imaging/UnmappedFile.h"
+#include "support/SampleTiff.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -97,9 +98,10 @@ TEST_F(DecodeStopTest, EachDecoderStopsWhenThePoolShutsDown)
     }
 }
 
-// The devices Qt's readers read through fail their reads while the stop is requested, so that a
-// plug-in stops at the strip or row it is at; afterwards they read again.
-TEST_F(DecodeStopTest, TheReadersDevicesFailTheirReadsWhileTheStopIsRequested)
+// The devices Qt's readers read through read as ended while the stop is requested (the end of the
+// file, not an error: libtiff mishandles a read's -1), so that a plug-in stops at the strip or row
+// it is at; afterwards they read again.
+TEST_F(DecodeStopTest, TheReadersDevicesReadAsEndedWhileTheStopIsRequested)
 {
     QTemporaryDir dir;
     const QImage picture = noisyPicture(300, 200);
@@ -113,7 +115,7 @@ TEST_F(DecodeStopTest, TheReadersDevicesFailTheirReadsWhileTheStopIsRequested)
         ASSERT_TRUE(device->open(QIODevice::ReadOnly));
         char bytes[16];
         JobStop::setRequested(true);
-        EXPECT_EQ(device->read(bytes, sizeof bytes), -1);
+        EXPECT_EQ(device->read(bytes, sizeof bytes), 0);
         QImage stopped;
         EXPECT_FALSE(QImageReader(device.get(), format).read(&stopped));
         JobStop::setRequested(false);
@@ -125,6 +127,44 @@ TEST_F(DecodeStopTest, TheReadersDevicesFailTheirReadsWhileTheStopIsRequested)
     // A picture Qt's plug-in decodes whole (here a BMP) is read again once the stop has ended.
     const QString bmp = dir.filePath(QStringLiteral("picture.bmp"));
     EXPECT_FALSE(ImageDecoder::decode(bmp).picture.isNull());
+}
+
+// The file a TIFF is read through, asking for the stop once the reader reads from its second
+// quarter, that is in the middle of the strips (the header comes before them, the directory after).
+class StopHalfwayFile : public platform::UnmappedFile {
+public:
+    using platform::UnmappedFile::UnmappedFile;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (pos() > size() / 4 && pos() < size() / 2) JobStop::setRequested(true);
+        return platform::UnmappedFile::readData(data, maxSize);
+    }
+};
+
+// A stop that comes while Qt's TIFF reader is in the middle of its strips ends the read with no
+// picture and no write outside libtiff's buffers (the AddressSanitizer build checks the latter:
+// a failed read once made libtiff clear its strip buffer from one byte before its start).
+TEST_F(DecodeStopTest, AStopInTheMiddleOfQtsTiffReadEndsItCleanly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("strips.tif"));
+    for (const int compression : {COMPRESSION_NONE, COMPRESSION_ADOBE_DEFLATE}) {
+        SCOPED_TRACE(compression);
+        sampletiff::Layout layout;
+        layout.width = 400;
+        layout.height = 300;
+        layout.compression = compression;
+        layout.rowsPerStrip = 4;
+        ASSERT_TRUE(sampletiff::write(path, layout));
+        StopHalfwayFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QImage picture;
+        EXPECT_FALSE(QImageReader(&file, "tiff").read(&picture));
+        EXPECT_TRUE(JobStop::requested());
+        JobStop::setRequested(false);
+    }
 }
 
 } // namespace
