@@ -1,6 +1,7 @@
 #include "canvas/DisplayCopies.h"
 
 #include "platform/base/WorkerPool.h"
+#include "platform/imaging/AreaDownscale.h"
 #include "platform/imaging/ImageTransforms.h"
 #include "platform/imaging/MappedPicture.h"
 #include "platform/imaging/Sharpen.h"
@@ -85,6 +86,13 @@ QSize DisplayCopies::devicePixels(const PictureFit& fit, qreal ratio)
 
 QImage DisplayCopies::scaled(const QImage& source, const QSize& devicePixels, qreal ratio)
 {
+    // A picture larger than its copy both ways (every large photograph) is scaled in bands on the
+    // workers, premultiplied as it is read.
+    QImage banded = platform::AreaDownscale::scaled(source, devicePixels);
+    if (!banded.isNull()) {
+        banded.setDevicePixelRatio(ratio);
+        return banded;
+    }
     QImage premultiplied;
     // (A picture of the copy's size is the copy itself.)
     if (source.format() == QImage::Format_ARGB32 && source.size() != devicePixels
