@@ -3,12 +3,17 @@
 #include "platform/base/WorkerPool.h"
 
 #include <QColorSpace>
+#include <QSysInfo>
 #include <QRgb>
 
 #include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
@@ -55,60 +60,127 @@ std::vector<Taps> tapsFor(int s, int d)
     return taps;
 }
 
-enum class Alpha { None, Premultiplied, Unassociated };
-
-// One source row's horizontal sums for every destination column: four channels (blue, green, red,
-// alpha) a column, each shifted right by four as Qt does before it weighs rows.
-template <Alpha alpha>
-void sumRow(const QRgb* row, const std::vector<Taps>& columns, QRgb* premultiplied, std::uint32_t* out)
+// One destination column's sums of sumRow, a channel at a time.
+void sumRowPlain(const QRgb* pixels, const std::vector<Taps>& columns, std::size_t x, std::uint32_t* out)
 {
-    const QRgb* pixels = row;
-    if (alpha == Alpha::Unassociated) {
-        // Premultiplied once a pixel, as Qt converts the whole picture before it scales.
-        const int width = columns.back().last + 1;
-        for (int x = 0; x < width; ++x) premultiplied[x] = qPremultiply(row[x]);
-        pixels = premultiplied;
+    const Taps& t = columns[x];
+    const QRgb first = pixels[t.first];
+    std::uint32_t b = qBlue(first) * t.firstWeight, g = qGreen(first) * t.firstWeight, r = qRed(first) * t.firstWeight,
+                  a = qAlpha(first) * t.firstWeight;
+    std::uint32_t mb = 0, mg = 0, mr = 0, ma = 0;
+    const QRgb* p = pixels + t.first + 1;
+    for (int k = 0; k < t.middle; ++k) {
+        mb += qBlue(p[k]);
+        mg += qGreen(p[k]);
+        mr += qRed(p[k]);
+        ma += qAlpha(p[k]);
     }
-    const std::size_t count = columns.size();
-    for (std::size_t x = 0; x < count; ++x) {
-        const Taps& t = columns[x];
-        const QRgb first = pixels[t.first];
-        std::uint32_t b = qBlue(first) * t.firstWeight, g = qGreen(first) * t.firstWeight,
-                      r = qRed(first) * t.firstWeight, a = 0;
-        if (alpha != Alpha::None) a = qAlpha(first) * t.firstWeight;
-        // The whole pixels weigh the same: their sum is weighed once (exact in integers).
-        std::uint32_t mb = 0, mg = 0, mr = 0, ma = 0;
-        const QRgb* p = pixels + t.first + 1;
-        for (int k = 0; k < t.middle; ++k) {
-            mb += qBlue(p[k]);
-            mg += qGreen(p[k]);
-            mr += qRed(p[k]);
-            if (alpha != Alpha::None) ma += qAlpha(p[k]);
-        }
-        const QRgb last = pixels[t.last];
-        b += mb * t.middleWeight + qBlue(last) * t.lastWeight;
-        g += mg * t.middleWeight + qGreen(last) * t.lastWeight;
-        r += mr * t.middleWeight + qRed(last) * t.lastWeight;
-        if (alpha != Alpha::None) a += ma * t.middleWeight + qAlpha(last) * t.lastWeight;
-        std::uint32_t* o = out + 4 * x;
-        o[0] = b >> 4;
-        o[1] = g >> 4;
-        o[2] = r >> 4;
-        o[3] = a >> 4;
-    }
+    const QRgb last = pixels[t.last];
+    b += mb * t.middleWeight + qBlue(last) * t.lastWeight;
+    g += mg * t.middleWeight + qGreen(last) * t.lastWeight;
+    r += mr * t.middleWeight + qRed(last) * t.lastWeight;
+    a += ma * t.middleWeight + qAlpha(last) * t.lastWeight;
+    std::uint32_t* o = out + 4 * x;
+    o[0] = b >> 4;
+    o[1] = g >> 4;
+    o[2] = r >> 4;
+    o[3] = a >> 4;
 }
 
-template <Alpha alpha>
+// Qt's premultiplication of a row (as qPremultiply, a pixel at a time): each colour c becomes
+// (v + (v >> 8) + 0x80) >> 8 with v = c * alpha; alpha stays.
+void premultiplyRow(const QRgb* row, int width, QRgb* out)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(0x80);
+    // The alpha lanes keep alpha itself (the arithmetic of the colours would make it smaller).
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    for (; x + 4 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        __m128i result[2];
+        for (int half2 = 0; half2 < 2; ++half2) {
+            const __m128i c = half2 == 0 ? _mm_unpacklo_epi8(pixels, zero) : _mm_unpackhi_epi8(pixels, zero);
+            // Each pixel's alpha in its four lanes.
+            __m128i a = _mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 3, 3, 3));
+            a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+            __m128i v = _mm_mullo_epi16(c, a);
+            v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), half), 8);
+            result[half2] = _mm_or_si128(_mm_and_si128(alphaLanes, c), _mm_andnot_si128(alphaLanes, v));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(result[0], result[1]));
+    }
+#endif
+    for (; x < width; ++x) out[x] = qPremultiply(row[x]);
+}
+
+// One source row's horizontal sums for every destination column: four channels (blue, green, red,
+// alpha) a column, each shifted right by four as Qt does before it weighs rows. The whole pixels
+// between a column's first and last weigh the same: their sum is weighed once (exact in integers).
+// The row is premultiplied first, once a pixel, as Qt converts the whole picture before it scales.
+void sumRow(const QRgb* row, const std::vector<Taps>& columns, QRgb* premultiplied, std::uint32_t* out)
+{
+    premultiplyRow(row, columns.back().last + 1, premultiplied);
+    const QRgb* pixels = premultiplied;
+    const std::size_t count = columns.size();
+#if defined(__SSE2__)
+    // Four channels at once in 16-bit lanes: sums of up to 128 whole pixels fit a signed lane, and
+    // the weighted sums (below 2^23 a channel) a 32-bit one.
+    const __m128i zero = _mm_setzero_si128();
+    for (std::size_t x = 0; x < count; ++x) {
+        const Taps& t = columns[x];
+        if (t.middle > 128) {
+            // Shrinking more than a hundredfold: the plain sums below.
+            sumRowPlain(pixels, columns, x, out);
+            continue;
+        }
+        const __m128i first = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixels[t.first])), zero);
+        const __m128i last = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixels[t.last])), zero);
+        // first and last channel by channel, weighed and added in one step.
+        __m128i sum = _mm_madd_epi16(_mm_unpacklo_epi16(first, last),
+                                     _mm_set1_epi32(static_cast<int>(t.firstWeight | (t.lastWeight << 16))));
+        if (t.middle > 0) {
+            const QRgb* p = pixels + t.first + 1;
+            __m128i middle = zero;
+            int k = 0;
+            for (; k + 2 <= t.middle; k += 2)
+                middle = _mm_add_epi16(middle, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k)), zero));
+            middle = _mm_add_epi16(middle, _mm_srli_si128(middle, 8));
+            if (k < t.middle)
+                middle = _mm_add_epi16(middle, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[k])), zero));
+            sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi16(middle, zero),
+                                                    _mm_set1_epi32(static_cast<int>(t.middleWeight))));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_srli_epi32(sum, 4));
+    }
+#else
+    for (std::size_t x = 0; x < count; ++x) sumRowPlain(pixels, columns, x, out);
+#endif
+}
+
+// A destination row from the sums of its first, whole and last source rows, weighed as Qt does:
+// each channel's byte, in the order the sums hold them (blue, green, red, alpha: a 32-bit pixel's
+// bytes in memory on this little-endian machine). Made for processors with wider vectors too.
+__attribute__((target_clones("avx2", "default"))) void weighRows(const std::uint32_t* first, const std::uint32_t* middle,
+                                                                 const std::uint32_t* last, std::uint32_t firstWeight,
+                                                                 std::uint32_t middleWeight, std::uint32_t lastWeight,
+                                                                 uchar* out, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = static_cast<uchar>((first[i] * firstWeight + middle[i] * middleWeight + last[i] * lastWeight) >> 24);
+}
+
 void scaleBand(const QImage& source, uchar* target, qsizetype targetStride, const std::vector<Taps>& columns,
                const std::vector<Taps>& rows, int from, int to)
 {
     const std::size_t width = columns.size();
     std::vector<std::uint32_t> sums(4 * width), middle(4 * width), lastSums(4 * width);
-    std::vector<QRgb> premultiplied(alpha == Alpha::Unassociated ? static_cast<std::size_t>(source.width()) : 0);
+    std::vector<QRgb> premultiplied(static_cast<std::size_t>(source.width()));
     // The last row a destination row ends with is often the first the next one starts with.
     int lastRow = -1;
     auto rowSums = [&](int y, std::uint32_t* out) {
-        sumRow<alpha>(reinterpret_cast<const QRgb*>(source.constScanLine(y)), columns, premultiplied.data(), out);
+        sumRow(reinterpret_cast<const QRgb*>(source.constScanLine(y)), columns, premultiplied.data(), out);
     };
     for (int y = from; y < to; ++y) {
         const Taps& t = rows[static_cast<std::size_t>(y)];
@@ -121,16 +193,8 @@ void scaleBand(const QImage& source, uchar* target, qsizetype targetStride, cons
         }
         rowSums(t.last, lastSums.data());
         lastRow = t.last;
-        auto* out = reinterpret_cast<QRgb*>(target + y * targetStride);
-        for (std::size_t x = 0; x < width; ++x) {
-            std::uint32_t channel[4];
-            for (int c = 0; c < 4; ++c) {
-                const std::size_t i = 4 * x + static_cast<std::size_t>(c);
-                channel[c] = (sums[i] * t.firstWeight + middle[i] * t.middleWeight + lastSums[i] * t.lastWeight) >> 24;
-            }
-            const std::uint32_t a = alpha == Alpha::None ? 0xffu : channel[3];
-            out[x] = (a << 24) | (channel[2] << 16) | (channel[1] << 8) | channel[0];
-        }
+        weighRows(sums.data(), middle.data(), lastSums.data(), t.firstWeight, t.middleWeight, t.lastWeight,
+                  target + y * targetStride, 4 * width);
     }
 }
 
@@ -138,16 +202,15 @@ void scaleBand(const QImage& source, uchar* target, qsizetype targetStride, cons
 
 QImage AreaDownscale::scaled(const QImage& source, const QSize& size)
 {
-    const QImage::Format format = source.format();
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)
-        return QImage();
-    if (source.isNull() || size.width() <= 0 || size.height() <= 0 || size.width() >= source.width()
+    // The rows are written as bytes in a little-endian pixel's order; elsewhere Qt scales.
+    if (QSysInfo::ByteOrder != QSysInfo::LittleEndian) return QImage();
+    if (source.format() != QImage::Format_ARGB32 || source.isNull() || size.width() <= 0 || size.height() <= 0 || size.width() >= source.width()
         || size.height() >= source.height())
         return QImage();
     try {
         const std::vector<Taps> columns = tapsFor(source.width(), size.width());
         const std::vector<Taps> rows = tapsFor(source.height(), size.height());
-        QImage target(size, format == QImage::Format_RGB32 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        QImage target(size, QImage::Format_ARGB32_Premultiplied);
         if (target.isNull()) return QImage();
         // In bands of destination rows on the workers free and on this thread; a band repeats at
         // most the one source row it shares with the band above.
@@ -156,13 +219,7 @@ QImage AreaDownscale::scaled(const QImage& source, const QSize& size)
         const int bands = std::min(size.height(), 4 * WorkerPool::threadCount());
         WorkerPool::forEach(bands, WorkerPool::threadCount(), [&](int band) {
             const int from = size.height() * band / bands, to = size.height() * (band + 1) / bands;
-            switch (format) {
-            case QImage::Format_RGB32: scaleBand<Alpha::None>(source, bits, stride, columns, rows, from, to); break;
-            case QImage::Format_ARGB32:
-                scaleBand<Alpha::Unassociated>(source, bits, stride, columns, rows, from, to);
-                break;
-            default: scaleBand<Alpha::Premultiplied>(source, bits, stride, columns, rows, from, to); break;
-            }
+            scaleBand(source, bits, stride, columns, rows, from, to);
         });
         target.setDotsPerMeterX(source.dotsPerMeterX());
         target.setDotsPerMeterY(source.dotsPerMeterY());

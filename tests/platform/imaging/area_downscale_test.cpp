@@ -1,5 +1,5 @@
-// The banded downscale gives Qt's smooth scaling, pixel for pixel, for every 32-bit layout and for
-// shrink factors from barely to a hundredfold, and leaves every other case to Qt.
+// The banded downscale of a picture with unassociated alpha gives Qt's smooth scaling, pixel for
+// pixel, for shrink factors from barely to two hundredfold, and leaves every other case to Qt.
 #include "platform/imaging/AreaDownscale.h"
 
 #include <QColorSpace>
@@ -13,8 +13,9 @@ using platform::AreaDownscale;
 
 namespace {
 
-// Every alpha and colour combination somewhere, with grain so that neighbours differ.
-QImage variedPicture(int width, int height, QImage::Format format)
+// Every alpha and colour combination somewhere, with grain so that neighbours differ; some rows
+// opaque.
+QImage variedPicture(int width, int height)
 {
     QImage picture(width, height, QImage::Format_ARGB32);
     quint32 seed = 99;
@@ -30,53 +31,56 @@ QImage variedPicture(int width, int height, QImage::Format format)
     picture.setDotsPerMeterX(11811);
     picture.setDotsPerMeterY(5905);
     picture.setText(QStringLiteral("Comment"), QStringLiteral("grain"));
-    return format == QImage::Format_ARGB32 ? picture : picture.convertToFormat(format);
+    return picture;
 }
 
 TEST(AreaDownscale, GivesQtsSmoothScalingPixelForPixel)
 {
     struct Case {
         QSize from, to;
+        bool white = false; // every sample at its largest, where sums come nearest their bounds
     };
     const Case cases[] = {
         {{1100, 1000}, {760, 691}},  // a little
         {{1100, 1000}, {333, 301}},
         {{1100, 1000}, {1099, 999}}, // by one pixel
         {{1100, 1000}, {11, 10}},    // a hundredfold
+        {{1100, 1000}, {5, 4}},      // more than the quick sums take
         {{1100, 1000}, {1, 1}},
         {{3001, 1999}, {1387, 924}}, // a fitted photograph's proportions, odd sizes
         {{257, 4000}, {13, 3999}},
+        {{1100, 1000}, {8, 7}, true},   // 128 to 150 whole pixels a column
+        {{1100, 1000}, {1, 1}, true},
     };
-    for (const QImage::Format format :
-         {QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << "format " << format << ", " << c.from.width() << " x " << c.from.height()
-                                            << " to " << c.to.width() << " x " << c.to.height());
-            const QImage source = variedPicture(c.from.width(), c.from.height(), format);
-            const QImage ours = AreaDownscale::scaled(source, c.to);
-            const QImage qts = source.scaled(c.to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            ASSERT_FALSE(ours.isNull());
-            ASSERT_EQ(ours.format(), qts.format());
-            ASSERT_EQ(ours.size(), c.to);
-            EXPECT_EQ(ours.colorSpace(), source.colorSpace());
-            EXPECT_EQ(ours.dotsPerMeterX(), source.dotsPerMeterX());
-            EXPECT_EQ(ours.dotsPerMeterY(), source.dotsPerMeterY());
-            EXPECT_EQ(ours.text(QStringLiteral("Comment")), QStringLiteral("grain"));
-            for (int y = 0; y < c.to.height(); ++y)
-                ASSERT_EQ(0, std::memcmp(ours.constScanLine(y), qts.constScanLine(y), static_cast<size_t>(c.to.width()) * 4))
-                    << "row " << y;
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from.width() << " x " << c.from.height() << " to " << c.to.width()
+                                        << " x " << c.to.height());
+        QImage source = variedPicture(c.from.width(), c.from.height());
+        if (c.white) source.fill(0xffffffffu);
+        const QImage ours = AreaDownscale::scaled(source, c.to);
+        const QImage qts = source.scaled(c.to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        ASSERT_FALSE(ours.isNull());
+        ASSERT_EQ(ours.format(), qts.format());
+        ASSERT_EQ(ours.size(), c.to);
+        EXPECT_EQ(ours.colorSpace(), source.colorSpace());
+        EXPECT_EQ(ours.dotsPerMeterX(), source.dotsPerMeterX());
+        EXPECT_EQ(ours.dotsPerMeterY(), source.dotsPerMeterY());
+        EXPECT_EQ(ours.text(QStringLiteral("Comment")), QStringLiteral("grain"));
+        for (int y = 0; y < c.to.height(); ++y)
+            ASSERT_EQ(0, std::memcmp(ours.constScanLine(y), qts.constScanLine(y), static_cast<size_t>(c.to.width()) * 4))
+                << "row " << y;
     }
 }
 
 TEST(AreaDownscale, LeavesEveryOtherCaseToQt)
 {
-    const QImage picture = variedPicture(300, 200, QImage::Format_ARGB32);
+    const QImage picture = variedPicture(300, 200);
     EXPECT_TRUE(AreaDownscale::scaled(picture, QSize(300, 100)).isNull());  // not smaller across
     EXPECT_TRUE(AreaDownscale::scaled(picture, QSize(100, 200)).isNull());  // not smaller down
     EXPECT_TRUE(AreaDownscale::scaled(picture, QSize(400, 100)).isNull());
     EXPECT_TRUE(AreaDownscale::scaled(picture, QSize(0, 10)).isNull());
-    EXPECT_TRUE(AreaDownscale::scaled(picture.convertToFormat(QImage::Format_RGB888), QSize(30, 20)).isNull());
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888})
+        EXPECT_TRUE(AreaDownscale::scaled(picture.convertToFormat(format), QSize(30, 20)).isNull()) << format;
     EXPECT_TRUE(AreaDownscale::scaled(QImage(), QSize(30, 20)).isNull());
 }
 
