@@ -10,6 +10,7 @@
 #include "platform/shell/LightStandardIcons.h"
 #include "platform/shell/SystemFonts.h"
 
+#include <QImage>
 #include <QStringList>
 #include <QTimer>
 
@@ -55,13 +56,22 @@ int ProgramStart::run(int argc, char** argv)
     // OpenGL, then draws its scene in software too. A user who sets the variable keeps the choice.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
 
-    // The first document's decode ahead (see above) starts now, behind the font configuration.
-    if (decodesAhead) App::StartDocumentAhead(firstDocument);
+    // The first document's decode ahead (see above) starts now, behind the font configuration. A
+    // PNG that states no resolution waits for the application object before its picture goes on:
+    // a new picture's default resolution comes from the screen.
+    if (decodesAhead) {
+        platform::DecodeAhead::expectApplication();
+        App::StartDocumentAhead(firstDocument);
+    }
 
     // High-resolution drawing.
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     platform::Application application(argc, argv);
+    if (decodesAhead) {
+        const QImage newPicture(1, 1, QImage::Format_RGB32);
+        platform::DecodeAhead::applicationStarted(newPicture.dotsPerMeterX(), newPicture.dotsPerMeterY());
+    }
     QApplication::setStyle(new platform::LightStandardIcons());
     QApplication::setApplicationName(QStringLiteral("Pikselora"));
     // No display name is set: Qt would add it to every window title on window systems that

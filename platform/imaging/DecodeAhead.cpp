@@ -1,5 +1,6 @@
 #include "platform/imaging/DecodeAhead.h"
 
+#include "platform/base/JobStop.h"
 #include "platform/base/WorkerPool.h"
 #include "platform/imaging/PngDecoder.h"
 
@@ -7,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 
@@ -57,6 +60,40 @@ bool serves(const DecodedImage& decoded, const QSize& displaySize)
     return decoded.picture.width() >= fitted.width() && decoded.picture.height() >= fitted.height();
 }
 
+// Whether the application object exists, and the default resolution of its new pictures; see
+// expectApplication().
+struct ApplicationState {
+    std::mutex mutex;
+    std::condition_variable started;
+    bool expected = false;
+    int dotsPerMeterX = 0;
+    int dotsPerMeterY = 0;
+};
+
+ApplicationState& application()
+{
+    static auto* state = new ApplicationState();
+    return *state;
+}
+
+// Gives picture the default resolution of the application's new pictures once the application
+// exists; false when the program ends first.
+bool adoptApplicationResolution(QImage* picture)
+{
+    ApplicationState& state = application();
+    std::unique_lock<std::mutex> lock(state.mutex);
+    while (state.expected) {
+        // A program that ends meanwhile asks its jobs to stop.
+        if (JobStop::requested()) return false;
+        state.started.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    const int x = state.dotsPerMeterX, y = state.dotsPerMeterY;
+    lock.unlock();
+    if (x > 0) picture->setDotsPerMeterX(x);
+    if (y > 0) picture->setDotsPerMeterY(y);
+    return true;
+}
+
 // Waits for a decode nobody takes; what it threw goes with it.
 void finish(const WorkerPool::Job<DecodedImage>& job)
 {
@@ -73,11 +110,22 @@ void DecodeAhead::start(const QString& path, const QSize& displaySize, Then then
 {
     discard();
     Pending pending{FileStamp::of(path), {}};
+    bool waitsForApplication = false;
+    {
+        const std::lock_guard<std::mutex> lock(application().mutex);
+        waitsForApplication = application().expected;
+    }
+    bool statesResolution = true;
+    if (waitsForApplication) waitsForApplication = PngDecoder::decodesAlone(path, &statesResolution) && !statesResolution;
     // Someone waits for this decode (the first window's paint): a normal job. A reader that comes
     // before a worker has taken it decodes it itself.
     pending.result = WorkerPool::run(
-        [path, displaySize, then = std::move(then)] {
+        [path, displaySize, then = std::move(then), waitsForApplication] {
             DecodedImage decoded = ImageDecoder::decode(path, displaySize);
+            // Made before the application existed, the picture's default resolution is not yet the
+            // one it gives new pictures.
+            if (waitsForApplication && !decoded.picture.isNull() && !adoptApplicationResolution(&decoded.picture))
+                return DecodedImage();
             if (then) {
                 try {
                     then(decoded);
@@ -140,6 +188,23 @@ bool DecodeAhead::decodesWithoutApplication(const QString& path)
         && static_cast<unsigned char>(start[2]) == 0xFF)
         return true;
     return PngDecoder::decodesAlone(path);
+}
+
+void DecodeAhead::expectApplication()
+{
+    const std::lock_guard<std::mutex> lock(application().mutex);
+    application().expected = true;
+}
+
+void DecodeAhead::applicationStarted(int defaultDotsPerMeterX, int defaultDotsPerMeterY)
+{
+    {
+        const std::lock_guard<std::mutex> lock(application().mutex);
+        application().expected = false;
+        application().dotsPerMeterX = defaultDotsPerMeterX;
+        application().dotsPerMeterY = defaultDotsPerMeterY;
+    }
+    application().started.notify_all();
 }
 
 bool DecodeAhead::finished()

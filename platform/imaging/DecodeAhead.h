@@ -35,6 +35,16 @@ public:
     static bool decodesWithoutApplication(const QString& path);
     // Whether the decode ahead has finished (also when there is none).
     static bool finished();
+
+    // The program's start, before and after it makes the application object. A PNG that states
+    // no resolution has a new picture's default resolution, which depends on the screen: decoded
+    // after expectApplication() and before applicationStarted(), its picture waits for the latter
+    // and takes the default given there before it is handed on (to then, or to take()), so that it
+    // is the picture a decode after the start gives. Without expectApplication() (the default)
+    // nothing waits.
+    static void expectApplication();
+    // The application object exists; its new pictures have these dots per metre.
+    static void applicationStarted(int defaultDotsPerMeterX, int defaultDotsPerMeterY);
     // Drops the decode ahead: one that no worker has begun never runs, one that runs is waited
     // for. Called before the program ends, so that no decode outlives the libraries it uses.
     static void discard();

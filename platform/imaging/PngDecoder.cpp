@@ -362,8 +362,9 @@ bool unfilter(int type, const uchar* in, uchar* current, const uchar* above, std
 
 } // namespace
 
-bool PngDecoder::decodesAlone(const QString& path)
+bool PngDecoder::decodesAlone(const QString& path, bool* statesResolution)
 {
+    if (statesResolution) *statesResolution = false;
     static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1A', '\n'};
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
@@ -376,7 +377,10 @@ bool PngDecoder::decodesAlone(const QString& path)
         const std::uint32_t length = bigEndian32(bytes);
         if (length > 0x7FFFFFFFu) return false;
         const uchar* type = bytes + 4;
-        if (isType(type, "IDAT")) return header && resolution;
+        if (isType(type, "IDAT")) {
+            if (statesResolution) *statesResolution = resolution;
+            return header;
+        }
         const bool isHeader = isType(type, "IHDR");
         if (header == isHeader) return false; // IHDR first, and once
         if (isHeader) {

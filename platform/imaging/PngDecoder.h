@@ -26,10 +26,12 @@ public:
 
     static Outcome decode(const QString& path, QImage* picture);
     // Whether path, judged by its chunks up to the first IDAT (no checksums, no pixels), is a file
-    // of the layouts decode takes that also states its resolution in pixels a metre: such a file's
-    // picture is the same whether or not the application object exists yet (without a stated
-    // resolution a new picture's default depends on the screen).
-    static bool decodesAlone(const QString& path);
+    // of the layouts decode takes that states its resolution in pixels a metre or states none
+    // (a pHYs chunk in other units, or with a zero, is refused): such a file can be decoded
+    // before the application object exists. statesResolution (when given) tells which: without a
+    // stated resolution the picture's is a new picture's default, which depends on the screen,
+    // so a picture decoded before the application existed is given it afterwards (DecodeAhead).
+    static bool decodesAlone(const QString& path, bool* statesResolution = nullptr);
 };
 
 } // namespace platform

@@ -305,6 +305,16 @@ TEST(ProgramRuns, StoredValuesRoundTripAcrossTwoRuns)
     EXPECT_EQ(QString::fromUtf8(platform::Base64::decode(again.value(QStringLiteral("ViimeksiAvattuKuvaKansio")).toString())), folder);
 }
 
+// A PNG that states no resolution is decoded ahead before the application object exists and waits
+// for it: the start goes on to show its window and the program ends normally.
+TEST(ProgramRuns, AStartWithAPngThatStatesNoResolutionShowsItsWindowAndEndsNormally)
+{
+    QTemporaryDir config;
+    const QString png = testenv::fixture(QStringLiteral("png_layouts/rgb8_no_resolution.png"));
+    const testenv::ProgramOutcome run = testenv::runProgramUntilReady(config.path(), {png});
+    ASSERT_NO_FATAL_FAILURE(testenv::expectEndedNormally(run));
+}
+
 // A quit that comes while a large picture's whole decode still runs in the background (the window
 // shows its reduced first look) waits for the decode, or drops it, before the application object and
 // the libraries go: the program ends normally, every time.

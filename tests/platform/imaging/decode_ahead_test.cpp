@@ -2,6 +2,7 @@
 #include "platform/imaging/ImageDecoder.h"
 #include "platform/base/WorkerPool.h"
 #include "support/PoolBlocker.h"
+#include "support/TestEnvironment.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 
 using platform::DecodeAhead;
 using platform::ImageDecoder;
@@ -156,6 +158,65 @@ TEST_F(DecodeAheadTest, DiscardEndsARunningDecodeAndNothingIsLeftToTake)
     const auto ahead = DecodeAhead::take(file, QSize(1600, 1200));
     ASSERT_TRUE(ahead.has_value());
     EXPECT_FALSE(ahead->reduced);
+}
+
+} // namespace
+
+namespace {
+
+// The program's start: a PNG that states no resolution, decoded before the application object
+// exists, takes the default resolution of the application's new pictures before it is handed on,
+// to what follows the decode and to the taker alike; a stated resolution, or a JPEG, is left alone
+// and waits for nothing.
+class DecodeAheadAtStartTest : public DecodeAheadTest {
+protected:
+    void TearDown() override
+    {
+        DecodeAhead::applicationStarted(0, 0);
+        DecodeAheadTest::TearDown();
+    }
+};
+
+TEST_F(DecodeAheadAtStartTest, APngWithoutAResolutionTakesTheApplicationsDefault)
+{
+    const QString path = testenv::fixture(QStringLiteral("png_layouts/rgb8_no_resolution.png"));
+    const int ownDefault = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
+    ASSERT_NE(ownDefault, 1234);
+    DecodeAhead::expectApplication();
+    std::atomic<int> seenX{0};
+    DecodeAhead::start(path, QSize(), [&seenX](const platform::DecodedImage& decoded) {
+        seenX = decoded.picture.dotsPerMeterX();
+    });
+    DecodeAhead::applicationStarted(1234, 2345);
+    const std::optional<platform::DecodedImage> taken = DecodeAhead::take(path, QSize());
+    ASSERT_TRUE(taken.has_value());
+    ASSERT_FALSE(taken->picture.isNull());
+    EXPECT_EQ(taken->picture.dotsPerMeterX(), 1234);
+    EXPECT_EQ(taken->picture.dotsPerMeterY(), 2345);
+    EXPECT_EQ(seenX.load(), 1234);
+
+    // Once the application exists, nothing waits and a new picture's default is the picture's.
+    DecodeAhead::start(path, QSize());
+    const std::optional<platform::DecodedImage> later = DecodeAhead::take(path, QSize());
+    ASSERT_TRUE(later.has_value());
+    EXPECT_EQ(later->picture.dotsPerMeterX(), ownDefault);
+}
+
+TEST_F(DecodeAheadAtStartTest, AStatedResolutionOrAJpegWaitsForNothing)
+{
+    DecodeAhead::expectApplication();
+    const QString png = testenv::fixture(QStringLiteral("png_layouts/rgb8_filters_2835ppm.png"));
+    DecodeAhead::start(png, QSize());
+    const std::optional<platform::DecodedImage> stated = DecodeAhead::take(png, QSize());
+    ASSERT_TRUE(stated.has_value());
+    EXPECT_EQ(stated->picture.dotsPerMeterX(), 2835);
+    EXPECT_EQ(stated->picture.dotsPerMeterY(), 3780);
+
+    const QString jpeg = writeJpeg(dir.filePath(QStringLiteral("start.jpg")), 64, 48, Qt::red);
+    DecodeAhead::start(jpeg, QSize());
+    const std::optional<platform::DecodedImage> taken = DecodeAhead::take(jpeg, QSize());
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_FALSE(taken->picture.isNull());
 }
 
 } // namespace

@@ -127,23 +127,29 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// Only a file of the layouts our reader takes, whose resolution it states, may be decoded before the
-// application object exists: its picture then does not depend on the screen's defaults.
-TEST(PngDecoder, DecodesAloneOnlyTheLayoutItTakesWithAResolutionInMetres)
+// A file of the layouts our reader takes may be decoded before the application object exists when
+// it states its resolution in metres or states none (its picture then takes the application's
+// default afterwards); other units, like other layouts, wait for the application.
+TEST(PngDecoder, DecodesAloneTheLayoutItTakesWithAResolutionInMetresOrNone)
 {
     const struct {
         const char* file;
         bool alone;
+        bool statesResolution;
     } cases[] = {
-        {"rgb8_filters_2835ppm.png", true}, {"rgb8_many_idat.png", true},   {"rgb8_no_resolution.png", false},
-        {"rgb8_aspect_only.png", false},    {"rgba8.png", false},            {"rgb16.png", false},
-        {"rgb8_interlaced.png", false},     {"rgb8_gamma.png", false},       {"rgb8_profile.png", false},
-        {"palette8.png", false},            {"rgb8_imagemagick.png", true},  {"rgba8_imagemagick.png", true},
-        {"rgb8_srgb_phys.png", true},       {"rgb8_phys_text.png", true},    {"rgb8_texts.png", false},
-        {"rgb8_transparent_colour.png", false},
+        {"rgb8_filters_2835ppm.png", true, true}, {"rgb8_many_idat.png", true, true},
+        {"rgb8_no_resolution.png", true, false},  {"rgb8_aspect_only.png", false, false},
+        {"rgba8.png", true, false},               {"rgb16.png", false, false},
+        {"rgb8_interlaced.png", false, false},    {"rgb8_gamma.png", true, false},
+        {"rgb8_profile.png", true, false},        {"palette8.png", false, false},
+        {"rgb8_imagemagick.png", true, true},     {"rgba8_imagemagick.png", true, true},
+        {"rgb8_srgb_phys.png", true, true},       {"rgb8_phys_text.png", true, true},
+        {"rgb8_texts.png", true, false},          {"rgb8_transparent_colour.png", false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PngDecoder::decodesAlone(layout(c.file)), c.alone) << c.file;
+        bool states = !c.statesResolution;
+        EXPECT_EQ(PngDecoder::decodesAlone(layout(c.file), &states), c.alone) << c.file;
+        if (c.alone) EXPECT_EQ(states, c.statesResolution) << c.file;
         EXPECT_EQ(platform::DecodeAhead::decodesWithoutApplication(layout(c.file)), c.alone) << c.file;
     }
     EXPECT_FALSE(PngDecoder::decodesAlone(testenv::fixture(QStringLiteral("jpeg_truncated.jpg"))));
