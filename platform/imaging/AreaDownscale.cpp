@@ -161,13 +161,37 @@ void sumRow(const QRgb* row, const std::vector<Taps>& columns, QRgb* premultipli
 
 // A destination row from the sums of its first, whole and last source rows, weighed as Qt does:
 // each channel's byte, in the order the sums hold them (blue, green, red, alpha: a 32-bit pixel's
-// bytes in memory on this little-endian machine). Made for processors with wider vectors too.
-__attribute__((target_clones("avx2", "default"))) void weighRows(const std::uint32_t* first, const std::uint32_t* middle,
-                                                                 const std::uint32_t* last, std::uint32_t firstWeight,
-                                                                 std::uint32_t middleWeight, std::uint32_t lastWeight,
-                                                                 uchar* out, std::size_t count)
+// bytes in memory on this little-endian machine).
+void weighRows(const std::uint32_t* first, const std::uint32_t* middle, const std::uint32_t* last,
+               std::uint32_t firstWeight, std::uint32_t middleWeight, std::uint32_t lastWeight, uchar* out,
+               std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i)
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time; the products and their sum stay below 2^32, so 32-bit lanes hold them.
+    const __m128i wf = _mm_set1_epi32(static_cast<int>(firstWeight));
+    const __m128i wm = _mm_set1_epi32(static_cast<int>(middleWeight));
+    const __m128i wl = _mm_set1_epi32(static_cast<int>(lastWeight));
+    auto multiply = [](__m128i a, __m128i w) {
+        // The low halves of the four 64-bit products (SSE2 multiplies two lanes at a time).
+        const __m128i even = _mm_mul_epu32(a, w);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), w);
+        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                  _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+    };
+    auto weigh = [&](std::size_t at) {
+        auto load = [at](const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+        const __m128i sum = _mm_add_epi32(_mm_add_epi32(multiply(load(first), wf), multiply(load(middle), wm)),
+                                          multiply(load(last), wl));
+        return _mm_srli_epi32(sum, 24);
+    };
+    for (; i + 16 <= count; i += 16) {
+        const __m128i low = _mm_packs_epi32(weigh(i), weigh(i + 4));
+        const __m128i high = _mm_packs_epi32(weigh(i + 8), weigh(i + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i)
         out[i] = static_cast<uchar>((first[i] * firstWeight + middle[i] * middleWeight + last[i] * lastWeight) >> 24);
 }
 
