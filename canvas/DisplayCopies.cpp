@@ -142,6 +142,14 @@ void DisplayCopies::prepareAhead(const QImage& displayPicture, const QSize& pict
     const PictureFit fit = PictureFit::compute(pictureSize.width(), pictureSize.height(), canvasSize.width(), canvasSize.height());
     std::unique_ptr<Job> job = start(displayPicture, fit, ratio);
     if (!job) return;
+    // Made before the decode is handed on (here, unless a worker has already begun them): the
+    // first paint, which comes right after, then finds them made instead of making them again
+    // beside them.
+    try {
+        job->job_.wait();
+    } catch (...) {
+        // the paint makes its own
+    }
     const std::lock_guard<std::mutex> lock(aheadMutex());
     ahead() = std::move(job);
 }
