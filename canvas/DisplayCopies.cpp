@@ -50,6 +50,9 @@ QImage premultipliedCopy(const QImage& source)
     return out;
 }
 
+// Four megapixels: above it a display copy takes tens of milliseconds to make.
+constexpr qint64 kLargePicture = qint64(4) << 20;
+
 std::mutex& aheadMutex()
 {
     static std::mutex mutex;
@@ -142,13 +145,16 @@ void DisplayCopies::prepareAhead(const QImage& displayPicture, const QSize& pict
     const PictureFit fit = PictureFit::compute(pictureSize.width(), pictureSize.height(), canvasSize.width(), canvasSize.height());
     std::unique_ptr<Job> job = start(displayPicture, fit, ratio);
     if (!job) return;
-    // Made before the decode is handed on (here, unless a worker has already begun them): the
-    // first paint, which comes right after, then finds them made instead of making them again
-    // beside them.
-    try {
-        job->job_.wait();
-    } catch (...) {
-        // the paint makes its own
+    // The copies of a large picture take long enough to be made twice over, by this job and by a
+    // first paint that comes before they are done: they are made before the decode is handed on
+    // (here, unless a worker has already begun them), and the first paint finds them made. A
+    // smaller picture's (a reduced first look) are quick: the decode is handed on at once.
+    if (static_cast<qint64>(displayPicture.width()) * displayPicture.height() > kLargePicture) {
+        try {
+            job->job_.wait();
+        } catch (...) {
+            // the paint makes its own
+        }
     }
     const std::lock_guard<std::mutex> lock(aheadMutex());
     ahead() = std::move(job);

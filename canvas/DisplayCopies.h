@@ -56,9 +56,10 @@ public:
 
     // Makes the copies that a canvas of canvasSize points at pixel ratio will draw of
     // displayPicture, a picture of pictureSize picture pixels (its whole size), before any canvas
-    // exists: on the calling thread (the decode ahead's worker) and the free workers, so that they
-    // are made by the time the decode is handed on. The first canvas that prepares copies of that
-    // same picture at that same size takes them (takeAhead); a newer call replaces them.
+    // exists. Those of a picture over four megapixels are made on the calling thread (the decode
+    // ahead's worker) and the free workers, so that they are made by the time the decode is handed
+    // on; a smaller picture's on a worker. The first canvas that prepares copies of that same
+    // picture at that same size takes them (takeAhead); a newer call replaces them.
     static void prepareAhead(const QImage& displayPicture, const QSize& pictureSize, const QSize& canvasSize, qreal ratio);
     // The copies made ahead, when they serve source at devicePixels and ratio; they are handed out
     // once, and dropped when they do not serve.
