@@ -4,9 +4,9 @@
 #include "platform/imaging/AreaDownscale.h"
 #include "platform/imaging/ImageTransforms.h"
 #include "platform/imaging/MappedPicture.h"
+#include "platform/imaging/PictureView.h"
 #include "platform/imaging/Sharpen.h"
 
-#include <QColorSpace>
 
 #include <cmath>
 #include <exception>
@@ -41,12 +41,7 @@ QImage premultipliedCopy(const QImage& source)
     platform::WorkerPool::forEach(bands, platform::WorkerPool::threadCount(), [&](int band) {
         premultiplyRows(source, bits, stride, height * band / bands, height * (band + 1) / bands);
     });
-    out.setDotsPerMeterX(source.dotsPerMeterX());
-    out.setDotsPerMeterY(source.dotsPerMeterY());
-    out.setOffset(source.offset());
-    out.setColorSpace(source.colorSpace());
-    out.setDevicePixelRatio(source.devicePixelRatio());
-    for (const QString& key : source.textKeys()) out.setText(key, source.text(key));
+    platform::PictureView::copyAttachments(source, out);
     return out;
 }
 

@@ -1,8 +1,8 @@
 #include "platform/imaging/AreaDownscale.h"
 
 #include "platform/base/WorkerPool.h"
+#include "platform/imaging/PictureView.h"
 
-#include <QColorSpace>
 #include <QSysInfo>
 #include <QRgb>
 
@@ -245,12 +245,7 @@ QImage AreaDownscale::scaled(const QImage& source, const QSize& size)
             const int from = size.height() * band / bands, to = size.height() * (band + 1) / bands;
             scaleBand(source, bits, stride, columns, rows, from, to);
         });
-        target.setDotsPerMeterX(source.dotsPerMeterX());
-        target.setDotsPerMeterY(source.dotsPerMeterY());
-        target.setOffset(source.offset());
-        target.setColorSpace(source.colorSpace());
-        target.setDevicePixelRatio(source.devicePixelRatio());
-        for (const QString& key : source.textKeys()) target.setText(key, source.text(key));
+        PictureView::copyAttachments(source, target);
         return target;
     } catch (const std::bad_alloc&) {
         return QImage();

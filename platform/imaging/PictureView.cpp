@@ -31,7 +31,9 @@ QImage viewAt(const QImage& picture, qsizetype offset, int width, int height)
     return view;
 }
 
-void copyAttachments(const QImage& from, QImage& to)
+} // namespace
+
+void PictureView::copyAttachments(const QImage& from, QImage& to)
 {
     to.setDotsPerMeterX(from.dotsPerMeterX());
     to.setDotsPerMeterY(from.dotsPerMeterY());
@@ -42,8 +44,6 @@ void copyAttachments(const QImage& from, QImage& to)
     to.setColorSpace(from.colorSpace());
     if (from.colorCount() > 0) to.setColorTable(from.colorTable());
 }
-
-} // namespace
 
 QImage PictureView::of(const QImage& picture, const QRect& area)
 {

@@ -32,6 +32,9 @@ public:
     // null picture and for indexed pictures, whose pixels mean nothing without their colours.
     static QImage bare(const QImage& picture);
 
+    // Gives to the resolution, offset, device pixel ratio, texts, colour space and colour table of
+    // from: what Qt's own conversions carry over to a new picture.
+    static void copyAttachments(const QImage& from, QImage& to);
     // The whole picture tagged with space, its pixels unchanged and shared.
     static QImage withColorSpace(const QImage& picture, const QColorSpace& space);
 };
