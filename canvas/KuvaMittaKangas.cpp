@@ -32,6 +32,21 @@ constexpr double kLabelTextSize = 11.0;
 // A press nearer than this to an edge of the crop (canvas points) grabs it.
 constexpr double kGrabDistance = 5.0;
 
+// Which of a pair of opposite crop edges, at these distances from a press, the press grabs: both
+// when they are equally near and near enough (as on a crop of no width), else the high one when it
+// is the nearer and near enough, else the low one when it is near enough.
+void grabEdges(double low, double high, bool* movesLow, bool* movesHigh)
+{
+    if (low == high && low < kGrabDistance) {
+        *movesLow = true;
+        *movesHigh = true;
+    } else if (low > high && high < kGrabDistance) {
+        *movesHigh = true;
+    } else if (low < kGrabDistance) {
+        *movesLow = true;
+    }
+}
+
 // Colours. The label boxes and the mask are dark grey that lets the picture show through.
 const QColor kHintColour(0x9F, 0x9F, 0x9F);
 const QColor kLabelBoxColour(0x44, 0x44, 0x44, 0xFF - 0x44);
@@ -584,23 +599,8 @@ void KuvaMittaKangas::mousePressEvent(QMouseEvent* event)
         tool_.distances.yalas = std::fabs(static_cast<double>(tool_.yalas - y));
         tool_.distances.yylos = std::fabs(static_cast<double>(tool_.yylos - y));
 
-        if (tool_.distances.xalas == tool_.distances.xylos && tool_.distances.xalas < kGrabDistance) {
-            tool_.moves.xalas = true;
-            tool_.moves.xylos = true;
-        } else if (tool_.distances.xalas > tool_.distances.xylos && tool_.distances.xylos < kGrabDistance) {
-            tool_.moves.xylos = true;
-        } else if (tool_.distances.xalas < kGrabDistance) {
-            tool_.moves.xalas = true;
-        }
-
-        if (tool_.distances.yalas == tool_.distances.yylos && tool_.distances.yalas < kGrabDistance) {
-            tool_.moves.yalas = true;
-            tool_.moves.yylos = true;
-        } else if (tool_.distances.yalas > tool_.distances.yylos && tool_.distances.yylos < kGrabDistance) {
-            tool_.moves.yylos = true;
-        } else if (tool_.distances.yalas < kGrabDistance) {
-            tool_.moves.yalas = true;
-        }
+        grabEdges(tool_.distances.xalas, tool_.distances.xylos, &tool_.moves.xalas, &tool_.moves.xylos);
+        grabEdges(tool_.distances.yalas, tool_.distances.yylos, &tool_.moves.yalas, &tool_.moves.yylos);
     } else {
         tool_.xalas = x;
         tool_.yalas = y;

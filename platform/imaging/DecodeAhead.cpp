@@ -110,21 +110,21 @@ void DecodeAhead::start(const QString& path, const QSize& displaySize, Then then
 {
     discard();
     Pending pending{FileStamp::of(path), {}};
-    bool waitsForApplication = false;
+    bool beforeApplication = false;
     {
         const std::lock_guard<std::mutex> lock(application().mutex);
-        waitsForApplication = application().expected;
+        beforeApplication = application().expected;
     }
-    bool statesResolution = true;
-    if (waitsForApplication) waitsForApplication = PngDecoder::decodesAlone(path, &statesResolution) && !statesResolution;
     // Someone waits for this decode (the first window's paint): a normal job. A reader that comes
     // before a worker has taken it decodes it itself.
     pending.result = WorkerPool::run(
-        [path, displaySize, then = std::move(then), waitsForApplication] {
+        [path, displaySize, then = std::move(then), beforeApplication] {
             DecodedImage decoded = ImageDecoder::decode(path, displaySize);
-            // Made before the application existed, the picture's default resolution is not yet the
-            // one it gives new pictures.
-            if (waitsForApplication && !decoded.picture.isNull() && !adoptApplicationResolution(&decoded.picture))
+            // Made before the application existed, the default resolution of a PNG that states none
+            // is not yet the one the application gives new pictures.
+            bool statesResolution = true;
+            if (beforeApplication && !decoded.picture.isNull() && PngDecoder::decodesAlone(path, &statesResolution)
+                && !statesResolution && !adoptApplicationResolution(&decoded.picture))
                 return DecodedImage();
             if (then) {
                 try {
