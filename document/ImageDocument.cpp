@@ -1,6 +1,7 @@
 #include "document/ImageDocument.h"
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/JobStop.h"
 #include "platform/base/SystemLog.h"
 #include "platform/base/WorkerPool.h"
 #include "platform/imaging/ContentType.h"
@@ -158,8 +159,12 @@ WholeDecodeHold& wholeDecodeHold()
 void waitWhileWholeDecodesHeld()
 {
     WholeDecodeHold& hold = wholeDecodeHold();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     std::unique_lock<std::mutex> lock(hold.mutex);
-    hold.released.wait_for(lock, std::chrono::minutes(3), [&hold] { return !hold.held; });
+    // A job that is asked to stop (the program ends, or the decode is begun again at normal
+    // priority) stops waiting too.
+    while (hold.held && !platform::JobStop::requested() && std::chrono::steady_clock::now() < end)
+        hold.released.wait_for(lock, std::chrono::milliseconds(20));
 }
 
 } // namespace
@@ -234,6 +239,22 @@ const QImage& ImageDocument::wholePictureIfReady() const
 {
     static const QImage none;
     return pending_ ? none : picture_;
+}
+
+ImageDocument::WholePicture ImageDocument::askForWholePicture()
+{
+    if (pending_) {
+        pending_->job.hurry();
+        return WholePicture::Coming;
+    }
+    if (!wholePictureMissing() || wholeFile_.isEmpty()) return WholePicture::Held;
+    // The budget's answer for the whole picture now: one it refuses is not decoded again.
+    if (!platform::PictureSizeLimit::reserve(pictureSize_.width(), pictureSize_.height()).isValid())
+        return WholePicture::Missing;
+    std::promise<int> orientation;
+    orientation.set_value(wholeOrientation_);
+    pending_ = startWholeDecode(wholeFile_, orientation.get_future().share(), false, true);
+    return WholePicture::Coming;
 }
 
 bool ImageDocument::adoptWholePicture() const
@@ -311,10 +332,12 @@ void ImageDocument::clearPicture()
 
 std::unique_ptr<ImageDocument::WholeDecode> ImageDocument::startWholeDecode(const QString& file,
                                                                          std::shared_future<int> orientation,
-                                                                         bool turnWhenKnown)
+                                                                         bool turnWhenKnown, bool awaited)
 {
     auto decode = std::make_unique<WholeDecode>();
-    // The first paint needs only the reduced picture: the whole one is background work.
+    // The first paint needs only the reduced picture: the whole one is background work, until a
+    // command comes to wait for it (askForWholePicture). The job only reads the file, so it can be
+    // stopped and begun again at normal priority.
     decode->job = platform::WorkerPool::run(
         [file, orientation, turnWhenKnown] {
             waitWhileWholeDecodesHeld();
@@ -330,7 +353,7 @@ std::unique_ptr<ImageDocument::WholeDecode> ImageDocument::startWholeDecode(cons
                 return QImage();
             }
         },
-        platform::WorkerPool::Priority::Background);
+        awaited ? platform::WorkerPool::Priority::Normal : platform::WorkerPool::Priority::Background);
     decode->watcher = std::make_unique<QFutureWatcher<QImage>>();
     WholeDecode* watched = decode.get();
     connect(decode->watcher.get(), &QFutureWatcher<QImage>::finished, this, [this, watched] {

@@ -40,6 +40,19 @@ public:
     const QImage& wholePicture() const;
     // The whole picture when it is held, else null (the magnifier draws it once it has arrived).
     const QImage& wholePictureIfReady() const;
+    // Where the whole picture stands for a command that needs every pixel, asked without waiting.
+    enum class WholePicture {
+        // It is held (or there is no picture): wholePicture() returns at once.
+        Held,
+        // It is on its way: wholePictureArrived follows (wholePictureMissing() then tells whether it
+        // came). Its decode runs at the interface's priority from now on: a whole decode under way
+        // in the background is hurried (WorkerPool::Job::hurry), and one that was refused or failed
+        // is asked for again, since memory may have come free.
+        Coming,
+        // It was refused and the memory it needs is still taken: nothing follows.
+        Missing,
+    };
+    WholePicture askForWholePicture();
     // A picture is shown, its whole decode has ended, and the whole picture is not held: what is
     // shown is the reduced picture of the import. A command that needs every pixel asks for the
     // whole picture (wholePicture()) and, when it is still null, cannot run.
@@ -106,7 +119,8 @@ Q_SIGNALS:
 
 public:
     // Test seam: while held, a whole decode waits before it begins until it is released (at most a
-    // few minutes), so that a test can look at everything that happens meanwhile.
+    // few minutes, and no longer than the program or someone who waits for it asks the job to stop),
+    // so that a test can look at everything that happens meanwhile.
     static void holdWholeDecodes(bool hold);
 
 private:
@@ -120,8 +134,9 @@ private:
     // Starts decoding file's whole picture in the background, turned upright by the orientation
     // that orientation gives (as decodeFullPicture takes it, or for a JPEG decoded before its
     // orientation was known, turnWhenKnown: turned afterwards; below 0: dropped).
+    // A decode asked for again, which someone waits for, runs at normal priority.
     std::unique_ptr<WholeDecode> startWholeDecode(const QString& file, std::shared_future<int> orientation,
-                                                  bool turnWhenKnown);
+                                                  bool turnWhenKnown, bool awaited = false);
 
     mutable QImage picture_;
     mutable QImage displayPicture_;

@@ -15,6 +15,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <optional>
@@ -122,43 +124,22 @@ int reciprocalDenominator(const QString& decimals)
     return 0;
 }
 
-// Builds the table; a build that may be stopped (the background one) ends early, the table left
-// empty, when the program asks running jobs to stop. False when it stopped so.
-bool buildTable(bool stoppable = false);
+// A whole table as a build makes it, before it becomes the module's.
+struct Table {
+    QStringList decimals;       // Desimaaliosa
+    QStringList denominators;   // ViivanAlle
+    QString joined;             // DesimaaliosatSamassa
+    ReciprocalIndex index;
+};
+
+// Builds table; false when stopped (stop answers true) before it was whole.
+bool buildTable(Table& table, const std::function<bool()>& stop);
 
 // Whether the table holds a whole build (false after a stopped one, until it is built again).
 std::atomic<bool>& tableWhole()
 {
     static std::atomic<bool> whole{false};
     return whole;
-}
-
-// The job of a background build: waited for (or run) by the first reader. Never destroyed: the pool
-// is shut down before the program ends, so no build outlives the table it writes.
-struct BackgroundBuild {
-    std::mutex mutex;
-    platform::WorkerPool::Job<void> job;
-
-    // Waits for the build, or runs it here when no worker has begun it; builds here what a build
-    // dropped or stopped at shutdown left undone.
-    void finish()
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (!job.isValid()) return;
-        const platform::WorkerPool::Job<void> started = job;
-        job = {};
-        try {
-            started.wait();
-        } catch (const platform::WorkerPool::JobDropped&) {
-        }
-        if (!tableWhole()) buildTable();
-    }
-};
-
-BackgroundBuild& backgroundBuild()
-{
-    static auto* build = new BackgroundBuild();
-    return *build;
 }
 
 void clearTable()
@@ -168,6 +149,72 @@ void clearTable()
     TermiModule::ViivanAlle.clear();
     TermiModule::DesimaaliosatSamassa.clear();
     reciprocalIndex().clear();
+}
+
+// Makes table the module's; on the thread of the module's readers.
+void installTable(Table&& table)
+{
+    TermiModule::Desimaaliosa = std::move(table.decimals);
+    TermiModule::ViivanAlle = std::move(table.denominators);
+    TermiModule::DesimaaliosatSamassa = std::move(table.joined);
+    reciprocalIndex() = std::move(table.index);
+    tableWhole() = true;
+}
+
+// Builds the table here, on the reader's own thread.
+void buildTableHere()
+{
+    clearTable();
+    Table table;
+    buildTable(table, [] { return false; });
+    installTable(std::move(table));
+}
+
+// What one background build leaves for the first reader: its table once it is whole. A reader that
+// comes earlier abandons the build (it stops at its next entry) and builds the table itself.
+struct BuildOutcome {
+    std::mutex mutex;
+    std::optional<Table> table;
+    std::atomic<bool> abandoned{false};
+};
+
+// The background build and its outcome. The build never touches the module's table: its first
+// reader takes the table when the build has ended, and otherwise builds it itself, so that no reader
+// ever waits for a worker (the build's worker yields to everything else). Never destroyed: the pool
+// is shut down before the program ends, so no build outlives what it writes.
+struct BackgroundBuild {
+    std::mutex mutex;
+    platform::WorkerPool::Job<void> job;
+    std::shared_ptr<BuildOutcome> outcome;
+
+    // Takes the table of a build that has ended whole, else builds it here (a build that no worker
+    // has begun is dropped, one that runs stops).
+    void finish()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!outcome) return;
+        std::optional<Table> built;
+        {
+            const std::lock_guard<std::mutex> taken(outcome->mutex);
+            outcome->abandoned = true;
+            built = std::move(outcome->table);
+        }
+        job.cancel();
+        job = {};
+        outcome.reset();
+        if (built) {
+            clearTable();
+            installTable(std::move(*built));
+        } else if (!tableWhole()) {
+            buildTableHere();
+        }
+    }
+};
+
+BackgroundBuild& backgroundBuild()
+{
+    static auto* build = new BackgroundBuild();
+    return *build;
 }
 
 } // namespace
@@ -196,9 +243,19 @@ void TermiModule::AlustaDesimaaliluvutTaustalla()
     BackgroundBuild& build = backgroundBuild();
     const std::lock_guard<std::mutex> lock(build.mutex);
     // Nobody reads the table before the information window opens: its build never competes with
-    // the first window for a processor.
-    // It stops at its next entry when the program ends first: a quit never waits for it.
-    build.job = platform::WorkerPool::run([] { buildTable(true); }, platform::WorkerPool::Priority::Background);
+    // the first window for a processor. It stops at its next entry when the program ends first, or
+    // when a reader came first and built the table itself: neither a quit nor a reader waits for it.
+    auto outcome = std::make_shared<BuildOutcome>();
+    build.outcome = outcome;
+    build.job = platform::WorkerPool::run(
+        [outcome] {
+            Table table;
+            const bool whole = buildTable(table, [&outcome] { return platform::JobStop::requested() || outcome->abandoned; });
+            if (!whole) return;
+            const std::lock_guard<std::mutex> lock(outcome->mutex);
+            if (!outcome->abandoned) outcome->table = std::move(table);
+        },
+        platform::WorkerPool::Priority::Background);
 }
 
 void TermiModule::OdotaDesimaaliluvut()
@@ -209,26 +266,22 @@ void TermiModule::OdotaDesimaaliluvut()
 void TermiModule::AlustaDesimaaliluvut()
 {
     OdotaDesimaaliluvut();
-    buildTable();
+    buildTableHere();
 }
 
 namespace {
-bool buildTable(bool stoppable)
+bool buildTable(Table& table, const std::function<bool()>& stop)
 {
-    clearTable();
-    ReciprocalIndex& index = reciprocalIndex();
-    TermiModule::Desimaaliosa.reserve(kLastDenominator);
-    TermiModule::ViivanAlle.reserve(kLastDenominator);
+    ReciprocalIndex& index = table.index;
+    table.decimals.reserve(kLastDenominator);
+    table.denominators.reserve(kLastDenominator);
     index.byPrefix.reserve(kLastDenominator);
 
     std::string joined;
     joined.reserve(static_cast<std::size_t>(kLastDenominator) * (kTablePlaces + 1));
     constexpr std::uint64_t kBelowPrefix = static_cast<std::uint64_t>(powerOfTen(kTablePlaces - kPrefixDigits));
     for (int n = 1; n <= kLastDenominator; ++n) {
-        if (stoppable && n % 256 == 0 && platform::JobStop::requested()) {
-            clearTable();
-            return false;
-        }
+        if (n % 256 == 0 && stop()) return false;
         // 1/n written with the mask "#.###################" (the exact value of the double rounded to
         // 19 decimals, trailing zeros dropped); the entry is what follows the decimal separator, so it
         // is the same in every locale. 1/1 is written "1", without a separator: no entry.
@@ -252,16 +305,15 @@ bool buildTable(bool stoppable)
 
         if (!joined.empty()) joined.push_back('\n');
         joined.append(decimals, static_cast<std::size_t>(length));
-        TermiModule::Desimaaliosa.append(QString::fromLatin1(decimals, length));
+        table.decimals.append(QString::fromLatin1(decimals, length));
         char number[16];
         const std::to_chars_result written = std::to_chars(number, number + sizeof number, n);
-        TermiModule::ViivanAlle.append(QString::fromLatin1(number, static_cast<int>(written.ptr - number)));
+        table.denominators.append(QString::fromLatin1(number, static_cast<int>(written.ptr - number)));
     }
     // 1/n falls with n, so the prefixes arrive in falling order; sorted, they can be searched.
     std::reverse(index.byPrefix.begin(), index.byPrefix.end());
     if (!std::is_sorted(index.byPrefix.begin(), index.byPrefix.end())) std::sort(index.byPrefix.begin(), index.byPrefix.end());
-    TermiModule::DesimaaliosatSamassa = QString::fromLatin1(joined.data(), static_cast<int>(joined.size()));
-    tableWhole() = true;
+    table.joined = QString::fromLatin1(joined.data(), static_cast<int>(joined.size()));
     return true;
 }
 } // namespace

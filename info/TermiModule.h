@@ -10,7 +10,8 @@ class Window;
 // The terms module of the information window: the texts it shows for metadata values, among them
 // exposure times as fractions of a second, and the text split that the whole application uses.
 // A module without instances; everything is static and runs on the user-interface thread, except
-// the start-up build of the reciprocal table, which may run as a background job of the worker pool.
+// the start-up build of the reciprocal table, which may run as a background job of the worker pool
+// into a table of its own.
 class TermiModule {
 public:
     // Cuts text at every occurrence of separator (searched from the start, occurrences do not
@@ -28,12 +29,14 @@ public:
     static void AlustaDesimaaliluvut();
     // Starts the same build as a background job of the worker pool and returns at once: start-up
     // uses it, so that the first window does not wait for a table that only the information window
-    // reads. Every reader of the table here (PalautaKokoLuku, DesimaaliMurtoluvuksi) waits for the
-    // build to end first; code that reads the table's members directly calls OdotaDesimaaliluvut
-    // before it does.
+    // reads. Every reader of the table here (PalautaKokoLuku, DesimaaliMurtoluvuksi) makes it whole
+    // first (OdotaDesimaaliluvut); code that reads the table's members directly calls
+    // OdotaDesimaaliluvut before it does.
     static void AlustaDesimaaliluvutTaustalla();
-    // Waits until a build started by AlustaDesimaaliluvutTaustalla has ended (at once when none runs);
-    // a build no worker has begun yet runs here.
+    // Makes the table whole for its reader without waiting for another thread: takes the table of a
+    // background build that has ended; otherwise the build is dropped or stopped and the table is
+    // built here (about ten milliseconds), at the reader's own priority. At once when the table is
+    // whole.
     static void OdotaDesimaaliluvut();
 
     // The text from the first occurrence of digits in DesimaaliosatSamassa up to the next line end:

@@ -134,8 +134,15 @@ void CompanionWindows::toggleMagnifier(KuvaIkkuna* owner, bool centred)
         magnifier->close();
         return;
     }
-    // The magnifier draws the whole picture: without it, it would stay empty.
-    if (owner->document() && !WholePictureCheck::available(*owner->document(), QStringLiteral("Show Magnifier"))) return;
+    // The magnifier draws the whole picture: without it, it would stay empty. It shows at once and
+    // draws the picture when it arrives (the magnifier says so itself when it then cannot be had);
+    // one that the memory budget still refuses now is not shown.
+    if (ImageDocument* document = owner->document()) {
+        if (document->askForWholePicture() == ImageDocument::WholePicture::Missing) {
+            WholePictureCheck::reportMissing(*document, QStringLiteral("Show Magnifier"));
+            return;
+        }
+    }
     auto* magnifier = new SuurennusIkkuna();
     if (centred) centre(magnifier);
     else place(magnifier, savedMagnifierGeometry());

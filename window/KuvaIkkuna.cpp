@@ -23,6 +23,7 @@
 #include "window/ResonValintaIkkuna.h"
 #include "window/SuurennusIkkuna.h"
 #include "window/WholePictureCheck.h"
+#include "window/WholePictureWait.h"
 #include "window/WindowFitting.h"
 
 #include <QAction>
@@ -93,6 +94,7 @@ KuvaIkkuna::KuvaIkkuna(QWidget* parent) : platform::Window(parent)
 
     document_ = new ImageDocument(this);
     saver_ = std::make_unique<CropSaver>(document_);
+    wholeWait_ = new WholePictureWait(this, document_);
     createControls();
     AddMenuHandlers();
     KuvaMittaKangas1_->Event_Open();
@@ -177,7 +179,10 @@ void KuvaIkkuna::createToolbarActions()
     });
     make(C::New, QStringLiteral("toolbarNew"),
          [this] { platform::MenuDispatcher::instance().runCommand(MenuName::kMenuArkistokMenuUusi, this); });
-    make(C::SaveInSourceType, QStringLiteral("toolbarSaveInSourceType"), [this] { saver_->saveInSourceType(); });
+    make(C::SaveInSourceType, QStringLiteral("toolbarSaveInSourceType"), [this] {
+        if (!document_->hasSavableCrop()) return;
+        wholeWait_->run(QStringLiteral("SaveInSourceType"), QStringLiteral("Save"), [this] { saver_->saveInSourceType(); });
+    });
     make(C::Deselect, QStringLiteral("toolbarDeselect"), [this] { _kMenuTyokalutkMenuPoistaValinta_Action(); });
     make(C::Magnifier, QStringLiteral("toolbarMagnifier"), [this] { CompanionWindows::toggleMagnifier(this, false); });
     make(C::Information, QStringLiteral("toolbarInformation"), [this] { _kMenuTyokalutInfo_Action(); });
@@ -470,6 +475,7 @@ void KuvaIkkuna::AvaaKuva(const QString& file)
         TiedostoPolku_->setText(QDir::toNativeSeparators(info.absoluteFilePath()));
         setWindowTitle(info.fileName());
         KohdeTiedosto_ = file;
+        wholeWait_->drop();
         c->NollaaRajauspisteet();
         // The canvas forgets the last picture and imports the file into the document, once; it
         // draws the new picture sharpened, and the magnifier follows the document.
@@ -495,6 +501,7 @@ void KuvaIkkuna::openDocument(const QString& file)
 {
     if (file.isEmpty()) return;
     KohdeTiedosto_ = file;
+    wholeWait_->drop();
     KuvaMittaKangas1_->NollaaRajauspisteet();
     KuvaMittaKangas1_->TuoKuva(file);
     Prosenttimaara_->setText(QString());
@@ -633,38 +640,41 @@ void KuvaIkkuna::Timer3_Action()
 
 // ---- Rotate and flip ---------------------------------------------------------------------------
 
-bool KuvaIkkuna::replacePicture(ImageDocument::Turn turn, bool refit)
+bool KuvaIkkuna::replacePicture(ImageDocument::Turn turn, bool refit, const QString& key)
 {
-    KuvaMittaKangas* c = KuvaMittaKangas1_;
-    if (!c->hasPicture()) return true;
-    // A picture shown reduced whose whole picture cannot be had is left as it is, crop and all.
-    if (!WholePictureCheck::available(*document_, QStringLiteral("Rotate or flip"))) return true;
-    c->endCrop();
-    // Every pixel is turned: the whole picture is asked for (and waited for). The canvas draws the
-    // turned picture sharpened, as it does whenever its crop ends.
-    document_->turn(turn);
-    if (refit) fitting_->request();
+    if (!KuvaMittaKangas1_->hasPicture()) return true;
+    // Every pixel is turned: the turn waits for the whole picture, without holding the window.
+    wholeWait_->run(key, QStringLiteral("Rotate or flip"), [this, turn, refit] {
+        KuvaMittaKangas* c = KuvaMittaKangas1_;
+        if (!c->hasPicture()) return;
+        // A picture shown reduced whose whole picture cannot be had is left as it is, crop and all.
+        if (!WholePictureCheck::available(*document_, QStringLiteral("Rotate or flip"))) return;
+        c->endCrop();
+        // The canvas draws the turned picture sharpened, as it does whenever its crop ends.
+        document_->turn(turn);
+        if (refit) fitting_->request();
+    });
     return true;
 }
 
 bool KuvaIkkuna::_kMenuTyokalutkMenuPyoritaOikealle_Action()
 {
-    return replacePicture(ImageDocument::Turn::RotateRight, true);
+    return replacePicture(ImageDocument::Turn::RotateRight, true, QStringLiteral("RotateRight"));
 }
 
 bool KuvaIkkuna::_kMenuTyokalutkMenuPyoritaVasemmalle_Action()
 {
-    return replacePicture(ImageDocument::Turn::RotateLeft, true);
+    return replacePicture(ImageDocument::Turn::RotateLeft, true, QStringLiteral("RotateLeft"));
 }
 
 bool KuvaIkkuna::_kMenuTyokalutkMenuPystypeilikuva_Action()
 {
-    return replacePicture(ImageDocument::Turn::FlipVertical, false);
+    return replacePicture(ImageDocument::Turn::FlipVertical, false, QStringLiteral("FlipVertical"));
 }
 
 bool KuvaIkkuna::_kMenuTyokalutkMenuVaakapeilikuva_Action()
 {
-    return replacePicture(ImageDocument::Turn::FlipHorizontal, false);
+    return replacePicture(ImageDocument::Turn::FlipHorizontal, false, QStringLiteral("FlipHorizontal"));
 }
 
 // ---- Menu enabling -----------------------------------------------------------------------------
@@ -809,15 +819,20 @@ bool KuvaIkkuna::_kMenuNaytaKokonaytto_Action()
 
 // ---- File and window commands ------------------------------------------------------------------
 
+// The saves cut or write every pixel: they wait for the whole picture, without holding the window.
 bool KuvaIkkuna::_kMenuArkistokMenuTallennaNimella_Action()
 {
-    saver_->saveSelectionAs();
+    if (!document_->hasSavableCrop()) return true;
+    wholeWait_->run(QStringLiteral("SaveSelectionAs"), QStringLiteral("Save Selection As"), [this] { saver_->saveSelectionAs(); });
     return true;
 }
 
 bool KuvaIkkuna::_MenuFileTallenna_Action()
 {
-    if (KuvaMittaKangas1_->hasPicture()) saver_->ExportKuva();
+    if (!KuvaMittaKangas1_->hasPicture()) return true;
+    wholeWait_->run(QStringLiteral("ExportPicture"), QStringLiteral("Save"), [this] {
+        if (KuvaMittaKangas1_->hasPicture()) saver_->ExportKuva();
+    });
     return true;
 }
 

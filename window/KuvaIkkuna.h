@@ -21,6 +21,7 @@ class QMimeData;
 class QToolBar;
 class WindowFitting;
 class WindowMenuItem;
+class WholePictureWait;
 
 // The document window that shows one image: its canvas above a 20-point strip with the zoom label
 // and the path label, three timers (the third one its fitting's, WindowFitting), and the image
@@ -63,6 +64,8 @@ public:
     ImageDocument* document() const { return document_; }
     // The saves of this window's crop.
     CropSaver* cropSaver() const { return saver_.get(); }
+    // The commands that wait for the whole picture (the saves, the turns).
+    WholePictureWait* wholePictureWait() const { return wholeWait_; }
     // Where the pointer last hovered over the canvas, and the size at which the canvas draws the
     // picture (its size less its empty strips), canvas points: what the magnifier centres on.
     QPoint hoverPoint() const;
@@ -178,8 +181,9 @@ private:
     void layoutControls();
     // Canvas-point crop corners computed again from the picture-pixel corners, then a full repaint.
     void remapCropAndRepaint();
-    // Rotations and mirrors share their steps; refit asks the fitting timer for a pass.
-    bool replacePicture(ImageDocument::Turn turn, bool refit);
+    // Rotations and mirrors share their steps; refit asks the fitting timer for a pass. They run
+    // once the whole picture is there (WholePictureWait); key names the command there.
+    bool replacePicture(ImageDocument::Turn turn, bool refit, const QString& key);
     void toggleUnit(bool (KuvaMittaKangas::*get)() const, void (KuvaMittaKangas::*set)(bool), Settings::Key key);
     // Size changes made by the window's own code; a full-screen window keeps its size.
     void setWindowWidth(int width);
@@ -204,5 +208,6 @@ private:
     bool stripPressed_ = false;     // a press on the bare strip awaits its release
     // The fitting: Timer3 and its passes.
     WindowFitting* fitting_ = nullptr;
+    WholePictureWait* wholeWait_ = nullptr;
     QAction* toolbarActions_[6] = {};
 };

@@ -10,7 +10,6 @@
 bool WholePictureCheck::available(const ImageDocument& document, const QString& command)
 {
     if (!document.wholePictureMissing()) return true;
-    if (!document.wholePicture().isNull()) return true;
     reportMissing(document, command);
     return false;
 }

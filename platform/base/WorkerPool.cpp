@@ -84,6 +84,11 @@ QThreadPool* WorkerPool::pool(Priority priority)
     return priority == Priority::Background ? backgroundPool() : normalPool();
 }
 
+bool WorkerPool::isBackground(Priority priority)
+{
+    return pool(priority) == backgroundPool();
+}
+
 void WorkerPool::submit(QRunnable* task, Priority priority)
 {
     QThreadPool* target = pool(priority);
@@ -116,6 +121,8 @@ void WorkerPool::forEach(int count, int parallelism, const std::function<void(in
     };
     auto shared = std::make_shared<Shared>();
     const std::function<void(int)>* work = &job;
+    // The helpers stop when the caller is asked to (its job's own request, see JobStop).
+    const std::atomic<bool>* stopRequest = JobStop::current();
     auto drain = [shared, work, count] {
         for (;;) {
             const int index = shared->next.fetch_add(1);
@@ -132,12 +139,14 @@ void WorkerPool::forEach(int count, int parallelism, const std::function<void(in
     const int helpers = std::min(count, std::max(1, parallelism)) - 1;
     for (int i = 0; i < helpers; ++i) {
         run(
-            [shared, drain] {
+            [shared, drain, stopRequest] {
                 {
                     const std::lock_guard<std::mutex> lock(shared->mutex);
                     if (shared->closed) return;
                     ++shared->active;
                 }
+                // Only while the caller waits for it: its request lives as long as the caller's job.
+                const JobStop::Scope scope(stopRequest);
                 drain();
                 const std::lock_guard<std::mutex> lock(shared->mutex);
                 if (--shared->active == 0) shared->idle.notify_all();

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <initializer_list>
+#include <thread>
 
 namespace {
 
@@ -113,7 +115,8 @@ TEST_F(TermiModuleTest, ABackgroundBuildGivesItsReadersTheWholeTable)
     const QString joined = TermiModule::DesimaaliosatSamassa;
     TermiModule::resetTableForTests();
 
-    // The readers wait for the worker: their first answers come from the complete table.
+    // The readers take the worker's table once it has ended, or build it themselves before: their
+    // first answers come from the complete table.
     TermiModule::AlustaDesimaaliluvutTaustalla();
     EXPECT_EQ(TermiModule::DesimaaliMurtoluvuksi(QStringLiteral(".016666666666667")), QStringLiteral("0|1|60"));
     TermiModule::AlustaDesimaaliluvutTaustalla();
@@ -149,6 +152,29 @@ TEST_F(TermiModuleTest, AReaderBuildsTheTableWhenNoBackgroundWorkerDid)
     WorkerPool::pool(WorkerPool::Priority::Background)->clear();
     EXPECT_EQ(TermiModule::PalautaKokoLuku(QStringLiteral("125")), QStringLiteral("125"));
     EXPECT_EQ(TermiModule::Desimaaliosa, built);
+}
+
+// Readers that come at any moment of the background build (before it begins, while it runs, after
+// it ends) never wait for its worker, which yields to every other thread: they take its table only
+// once it is whole, else build their own; the table they read is whole every time, and a build that
+// ends after them changes nothing.
+TEST_F(TermiModuleTest, AReaderAtAnyMomentOfTheBackgroundBuildReadsTheWholeTable)
+{
+    TermiModule::AlustaDesimaaliluvut();
+    const QStringList built = TermiModule::Desimaaliosa;
+    const QString joined = TermiModule::DesimaaliosatSamassa;
+    for (int moment = 0; moment < 24; ++moment) {
+        SCOPED_TRACE(moment);
+        TermiModule::resetTableForTests();
+        TermiModule::AlustaDesimaaliluvutTaustalla();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(moment * 600);
+        while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        EXPECT_EQ(TermiModule::DesimaaliMurtoluvuksi(QStringLiteral(".016666666666667")), QStringLiteral("0|1|60"));
+        platform::WorkerPool::waitForIdle();
+        EXPECT_EQ(TermiModule::Desimaaliosa, built);
+        EXPECT_EQ(TermiModule::DesimaaliosatSamassa, joined);
+        EXPECT_EQ(TermiModule::ViivanAlle.size(), built.size());
+    }
 }
 
 // The background build stops at its next entries when running jobs are asked to stop (a quit

@@ -8,13 +8,16 @@
 #include "canvas/KuvaMittaKangas.h"
 #include "canvas/SuurennusKangasLuokka.h"
 #include "document/ImageDocument.h"
+#include "platform/base/WorkerPool.h"
 #include "window/CompanionWindows.h"
+#include "window/WholePictureWait.h"
 #include "window/LaskuriLuokka.h"
 #include "window/SuurennusIkkuna.h"
 #include "services/Settings.h"
 #include "support/PaintCounter.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -150,6 +153,98 @@ TEST_F(HeldWholeDecode, TheWindowAndItsMagnifierAnswerWhileTheWholePictureDecode
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(shown.pixel(100, 100), background);
     EXPECT_NE(shown.pixel(4, 297), background);
+}
+
+// Opens the large picture with its whole decode held, crops it, and answers every save dialog
+// with Cancel, counting them.
+class HeldWholeDecodeCommand : public HeldWholeDecode {
+protected:
+    void SetUp() override
+    {
+        HeldWholeDecode::SetUp();
+        platform::FileDialogs::setAnswerer([this](const platform::FileDialogRequest&) {
+            ++dialogs_;
+            return QString();
+        });
+        const QString file = writeLargeJpeg(dir_.path());
+        ASSERT_FALSE(file.isEmpty());
+        window_ = openWindow();
+        window_->setContentSize(320, 220);
+        window_->AvaaKuva(file);
+        ASSERT_TRUE(window_->document()->hasPicture());
+        ASSERT_FALSE(window_->document()->wholePictureReady());
+        window_->document()->setCrop(PictureCrop(100, 100, 900, 700));
+        ASSERT_TRUE(window_->document()->hasSavableCrop());
+        platform::WindowList::instance().bringToFront(window_);
+    }
+    void TearDown() override
+    {
+        platform::FileDialogs::setAnswerer([](const platform::FileDialogRequest&) { return QString(); });
+        HeldWholeDecode::TearDown();
+    }
+
+    int dialogs_ = 0;
+    QPointer<KuvaIkkuna> window_;
+};
+
+// Save Selection As needs every pixel: asked for twice while the whole decode is held, each ask
+// comes back at once with the wait cursor on the window, which goes on painting and resizing; once
+// the decode is let go the command runs, once.
+TEST_F(HeldWholeDecodeCommand, ACommandAskedForTwiceWhileTheWholePictureDecodesLeavesTheWindowAnsweringAndRunsOnce)
+{
+    KuvaIkkuna* w = window_;
+    for (int ask = 0; ask < 2; ++ask) {
+        answered("Save Selection As", [&] { platform::MenuDispatcher::instance().choose(MenuName::kMenuArkistokMenuTallennaNimella); });
+        EXPECT_EQ(dialogs_, 0);
+        EXPECT_EQ(w->cursor().shape(), Qt::WaitCursor);
+        EXPECT_TRUE(w->wholePictureWait()->waiting());
+    }
+
+    // The window paints, on a request and after a resize, while the command waits.
+    KuvaMittaKangas* c = w->KuvaMittaKangas1();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    testenv::PaintCounter paints(c);
+    c->update();
+    ASSERT_TRUE(waitUntil([&] { return paints.paints > 0; }));
+    answered("a resize", [&] {
+        const int before = paints.paints;
+        w->setContentSize(500, 360);
+        ASSERT_TRUE(waitUntil([&] { return paints.paints > before && !w->resizeSettling(); }));
+    });
+    EXPECT_FALSE(w->document()->wholePictureReady());
+    EXPECT_EQ(dialogs_, 0);
+
+    ImageDocument::holdWholeDecodes(false);
+    ASSERT_TRUE(waitUntil([&] { return dialogs_ > 0; }));
+    EXPECT_TRUE(w->document()->wholePictureReady());
+    flushPostedEvents();
+    platform::WorkerPool::waitForIdle();
+    flushPostedEvents();
+    EXPECT_EQ(dialogs_, 1);
+    EXPECT_FALSE(w->wholePictureWait()->waiting());
+    EXPECT_NE(w->cursor().shape(), Qt::WaitCursor);
+}
+
+// A quit that comes while a command waits for the held whole decode is served at once: every
+// window closes and the shared state is written; the command never runs, not even once the decode
+// is let go.
+TEST_F(HeldWholeDecodeCommand, AQuitWhileACommandWaitsForTheWholePictureIsServedAndTheCommandNeverRuns)
+{
+    QPointer<ImageDocument> document = window_->document();
+    answered("a turn", [&] { platform::MenuDispatcher::instance().choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle); });
+    answered("Save Selection As", [&] { platform::MenuDispatcher::instance().choose(MenuName::kMenuArkistokMenuTallennaNimella); });
+    Settings::setWholeNumber(Settings::Key::Sli_top, 321);
+    answered("the quit", [] { App::Quit(); });
+    EXPECT_EQ(platform::WindowList::instance().count(), 0);
+    EXPECT_FALSE(platform::PreferenceStore::hasPendingWrites());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window_.isNull());
+    EXPECT_TRUE(document.isNull());
+
+    ImageDocument::holdWholeDecodes(false);
+    platform::WorkerPool::waitForIdle();
+    flushPostedEvents();
+    EXPECT_EQ(dialogs_, 0);
 }
 
 } // namespace

@@ -100,13 +100,17 @@ TEST_F(RefusedWholePicture, CommandsThatNeedEveryPixelSayWhyTheyCannotRunAndWork
         EXPECT_EQ(CompanionWindows::magnifierOf(w), nullptr);
     }
 
-    // The other pictures are gone: the whole picture is had, the same commands work.
+    // The other pictures are gone: the whole picture is had, the same commands work. It is
+    // decoded again on a worker while the window waits for it (with the wait cursor), and the turn
+    // follows its arrival.
     others.release();
     testenv::recorded().clear();
     platform::WindowList::instance().bringToFront(w);
     platform::MenuDispatcher::instance().choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
     EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
-    EXPECT_EQ(document->pictureSize(), QSize(3200, 4800));
+    ASSERT_TRUE(waitUntil([&] { return document->pictureSize() == QSize(3200, 4800); }));
+    EXPECT_TRUE(testenv::recorded().messageBoxes.isEmpty());
+    EXPECT_NE(w->cursor().shape(), Qt::WaitCursor);
     EXPECT_FALSE(document->wholePictureMissing());
     platform::WindowList::instance().bringToFront(w);
     platform::MenuDispatcher::instance().choose(MenuName::MenuTyokalutSuurennuslasi);

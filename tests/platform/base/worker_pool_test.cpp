@@ -201,3 +201,151 @@ TEST_F(WorkerPoolTest, BackgroundJobsYieldAndTheirOwnJobsStayInTheBackground)
 }
 
 } // namespace
+
+namespace {
+
+int ownNiceness()
+{
+    return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+}
+
+// A job whose first run stands for a long piece of work: it signals that it runs and then holds
+// its thread (at most long enough for a test on the old code to fail rather than hang) until the
+// job is asked to stop, checking at every step as the decoders do; a later run ends at once. Each
+// run reports where it ran. With parts above 1 the long work is split into that many parts
+// (WorkerPool::forEach), and the run signals once every part has begun.
+struct LongFirstRun {
+    explicit LongFirstRun(int parts = 1) : parts(parts) {}
+    const int parts;
+    std::atomic<int> partsBegun{0};
+    std::atomic<int> partsStopped{0};
+    struct Run {
+        bool background = false;
+        int niceness = 0;
+        std::thread::id thread;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Run> runs;
+
+    Run operator()()
+    {
+        const Run run{WorkerPool::onBackgroundWorker(), ownNiceness(), std::this_thread::get_id()};
+        bool first = false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            first = runs.empty();
+            runs.push_back(run);
+        }
+        changed.notify_all();
+        if (!first) return run;
+        // Every part stops when the job is asked to, the parts on helpers too.
+        WorkerPool::forEach(parts, parts, [this](int) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                partsBegun.fetch_add(1);
+            }
+            changed.notify_all();
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!platform::JobStop::requested() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (platform::JobStop::requested()) partsStopped.fetch_add(1);
+        });
+        return run;
+    }
+    void waitForRuns(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this, count] { return runs.size() >= count && partsBegun.load() >= parts; });
+    }
+};
+
+// Work that keeps a background worker busy, at its low priority, until released.
+class Spinner {
+public:
+    explicit Spinner(int workers)
+    {
+        for (int i = 0; i < workers; ++i) {
+            jobs_.push_back(WorkerPool::run(
+                [this] {
+                    started_.fetch_add(1);
+                    volatile unsigned sum = 0;
+                    while (!released_.load()) sum = sum + 1;
+                },
+                WorkerPool::Priority::Background));
+        }
+        while (started_.load() < workers) std::this_thread::yield();
+    }
+    ~Spinner()
+    {
+        released_ = true;
+        for (auto& job : jobs_) job.future().waitForFinished();
+    }
+
+private:
+    std::atomic<bool> released_{false};
+    std::atomic<int> started_{0};
+    std::vector<WorkerPool::Job<void>> jobs_;
+};
+
+} // namespace
+
+// The interface waits for a background job that a background worker has begun while the rest of
+// the background pool is saturated with lower-priority work: the run on the yielding thread is
+// stopped (with the part of it a helper runs) and the job runs again on the waiting thread, at the
+// waiter's priority, and ends while the other work still holds every other background worker.
+TEST_F(WorkerPoolTest, AJobTheInterfaceWaitsForFinishesAtItsPriorityWhileLowerPriorityWorkSaturatesThePool)
+{
+    LongFirstRun work;
+    auto job = WorkerPool::run([&work] { return work(); }, WorkerPool::Priority::Background);
+    work.waitForRuns(1);
+    ASSERT_TRUE(work.runs.front().background);
+    ASSERT_GE(work.runs.front().niceness, 10);
+    // Every other background worker spins until the end of the test.
+    Spinner spinner(WorkerPool::pool(WorkerPool::Priority::Background)->maxThreadCount() - 1);
+
+    const LongFirstRun::Run ended = job.result();
+    EXPECT_FALSE(ended.background);
+    EXPECT_EQ(ended.niceness, ownNiceness());
+    EXPECT_EQ(ended.thread, std::this_thread::get_id());
+    ASSERT_EQ(work.runs.size(), 2u);
+    EXPECT_TRUE(job.isFinished());
+}
+
+// Hurried without a wait: a background job that no worker has begun runs on the normal pool while
+// every background worker is busy; one that a background worker runs is stopped there, with the
+// part a helper runs beside it, and begun again on a normal worker. Readers get the normal run's
+// result.
+TEST_F(WorkerPoolTest, AHurriedBackgroundJobRunsAgainOnTheNormalPool)
+{
+    {
+        Blocker blocker(WorkerPool::Priority::Background);
+        auto queued = WorkerPool::run([] { return ownNiceness(); }, WorkerPool::Priority::Background);
+        queued.hurry();
+        EXPECT_EQ(queued.future().result(), ownNiceness());
+    }
+
+    ASSERT_GE(WorkerPool::pool(WorkerPool::Priority::Background)->maxThreadCount(), 2);
+    LongFirstRun work(2);
+    auto job = WorkerPool::run([&work] { return work(); }, WorkerPool::Priority::Background);
+    work.waitForRuns(1);
+    job.hurry();
+    job.hurry(); // once is enough: the job runs once more, not twice
+    const LongFirstRun::Run ended = job.future().result();
+    EXPECT_FALSE(ended.background);
+    EXPECT_EQ(ended.niceness, ownNiceness());
+    EXPECT_NE(ended.thread, std::this_thread::get_id());
+    WorkerPool::waitForIdle();
+    ASSERT_EQ(work.runs.size(), 2u);
+    EXPECT_TRUE(work.runs.front().background);
+    EXPECT_EQ(work.partsStopped.load(), 2);
+
+    // A normal job is not begun again, nor one that has ended.
+    std::atomic<int> runs{0};
+    auto normal = WorkerPool::run([&runs] { return ++runs; }, WorkerPool::Priority::Normal);
+    normal.hurry();
+    EXPECT_EQ(normal.result(), 1);
+    normal.hurry();
+    WorkerPool::waitForIdle();
+    EXPECT_EQ(runs.load(), 1);
+}
