@@ -197,7 +197,7 @@ void App::AvaaTiedosto()
     ViimeksiAvattuKuvaKansio = QFileInfo(file).absolutePath();
     try {
         KuvaIkkuna* first = KuvaIkkuna::frontImageWindow();
-        if (first && !first->document()->hasPicture()) {
+        if (first && !first->document()->hasPicture() && !first->awaitsPicture()) {
             first->AvaaKuva(file);
         } else {
             auto* window = new KuvaIkkuna();
@@ -214,7 +214,13 @@ void App::Event_OpenDocument(const QString& item)
 {
     if (item.isEmpty()) return;
     auto* window = new KuvaIkkuna();
-    window->openDocument(item);
+    // A file whose decode began ahead (the first file of a start) is not waited for: the window
+    // shows now and takes the decode once it has ended, from the event loop. The start must not
+    // wait for a decode before its event loop runs, whatever the file.
+    if (platform::DecodeAhead::isPendingFor(item) && !platform::DecodeAhead::finished())
+        window->openDocumentDecodedAhead(item);
+    else
+        window->openDocument(item);
     window->show();
 }
 
@@ -232,7 +238,7 @@ bool App::_kMenuArkistokMenuAvaa_Action()
     platform::QuitHold hold;
     for (QWidget* w : platform::WindowList::instance().windows()) {
         auto* image = qobject_cast<KuvaIkkuna*>(w);
-        if (image && !image->document()->hasPicture()) {
+        if (image && !image->document()->hasPicture() && !image->awaitsPicture()) {
             image->close();
             break;
         }

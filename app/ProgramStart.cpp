@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "canvas/DisplayCopies.h"
+#include "platform/base/ApplicationStart.h"
 #include "platform/base/TerminationSignals.h"
 #include "platform/base/WorkerPool.h"
 #include "platform/imaging/DecodeAhead.h"
@@ -19,13 +20,24 @@
 
 int ProgramStart::run(int argc, char** argv)
 {
+    // The program's own handling of the termination signals comes before anything else is started:
+    // no thread, and no library with handlers of its own, can take a signal meant for the quit
+    // sequence. A signal that comes before the event loop runs is answered as soon as it does.
+    platform::TerminationSignals::installHandlers();
+    // The application object is made below, after work has been set going on the workers. Until it
+    // exists, that work touches none of the framework's plug-ins (its image readers among them) or
+    // the application's statics: the framework does not allow it while the object is being made.
+    // Work that needs them waits for it (ApplicationStart).
+    platform::ApplicationStart::expect();
+
     // The first file named on the command line starts decoding before anything else, for the
     // canvas its window will open with: decoding, scaling and sharpening run while the program
     // connects to the display and builds its first window. Its window takes the result only when
-    // it is for that file and that canvas. Only a JPEG and the common PNG layout start this early
-    // (their readers need no plug-in of the framework, which is not set up yet); other files start
-    // once the application object exists. With an argument that may be one of Qt's own options the
-    // window decodes for itself.
+    // it is for that file and that canvas. Only a JPEG and the common PNG layout start this early:
+    // this program's own readers decode them, and a file among them that only the framework's
+    // readers can decode (damaged data, CMYK) waits for the application object before it falls back
+    // to them (DecodeAhead::start). Other files start once the application object exists. With an
+    // argument that may be one of Qt's own options the window decodes for itself.
     std::setlocale(LC_ALL, ""); // file names in the user's encoding, as the application reads them
     QString firstDocument;
     for (int i = 1; i < argc; ++i) {
@@ -59,19 +71,15 @@ int ProgramStart::run(int argc, char** argv)
     // The first document's decode ahead (see above) starts now, behind the font configuration. A
     // PNG that states no resolution waits for the application object before its picture goes on:
     // a new picture's default resolution comes from the screen.
-    if (decodesAhead) {
-        platform::DecodeAhead::expectApplication();
-        App::StartDocumentAhead(firstDocument);
-    }
+    if (decodesAhead) App::StartDocumentAhead(firstDocument);
 
     // High-resolution drawing.
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     platform::Application application(argc, argv);
-    if (decodesAhead) {
-        const QImage newPicture(1, 1, QImage::Format_RGB32);
-        platform::DecodeAhead::applicationStarted(newPicture.dotsPerMeterX(), newPicture.dotsPerMeterY());
-    }
+    // The application object exists: work that waited for it goes on.
+    const QImage newPicture(1, 1, QImage::Format_RGB32);
+    platform::DecodeAhead::applicationStarted(newPicture.dotsPerMeterX(), newPicture.dotsPerMeterY());
     QApplication::setStyle(new platform::LightStandardIcons());
     QApplication::setApplicationName(QStringLiteral("Pikselora"));
     // No display name is set: Qt would add it to every window title on window systems that
@@ -83,7 +91,9 @@ int ProgramStart::run(int argc, char** argv)
     // A session that ends the program still gets the quit sequence, so the shared state is saved.
     platform::TerminationSignals::install([] { App::Quit(); });
 
-    // Files handed over by the file manager ("Open With") arrive as arguments.
+    // Files handed over by the file manager ("Open With") arrive as arguments. The start waits for
+    // no decode: the first window shows at once, and a picture whose decode is still under way
+    // arrives through the event loop (App::Event_OpenDocument).
     QStringList documents = QApplication::arguments();
     documents.removeFirst();
     App::Startup(documents);
@@ -96,9 +106,10 @@ int ProgramStart::run(int argc, char** argv)
         });
     }
     const int status = application.exec();
+    // Every background job ends before the application object and the libraries go: the running
+    // ones are asked to stop (the decode ahead among them) and waited for.
+    platform::WorkerPool::shutdown();
     platform::DecodeAhead::discard();
     DisplayCopies::discardAhead();
-    // Every background job ends before the application object and the libraries go.
-    platform::WorkerPool::shutdown();
     return status;
 }

@@ -5,6 +5,7 @@
 #include "platform/base/NumberFormat.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/SystemLog.h"
+#include "platform/imaging/DecodeAhead.h"
 #include "platform/shell/DefaultApplication.h"
 #include "platform/shell/MenuDispatcher.h"
 #include "platform/shell/Screens.h"
@@ -32,6 +33,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -475,6 +477,7 @@ void KuvaIkkuna::AvaaKuva(const QString& file)
         TiedostoPolku_->setText(QDir::toNativeSeparators(info.absoluteFilePath()));
         setWindowTitle(info.fileName());
         KohdeTiedosto_ = file;
+        stopAwaitingPicture();
         wholeWait_->drop();
         c->NollaaRajauspisteet();
         // The canvas forgets the last picture and imports the file into the document, once; it
@@ -500,11 +503,35 @@ void KuvaIkkuna::AvaaKuva(const QString& file)
 void KuvaIkkuna::openDocument(const QString& file)
 {
     if (file.isEmpty()) return;
+    stopAwaitingPicture();
     KohdeTiedosto_ = file;
     wholeWait_->drop();
     KuvaMittaKangas1_->NollaaRajauspisteet();
     KuvaMittaKangas1_->TuoKuva(file);
     Prosenttimaara_->setText(QString());
+}
+
+void KuvaIkkuna::openDocumentDecodedAhead(const QString& file)
+{
+    if (file.isEmpty()) return;
+    stopAwaitingPicture();
+    KohdeTiedosto_ = file;
+    auto* watcher = new QFutureWatcher<void>(this);
+    decodedAhead_ = watcher;
+    setCursor(Qt::WaitCursor);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, file] {
+        if (decodedAhead_ != watcher) return;
+        openDocument(file);
+    });
+    watcher->setFuture(platform::DecodeAhead::ended());
+}
+
+void KuvaIkkuna::stopAwaitingPicture()
+{
+    if (!decodedAhead_) return;
+    decodedAhead_->deleteLater();
+    decodedAhead_ = nullptr;
+    unsetCursor();
 }
 
 // Image windows are the only document windows. A minimised window is out of sight, so the

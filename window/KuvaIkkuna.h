@@ -76,6 +76,12 @@ public:
     // Gives the canvas a document handed over by the file manager: the canvas is reset and imports
     // the file directly (the window's title and path label stay as they are).
     void openDocument(const QString& file);
+    // openDocument(file) once the decode begun ahead of file (DecodeAhead) has ended, from the
+    // event loop; meanwhile the window shows without a picture, with the wait cursor. A file opened
+    // in the window before then drops it.
+    void openDocumentDecodedAhead(const QString& file);
+    // The window waits for a decode begun ahead to show its file (openDocumentDecodedAhead).
+    bool awaitsPicture() const { return !decodedAhead_.isNull(); }
     // The commands of the toolbar's segments, each an action of the window. The segment acts on
     // the front image window, whichever window's toolbar was clicked, and triggers that window's
     // action; the segment is enabled while the action is. Deselect and Info run the window's
@@ -191,6 +197,8 @@ private:
     // The first local file that a drag carries, when it is of the image file type; "" otherwise.
     static QString droppableFile(const QMimeData* data);
     void createToolbarActions();
+    // Ends the wait of openDocumentDecodedAhead, if any.
+    void stopAwaitingPicture();
 
     KuvaMittaKangas* KuvaMittaKangas1_ = nullptr;
     QLabel* Prosenttimaara_ = nullptr;
@@ -209,5 +217,7 @@ private:
     // The fitting: Timer3 and its passes.
     WindowFitting* fitting_ = nullptr;
     WholePictureWait* wholeWait_ = nullptr;
+    // The watch on a decode begun ahead that this window waits for (openDocumentDecodedAhead).
+    QPointer<QObject> decodedAhead_;
     QAction* toolbarActions_[6] = {};
 };

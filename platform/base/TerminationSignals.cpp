@@ -31,17 +31,12 @@ void onSignal(int number)
 }
 } // namespace
 
-void TerminationSignals::install(std::function<void()> onTerminate)
+void TerminationSignals::installHandlers()
 {
+    if (signalPipe[0] >= 0) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     // A full socket must never block the signal handler.
     ::fcntl(signalPipe[1], F_SETFL, ::fcntl(signalPipe[1], F_GETFL) | O_NONBLOCK);
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onTerminate] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
-        onTerminate();
-    });
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -53,6 +48,20 @@ void TerminationSignals::install(std::function<void()> onTerminate)
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+}
+
+void TerminationSignals::install(std::function<void()> onTerminate)
+{
+    installHandlers();
+    if (signalPipe[0] < 0) return;
+    // A byte written before this (a signal during the start) makes the socket readable at once:
+    // the notifier reports it on the event loop's first turn.
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onTerminate] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
+        onTerminate();
+    });
 }
 
 } // namespace platform

@@ -18,6 +18,68 @@ namespace {
 
 thread_local bool backgroundWorker = false;
 
+// The tasks queued on the pools and not yet gone (run, or dropped unrun): waitForIdle() and
+// shutdown() wait until none is left. Never destroyed.
+struct TaskCount {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+
+    void add()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++count;
+    }
+    void remove()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            --count;
+        }
+        changed.notify_all();
+    }
+    void waitUntilNone()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return count == 0; });
+    }
+};
+
+TaskCount& taskCount()
+{
+    static auto* count = new TaskCount();
+    return *count;
+}
+
+// Starts every thread of the normal pool now, from the calling thread, and keeps them for good. A
+// new thread takes the niceness of the thread that starts it, and a pool starts a thread from
+// whichever thread queues work when none is idle: a background worker that queued a normal job
+// would start a normal worker as yielding as itself, for the rest of its life. So the normal pool's
+// threads are all started by a thread that is not a background worker (the background pool is never
+// made before this) and never end.
+void startEveryThread(QThreadPool* pool)
+{
+    pool->setExpiryTimeout(-1);
+    const int threads = pool->maxThreadCount();
+    struct Barrier {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int started = 0;
+    };
+    auto barrier = std::make_shared<Barrier>();
+    for (int i = 0; i < threads; ++i) {
+        // Each holds its thread until every one has begun, so that each begins on a thread of its own.
+        pool->start(QRunnable::create([barrier, threads] {
+            std::unique_lock<std::mutex> lock(barrier->mutex);
+            ++barrier->started;
+            barrier->changed.notify_all();
+            barrier->changed.wait(lock, [&barrier, threads] { return barrier->started == threads; });
+        }));
+    }
+    std::unique_lock<std::mutex> lock(barrier->mutex);
+    barrier->changed.wait(lock, [&barrier, threads] { return barrier->started == threads; });
+}
+
 // Never destroyed: a pool's destructor would wait for its threads at exit, after the libraries
 // its jobs use may be gone. The program calls shutdown() instead, while everything still stands.
 QThreadPool* makePool(int threads)
@@ -29,33 +91,45 @@ QThreadPool* makePool(int threads)
 
 QThreadPool* normalPool()
 {
-    static QThreadPool* pool = makePool(WorkerPool::threadCount());
+    static QThreadPool* pool = [] {
+        QThreadPool* made = makePool(WorkerPool::threadCount());
+        startEveryThread(made);
+        return made;
+    }();
     return pool;
 }
 
 // Background work is whatever nobody waits for yet: a couple of threads are plenty, and on two
-// processors one leaves the other free for the user interface.
+// processors one leaves the other free for the user interface. Made after the normal pool, whose
+// threads must not be started by a background worker.
 QThreadPool* backgroundPool()
 {
-    static QThreadPool* pool = makePool(std::clamp(WorkerPool::threadCount() / 2, 1, 2));
+    static QThreadPool* pool = [] {
+        normalPool();
+        QThreadPool* made = makePool(std::clamp(WorkerPool::threadCount() / 2, 1, 2));
+        made->setExpiryTimeout(-1);
+        return made;
+    }();
     return pool;
 }
 
-// Runs a task on a thread of the background pool: the thread yields to the rest of the program from
-// its first background job on (a thread's niceness cannot be taken back without privilege, and it
-// never needs to be: the pool's threads run nothing else).
-class BackgroundRun : public QRunnable {
+// A task on a pool, counted from its queueing until it has gone. On a thread of the background pool
+// the thread yields to the rest of the program from its first background job on (a thread's
+// niceness cannot be taken back without privilege, and it never needs to be: the pool's threads run
+// nothing else).
+class PoolRun : public QRunnable {
 public:
-    explicit BackgroundRun(QRunnable* task) : task_(task) {}
-    ~BackgroundRun() override
+    PoolRun(QRunnable* task, bool background) : task_(task), background_(background) { taskCount().add(); }
+    ~PoolRun() override
     {
         WorkerPool::takeOver(this);
         delete task_;
+        taskCount().remove();
     }
     void run() override
     {
         WorkerPool::takeOver(this);
-        if (!backgroundWorker) {
+        if (background_ && !backgroundWorker) {
             ThreadPriority::lowerForBackgroundWork();
             backgroundWorker = true;
         }
@@ -64,6 +138,7 @@ public:
 
 private:
     QRunnable* task_;
+    const bool background_;
 };
 
 } // namespace
@@ -92,18 +167,12 @@ bool WorkerPool::isBackground(Priority priority)
 void WorkerPool::submit(QRunnable* task, Priority priority)
 {
     QThreadPool* target = pool(priority);
-    if (target == backgroundPool()) {
-        task->setAutoDelete(false);
-        auto* wrapped = new BackgroundRun(task);
-        wrapped->setAutoDelete(true);
-        handOver(task);
-        handOver(wrapped);
-        target->start(wrapped);
-    } else {
-        task->setAutoDelete(true);
-        handOver(task);
-        target->start(task);
-    }
+    task->setAutoDelete(false);
+    auto* wrapped = new PoolRun(task, target == backgroundPool());
+    wrapped->setAutoDelete(true);
+    handOver(task);
+    handOver(wrapped);
+    target->start(wrapped);
 }
 
 void WorkerPool::forEach(int count, int parallelism, const std::function<void(int)>& job)
@@ -164,26 +233,20 @@ void WorkerPool::forEach(int count, int parallelism, const std::function<void(in
 void WorkerPool::shutdown()
 {
     // The running jobs are asked to stop at their next step (a decoder's next row or strip), so
-    // that the program does not wait for work whose result nobody reads any more.
+    // that the program does not wait for work whose result nobody reads any more. A job that ends
+    // may still queue another (a background job begun again on the normal pool): it runs, asked to
+    // stop too, and is waited for.
     JobStop::setRequested(true);
-    // A background job may still queue a normal one while it ends: clear and wait until both rest.
-    for (int round = 0; round < 2; ++round) {
-        backgroundPool()->clear();
-        normalPool()->clear();
-        backgroundPool()->waitForDone();
-        normalPool()->waitForDone();
-    }
+    backgroundPool()->clear();
+    normalPool()->clear();
+    taskCount().waitUntilNone();
     JobStop::setRequested(false);
     takeOver(&jobsEnded_);
 }
 
 void WorkerPool::waitForIdle()
 {
-    // Background jobs may queue normal ones: wait for both until neither has anything left.
-    do {
-        backgroundPool()->waitForDone();
-        normalPool()->waitForDone();
-    } while (backgroundPool()->activeThreadCount() > 0 || normalPool()->activeThreadCount() > 0);
+    taskCount().waitUntilNone();
     takeOver(&jobsEnded_);
 }
 

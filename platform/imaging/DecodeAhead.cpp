@@ -1,5 +1,6 @@
 #include "platform/imaging/DecodeAhead.h"
 
+#include "platform/base/ApplicationStart.h"
 #include "platform/base/JobStop.h"
 #include "platform/base/WorkerPool.h"
 #include "platform/imaging/PngDecoder.h"
@@ -7,6 +8,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureInterface>
 
 #include <chrono>
 #include <condition_variable>
@@ -60,38 +62,54 @@ bool serves(const DecodedImage& decoded, const QSize& displaySize)
     return decoded.picture.width() >= fitted.width() && decoded.picture.height() >= fitted.height();
 }
 
-// Whether the application object exists, and the default resolution of its new pictures; see
-// expectApplication().
-struct ApplicationState {
+// The default resolution of the application's new pictures, once the application object exists;
+// see expectApplication().
+struct ApplicationResolution {
     std::mutex mutex;
-    std::condition_variable started;
-    bool expected = false;
     int dotsPerMeterX = 0;
     int dotsPerMeterY = 0;
 };
 
-ApplicationState& application()
+ApplicationResolution& applicationResolution()
 {
-    static auto* state = new ApplicationState();
-    return *state;
+    static auto* resolution = new ApplicationResolution();
+    return *resolution;
 }
 
 // Gives picture the default resolution of the application's new pictures once the application
 // exists; false when the program ends first.
 bool adoptApplicationResolution(QImage* picture)
 {
-    ApplicationState& state = application();
-    std::unique_lock<std::mutex> lock(state.mutex);
-    while (state.expected) {
-        // A program that ends meanwhile asks its jobs to stop.
-        if (JobStop::requested()) return false;
-        state.started.wait_for(lock, std::chrono::milliseconds(50));
-    }
-    const int x = state.dotsPerMeterX, y = state.dotsPerMeterY;
+    if (!ApplicationStart::waitUntilMade()) return false;
+    ApplicationResolution& resolution = applicationResolution();
+    std::unique_lock<std::mutex> lock(resolution.mutex);
+    const int x = resolution.dotsPerMeterX, y = resolution.dotsPerMeterY;
     lock.unlock();
     if (x > 0) picture->setDotsPerMeterX(x);
     if (y > 0) picture->setDotsPerMeterY(y);
     return true;
+}
+
+// The test seam's hold on decodes ahead.
+struct DecodeHold {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = false;
+};
+
+DecodeHold& decodeHold()
+{
+    static auto* hold = new DecodeHold();
+    return *hold;
+}
+
+void waitWhileDecodesHeld()
+{
+    DecodeHold& hold = decodeHold();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    std::unique_lock<std::mutex> lock(hold.mutex);
+    while (hold.held && !JobStop::requested() && std::chrono::steady_clock::now() < end)
+        hold.released.wait_for(lock, std::chrono::milliseconds(20));
 }
 
 // Waits for a decode nobody takes; what it threw goes with it.
@@ -110,16 +128,23 @@ void DecodeAhead::start(const QString& path, const QSize& displaySize, Then then
 {
     discard();
     Pending pending{FileStamp::of(path), {}};
-    bool beforeApplication = false;
-    {
-        const std::lock_guard<std::mutex> lock(application().mutex);
-        beforeApplication = application().expected;
-    }
+    const bool beforeApplication = ApplicationStart::pending();
     // Someone waits for this decode (the first window's paint): a normal job. A reader that comes
     // before a worker has taken it decodes it itself.
     pending.result = WorkerPool::run(
         [path, displaySize, then = std::move(then), beforeApplication] {
-            DecodedImage decoded = ImageDecoder::decode(path, displaySize);
+            waitWhileDecodesHeld();
+            // Begun before the application object exists, the decode may use only this program's
+            // own readers: the framework's image plug-ins, to which a damaged PNG or a CMYK or 12-bit
+            // JPEG falls back, load through the application's statics, which must not be touched
+            // while the application object is being made. Such a file waits for the application
+            // object before it is decoded with them.
+            DecodedImage decoded = ImageDecoder::decode(
+                path, displaySize, beforeApplication ? ImageDecoder::Readers::OwnOnly : ImageDecoder::Readers::All);
+            if (decoded.frameworkReadersNeeded) {
+                if (!ApplicationStart::waitUntilMade()) return DecodedImage();
+                decoded = ImageDecoder::decode(path, displaySize);
+            }
             // Made before the application existed, the default resolution of a PNG that states none
             // is not yet the one the application gives new pictures.
             bool statesResolution = true;
@@ -192,25 +217,43 @@ bool DecodeAhead::decodesWithoutApplication(const QString& path)
 
 void DecodeAhead::expectApplication()
 {
-    const std::lock_guard<std::mutex> lock(application().mutex);
-    application().expected = true;
+    ApplicationStart::expect();
 }
 
 void DecodeAhead::applicationStarted(int defaultDotsPerMeterX, int defaultDotsPerMeterY)
 {
     {
-        const std::lock_guard<std::mutex> lock(application().mutex);
-        application().expected = false;
-        application().dotsPerMeterX = defaultDotsPerMeterX;
-        application().dotsPerMeterY = defaultDotsPerMeterY;
+        const std::lock_guard<std::mutex> lock(applicationResolution().mutex);
+        applicationResolution().dotsPerMeterX = defaultDotsPerMeterX;
+        applicationResolution().dotsPerMeterY = defaultDotsPerMeterY;
     }
-    application().started.notify_all();
+    ApplicationStart::made();
 }
 
 bool DecodeAhead::finished()
 {
     const std::lock_guard<std::mutex> lock(slotMutex());
     return !slot() || slot()->result.isFinished();
+}
+
+QFuture<void> DecodeAhead::ended()
+{
+    const std::lock_guard<std::mutex> lock(slotMutex());
+    if (slot()) return QFuture<void>(slot()->result.future());
+    QFutureInterface<void> none;
+    none.reportStarted();
+    none.reportFinished();
+    return none.future();
+}
+
+void DecodeAhead::holdDecodes(bool held)
+{
+    DecodeHold& hold = decodeHold();
+    {
+        const std::lock_guard<std::mutex> lock(hold.mutex);
+        hold.held = held;
+    }
+    hold.released.notify_all();
 }
 
 void DecodeAhead::discard()

@@ -2,6 +2,7 @@
 
 #include "platform/imaging/ImageDecoder.h"
 
+#include <QFuture>
 #include <QSize>
 #include <QString>
 
@@ -35,19 +36,30 @@ public:
     static bool decodesWithoutApplication(const QString& path);
     // Whether the decode ahead has finished (also when there is none).
     static bool finished();
+    // The decode ahead's end, for a QFutureWatcher on the interface thread: a receiver that must
+    // not wait for the decode (the start, before its event loop runs) takes it once it has ended.
+    // A finished future when there is none.
+    static QFuture<void> ended();
 
-    // The program's start, before and after it makes the application object. A PNG that states
-    // no resolution has a new picture's default resolution, which depends on the screen: decoded
-    // after expectApplication() and before applicationStarted(), its picture waits for the latter
-    // and takes the default given there before it is handed on (to then, or to take()), so that it
-    // is the picture a decode after the start gives. Without expectApplication() (the default)
-    // nothing waits.
+    // The program's start, before and after it makes the application object
+    // (ApplicationStart::expect, made). A decode ahead begun in between uses only this program's own
+    // readers; a file that needs the framework's (a damaged PNG, a CMYK or 12-bit JPEG) waits for
+    // the application object before it is decoded with them. A PNG that states no resolution has a
+    // new picture's default resolution, which depends on the screen: its picture waits for
+    // applicationStarted() too and takes the default given there before it is handed on (to then,
+    // or to take()), so that it is the picture a decode after the start gives. Without
+    // expectApplication() (the default) nothing waits.
     static void expectApplication();
     // The application object exists; its new pictures have these dots per metre.
     static void applicationStarted(int defaultDotsPerMeterX, int defaultDotsPerMeterY);
     // Drops the decode ahead: one that no worker has begun never runs, one that runs is waited
     // for. Called before the program ends, so that no decode outlives the libraries it uses.
     static void discard();
+
+    // Test seam: while held, a decode ahead waits before it begins until it is released (at most a
+    // few minutes, and no longer than the program asks its jobs to stop), so that a test can look
+    // at a start whose first file takes long to decode.
+    static void holdDecodes(bool hold);
 };
 
 } // namespace platform

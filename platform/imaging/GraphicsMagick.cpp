@@ -5,6 +5,7 @@
 #include <Magick++.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace platform {
@@ -14,17 +15,42 @@ namespace {
 // Errors come back to the caller as exceptions; nothing is printed.
 void ignoreMessage(const MagickLib::ExceptionType, const char*, const char*) {}
 
+// Whether the work of the calling thread is asked to stop (see stopWhen).
+std::atomic<bool (*)()> stopRequested{nullptr};
+
+// GraphicsMagick's progress monitor, called at every few rows of a read or an operation: a failure
+// ends the work there.
+MagickPassFail monitor(const char*, const MagickLib::magick_int64_t, const MagickLib::magick_uint64_t,
+                       MagickLib::ExceptionInfo*)
+{
+    bool (*requested)() = stopRequested.load();
+    return requested && requested() ? MagickFail : MagickPass;
+}
+
 } // namespace
 
 void GraphicsMagick::initialize()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        Magick::InitializeMagick(nullptr);
+        // Without the library's own signal handlers: they would end the program on SIGTERM, SIGINT
+        // or SIGHUP without its quit sequence (and without the preferences written). The program
+        // handles those signals itself.
+        MagickLib::ExceptionInfo exception;
+        MagickLib::GetExceptionInfo(&exception);
+        MagickLib::InitializeMagickEx(nullptr, MAGICK_OPT_NO_SIGNAL_HANDER, &exception);
+        MagickLib::DestroyExceptionInfo(&exception);
+        MagickLib::SetMonitorHandler(monitor);
         MagickLib::SetWarningHandler(ignoreMessage);
         MagickLib::SetErrorHandler(ignoreMessage);
         MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, PictureSizeLimit::kMaxPixels);
     });
+}
+
+void GraphicsMagick::stopWhen(bool (*requested)())
+{
+    initialize();
+    stopRequested = requested;
 }
 
 void GraphicsMagick::limitPixels(qint64 pixels)

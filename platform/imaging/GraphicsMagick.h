@@ -12,8 +12,12 @@ namespace platform {
 // and pictures passed to and from it. The conversions throw Magick::Exception on a library error.
 class GraphicsMagick {
 public:
-    // Safe to call from every user, any number of times.
+    // Safe to call from every user, any number of times. GraphicsMagick is initialised without its
+    // own signal handlers.
     static void initialize();
+    // From now on a read or an operation of GraphicsMagick stops at its next rows, failing, when
+    // requested() answers true on its thread (the program's JobStop).
+    static void stopWhen(bool (*requested)());
     // The most pixels an image may have in GraphicsMagick from now on; a larger one fails to read
     // before its pixels are allocated. initialize() sets PictureSizeLimit's fixed ceiling.
     static void limitPixels(qint64 pixels);

@@ -213,8 +213,10 @@ bool startsLikeTiff(const QString& path)
 }
 
 // The whole picture of a file other than a JPEG as the decode reads it: Qt's plug-ins, then
-// GraphicsMagick for a TIFF they cannot read (or would misread).
-Decoded decodeWhole(const QString& path, const ImageHeader& header)
+// GraphicsMagick for a TIFF they cannot read (or would misread). With only our own readers allowed,
+// what they cannot decode is left undecoded, with frameworkNeeded set.
+Decoded decodeWhole(const QString& path, const ImageHeader& header,
+                    ImageDecoder::Readers readers = ImageDecoder::Readers::All, bool* frameworkNeeded = nullptr)
 {
     const bool tiff = header.container == ImageHeader::Container::Tiff;
     // Qt's plug-in reads samples beyond 8 bits as if they were interleaved, which gives a wrong
@@ -226,6 +228,11 @@ Decoded decodeWhole(const QString& path, const ImageHeader& header)
     if (header.container == ImageHeader::Container::Png
         && PngDecoder::decode(path, &decoded.picture) == PngDecoder::Outcome::Decoded)
         return decoded;
+    decoded.picture = QImage();
+    if (readers == ImageDecoder::Readers::OwnOnly) {
+        if (frameworkNeeded) *frameworkNeeded = true;
+        return decoded;
+    }
     // A decode the program no longer waits for (it is ending) starts no further reader.
     if (!qtMisreads && !JobStop::requested()) decoded = decodeWithQt(path, tiff);
     if (decoded.picture.isNull() && tiff && !JobStop::requested()) decoded = decodeTiffWithMagick(path);
@@ -286,6 +293,11 @@ QImage ImageDecoder::turnUpright(const QImage& picture, int orientation)
 
 DecodedImage ImageDecoder::decode(const QString& path, const QSize& displaySize)
 {
+    return decode(path, displaySize, Readers::All);
+}
+
+DecodedImage ImageDecoder::decode(const QString& path, const QSize& displaySize, Readers readers)
+{
     DecodedImage result;
     const QFileInfo info(path);
     if (!info.isFile()) return result;
@@ -331,7 +343,7 @@ DecodedImage ImageDecoder::decode(const QString& path, const QSize& displaySize)
         }
     }
     if (decoded.picture.isNull()) reduction = 1;
-    if (decoded.picture.isNull()) decoded = decodeWhole(absolutePath, header);
+    if (decoded.picture.isNull()) decoded = decodeWhole(absolutePath, header, readers, &result.frameworkReadersNeeded);
     if (decoded.picture.isNull()) return result;
 
     PictureFacts facts;

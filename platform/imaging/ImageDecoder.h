@@ -38,6 +38,9 @@ struct DecodedImage {
     // The orientation value that was applied to a JPEG or a reduced TIFF (1 when none; a TIFF
     // decoded whole is turned by its reader and keeps 1).
     int orientation = 1;
+    // A decode with ImageDecoder::Readers::OwnOnly stopped where only the framework's readers could
+    // go on (picture is null): a damaged PNG, a CMYK or 12-bit JPEG, a TIFF decoded whole.
+    bool frameworkReadersNeeded = false;
 };
 
 // The platform's picture reader: decodes an image file once, with Qt's image plug-ins and
@@ -56,6 +59,12 @@ public:
     // colour space the whole decode gives. Other files, TIFFs in other layouts or with damaged
     // data, and an invalid displaySize, decode whole.
     static DecodedImage decode(const QString& path, const QSize& displaySize);
+    // The readers a decode may use: every one, or only this program's own (the JPEG and PNG
+    // decoders, libtiff's reduced reads, the metadata reader), which need no application object.
+    enum class Readers { All, OwnOnly };
+    // decode(path, displaySize) with the given readers: with OwnOnly a file that only the
+    // framework's readers can decode comes back empty with frameworkReadersNeeded set.
+    static DecodedImage decode(const QString& path, const QSize& displaySize, Readers readers);
     // The whole picture of a file whose decode came out reduced, exactly as decode gives it
     // whole: a JPEG decoded whole, turned upright by orientation (decode's) and brought to the
     // same format; a TIFF read by the same readers, which turn it by its own orientation tag.

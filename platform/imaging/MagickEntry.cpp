@@ -87,7 +87,7 @@ QByteArray encodeGif(const QImage& picture, QString* error)
 }
 
 const platform::MagickFunctions functions = {
-    &GraphicsMagick::initialize, &GraphicsMagick::limitPixels, &threadLimit, &setThreadLimit,
+    &GraphicsMagick::initialize, &GraphicsMagick::stopWhen, &GraphicsMagick::limitPixels, &threadLimit, &setThreadLimit,
     &sharpen, &readTiff, &encodeGif,
 };
 

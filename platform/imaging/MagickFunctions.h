@@ -13,9 +13,12 @@ namespace platform {
 // the window is built, or when a user first needs them. No function throws; each reports a
 // GraphicsMagick error as text.
 struct MagickFunctions {
-    // Initialises GraphicsMagick once (any thread, any number of times), its console output
-    // silenced and its pixel limit at PictureSizeLimit::kMaxPixels.
+    // Initialises GraphicsMagick once (any thread, any number of times), without its own signal
+    // handlers, its console output silenced and its pixel limit at PictureSizeLimit::kMaxPixels.
     void (*initialize)();
+    // GraphicsMagick's reads and operations stop, failing, when requested() answers true on their
+    // thread (GraphicsMagick::stopWhen).
+    void (*stopWhen)(bool (*requested)());
     // The most pixels an image may have in GraphicsMagick from now on.
     void (*limitPixels)(qint64 pixels);
     // GraphicsMagick's limit on its own threads, read and set.

@@ -1,6 +1,7 @@
 #include "platform/imaging/MagickModule.h"
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/JobStop.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -50,6 +51,8 @@ void load()
         if (!entry) continue;
         const MagickFunctions* functions = entry();
         functions->initialize();
+        // A program that ends does not wait for a long read (a large TIFF) to finish.
+        functions->stopWhen(&JobStop::requested);
         loaded = functions;
         return;
     }

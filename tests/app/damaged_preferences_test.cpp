@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCodec>
 
 #include <gtest/gtest.h>
@@ -173,6 +174,8 @@ TEST_P(DamagedPreferences, WindowsOpenOnTheScreenAndOnlyValidValuesAreWrittenBac
         if (k && k->KohdeTiedosto() == picture()) shown = k;
     }
     ASSERT_NE(shown, nullptr);
+    // The start waits for no decode: the picture arrives through the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([shown] { return shown->KuvaMittaKangas1()->hasPicture(); }, 60000 * testenv::timeScale()));
     // The resolution is one the labels can print: the stored one when it is sensible, else 300.
     const double ppi = shown->document()->resolution();
     EXPECT_GE(ppi, Settings::kLowestPpi);

@@ -17,11 +17,15 @@
 #include "services/Settings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -233,13 +237,15 @@ TEST_F(StartupTest, TheFirstFilesHeadStartIsForTheCanvasItsWindowOpensWith)
         if (*c.height) AsetusModuuli::KirjoitaAsetus(QStringLiteral("Kvi_kor"), QString::fromLatin1(c.height));
         const QSize predicted = KuvaIkkuna::openingCanvasSize();
 
-        // As the program starts with a file: the head start, then the windows.
+        // As the program starts with a file: the head start, then the windows; the picture comes
+        // through the event loop when the decode has not ended by then.
         App::StartDocumentAhead(file);
         App::Startup({file});
         ASSERT_EQ(platform::WindowList::instance().count(), 2) << c.width;
         KuvaIkkuna* ahead = windowShowing(file, nullptr);
         ASSERT_NE(ahead, nullptr);
         EXPECT_EQ(ahead->KuvaMittaKangas1()->size(), predicted) << c.width;
+        ASSERT_TRUE(QTest::qWaitFor([ahead] { return ahead->KuvaMittaKangas1()->hasPicture(); }, 60000));
         EXPECT_FALSE(platform::DecodeAhead::isPendingFor(file)); // the window took it
         ASSERT_FALSE(ahead->KuvaMittaKangas1()->document()->displayPicture().isNull());
         EXPECT_TRUE(ahead->KuvaMittaKangas1()->document()->wholePictureReady());
@@ -256,6 +262,63 @@ TEST_F(StartupTest, TheFirstFilesHeadStartIsForTheCanvasItsWindowOpensWith)
         plain->KuvaMittaKangas1()->setTeravoitetaanKuva(true);
         const QImage without = plain->KuvaMittaKangas1()->grab().toImage();
         EXPECT_EQ(without, withHeadStart) << c.width;
+        App::Shutdown();
+    }
+}
+
+// The first file's decode takes long (held here): the start waits for no decode, so its windows
+// and their menus come at once and the event loop serves them; the file's window shows without a
+// picture, with the wait cursor, and takes the decode once it ends. A quit meanwhile is served.
+TEST_F(StartupTest, TheFirstWindowsComeAtOnceWhileTheFirstFilesDecodeIsHeld)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("first.jpg"));
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(QColor(30, 120, 200));
+    ASSERT_TRUE(picture.save(file, "JPEG", 90));
+    struct Release {
+        ~Release() { platform::DecodeAhead::holdDecodes(false); }
+    } release;
+
+    for (const bool quitWhileHeld : {false, true}) {
+        SCOPED_TRACE(quitWhileHeld ? "quit while held" : "decode let go");
+        platform::DecodeAhead::holdDecodes(true);
+        App::StartDocumentAhead(file);
+        QElapsedTimer clock;
+        clock.start();
+        App::Startup({file});
+        // Long before the hold could let anything go.
+        EXPECT_LT(clock.elapsed(), 20000);
+        ASSERT_EQ(platform::WindowList::instance().count(), 2);
+        KuvaIkkuna* window = windowShowing(file, nullptr);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(window->menuBar()->isVisible());
+        EXPECT_FALSE(window->document()->hasPicture());
+        EXPECT_TRUE(window->awaitsPicture());
+        EXPECT_EQ(window->cursor().shape(), Qt::WaitCursor);
+        EXPECT_FALSE(window->KuvaMittaKangas1()->grab().isNull());
+        EXPECT_TRUE(platform::DecodeAhead::isPendingFor(file));
+
+        if (quitWhileHeld) {
+            const QPointer<KuvaIkkuna> gone = window;
+            Settings::setWholeNumber(Settings::Key::Sli_top, 77);
+            App::Quit();
+            EXPECT_EQ(platform::WindowList::instance().count(), 0);
+            EXPECT_FALSE(platform::PreferenceStore::hasPendingWrites());
+            EXPECT_EQ(AsetusModuuli::LueAsetus(QStringLiteral("Sli_top")), QStringLiteral("77"));
+            platform::DecodeAhead::holdDecodes(false);
+            platform::DecodeAhead::discard();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(gone.isNull());
+        } else {
+            platform::DecodeAhead::holdDecodes(false);
+            ASSERT_TRUE(QTest::qWaitFor([window] { return window->document()->hasPicture(); }, 60000));
+            EXPECT_FALSE(platform::DecodeAhead::isPendingFor(file)); // the window took it
+            EXPECT_FALSE(window->awaitsPicture());
+            EXPECT_NE(window->cursor().shape(), Qt::WaitCursor);
+            EXPECT_EQ(window->document()->pictureSize(), picture.size());
+        }
         App::Shutdown();
     }
 }
@@ -313,6 +376,67 @@ TEST(ProgramRuns, AStartWithAPngThatStatesNoResolutionShowsItsWindowAndEndsNorma
     const QString png = testenv::fixture(QStringLiteral("png_layouts/rgb8_no_resolution.png"));
     const testenv::ProgramOutcome run = testenv::runProgramUntilReady(config.path(), {png});
     ASSERT_NO_FATAL_FAILURE(testenv::expectEndedNormally(run));
+}
+
+// GraphicsMagick, which loads on a worker from the program's first moment for a TIFF it reads,
+// handles no signal: a SIGTERM that comes right after its module has loaded (before the application
+// object exists, or after) runs the program's quit sequence, which writes the preferences, and the
+// program ends with status 0.
+TEST(ProgramRuns, ASigtermRightAfterGraphicsMagickHasLoadedEndsTheProgramNormally)
+{
+    QTemporaryDir pictures;
+    // 16-bit samples in planes of their own: only GraphicsMagick reads them.
+    sampletiff::Layout layout;
+    layout.width = 1200;
+    layout.height = 900;
+    layout.bits = 16;
+    layout.planar = PLANARCONFIG_SEPARATE;
+    const QString planar = pictures.filePath(QStringLiteral("planar16.tif"));
+    ASSERT_TRUE(sampletiff::write(planar, layout));
+
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        SCOPED_TRACE(attempt);
+        QTemporaryDir config;
+        const QString ini = config.path() + QStringLiteral("/Pikselora/Pikselora.ini");
+        {
+            QDir().mkpath(QFileInfo(ini).absolutePath());
+            QSettings seed(ini, QSettings::IniFormat);
+            seed.setValue(QStringLiteral("Sli_top"), QStringLiteral("12.9"));
+            seed.sync();
+        }
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("HOME"), testenv::homeDir());
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(PIKSELORA_BINARY), {planar});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        // The signal goes as soon as GraphicsMagick's library is in the process.
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+        bool loaded = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!loaded && program.state() == QProcess::Running && clock.elapsed() < 60000) {
+            if (maps.open(QIODevice::ReadOnly)) {
+                loaded = maps.readAll().contains("libGraphicsMagick");
+                maps.close();
+            }
+            if (!loaded) QThread::usleep(200);
+        }
+        ASSERT_TRUE(loaded);
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const QByteArray printed = program.readAllStandardOutput();
+        EXPECT_FALSE(printed.contains("Magick")) << printed.toStdString();
+        // The quit sequence wrote the shared state in its stored form.
+        QSettings after(ini, QSettings::IniFormat);
+        EXPECT_EQ(after.value(QStringLiteral("Sli_top")).toString(), QStringLiteral("12"));
+        EXPECT_TRUE(after.contains(QStringLiteral("InfoListanPalstaleveydet")));
+    }
 }
 
 // A quit that comes while a large picture's whole decode still runs in the background (the window

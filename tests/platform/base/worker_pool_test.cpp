@@ -292,8 +292,9 @@ private:
 
 // The interface waits for a background job that a background worker has begun while the rest of
 // the background pool is saturated with lower-priority work: the run on the yielding thread is
-// stopped (with the part of it a helper runs) and the job runs again on the waiting thread, at the
-// waiter's priority, and ends while the other work still holds every other background worker.
+// stopped and the job runs again at the waiter's priority (on the waiting thread, or on a normal
+// worker that took it first), and ends while the other work still holds every other background
+// worker.
 TEST_F(WorkerPoolTest, AJobTheInterfaceWaitsForFinishesAtItsPriorityWhileLowerPriorityWorkSaturatesThePool)
 {
     LongFirstRun work;
@@ -307,7 +308,6 @@ TEST_F(WorkerPoolTest, AJobTheInterfaceWaitsForFinishesAtItsPriorityWhileLowerPr
     const LongFirstRun::Run ended = job.result();
     EXPECT_FALSE(ended.background);
     EXPECT_EQ(ended.niceness, ownNiceness());
-    EXPECT_EQ(ended.thread, std::this_thread::get_id());
     ASSERT_EQ(work.runs.size(), 2u);
     EXPECT_TRUE(job.isFinished());
 }
@@ -348,4 +348,38 @@ TEST_F(WorkerPoolTest, AHurriedBackgroundJobRunsAgainOnTheNormalPool)
     normal.hurry();
     WorkerPool::waitForIdle();
     EXPECT_EQ(runs.load(), 1);
+}
+
+// A thread takes the niceness of the thread that starts it. Normal jobs that a background job
+// queues, as many at once as the normal pool has threads (each of them on a thread of its own), all
+// run at normal priority: no normal worker is ever started by a yielding background worker.
+TEST_F(WorkerPoolTest, NormalJobsThatABackgroundJobQueuesRunAtNormalPriority)
+{
+    const int threads = WorkerPool::pool(WorkerPool::Priority::Normal)->maxThreadCount();
+    const std::vector<int> seen = WorkerPool::run(
+                                      [threads] {
+                                          std::mutex mutex;
+                                          std::condition_variable changed;
+                                          int started = 0;
+                                          std::vector<WorkerPool::Job<int>> jobs;
+                                          for (int i = 0; i < threads; ++i) {
+                                              jobs.push_back(WorkerPool::run(
+                                                  [&] {
+                                                      std::unique_lock<std::mutex> lock(mutex);
+                                                      ++started;
+                                                      changed.notify_all();
+                                                      changed.wait(lock, [&] { return started == threads; });
+                                                      return ownNiceness();
+                                                  },
+                                                  WorkerPool::Priority::Normal));
+                                          }
+                                          std::vector<int> niceness;
+                                          for (const auto& job : jobs) niceness.push_back(job.future().result());
+                                          return niceness;
+                                      },
+                                      WorkerPool::Priority::Background)
+                                      .future()
+                                      .result();
+    ASSERT_EQ(static_cast<int>(seen.size()), threads);
+    for (const int niceness : seen) EXPECT_EQ(niceness, ownNiceness());
 }

@@ -1,10 +1,12 @@
 #include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/ImageDecoder.h"
+#include "platform/base/ApplicationStart.h"
 #include "platform/base/WorkerPool.h"
 #include "support/PoolBlocker.h"
 #include "support/TestEnvironment.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -12,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 using platform::DecodeAhead;
 using platform::ImageDecoder;
@@ -217,6 +221,39 @@ TEST_F(DecodeAheadAtStartTest, AStatedResolutionOrAJpegWaitsForNothing)
     const std::optional<platform::DecodedImage> taken = DecodeAhead::take(jpeg, QSize());
     ASSERT_TRUE(taken.has_value());
     EXPECT_FALSE(taken->picture.isNull());
+}
+
+// A first file that only the framework's readers decode (our PNG reader gives up on the damaged
+// data, our JPEG decoder leaves CMYK to Qt's): while the application object is being made (held
+// here: expected and not yet made) its decode ahead touches none of the framework's readers, whose
+// plug-in loader may not run then, and waits for it; once the application object exists it falls
+// back as any decode does and hands over what a decode after the start gives.
+TEST_F(DecodeAheadAtStartTest, AFileOnlyTheFrameworksReadersDecodeWaitsForTheApplicationObject)
+{
+    const QSize area(640, 480);
+    for (const char* name : {"png_damaged_idat_declares_2000x2000.png", "jpeg_cmyk_made_by_graphicsmagick.jpg"}) {
+        SCOPED_TRACE(name);
+        const QString path = testenv::fixture(QLatin1String(name));
+        ASSERT_TRUE(DecodeAhead::decodesWithoutApplication(path));
+        const platform::DecodedImage afterStart = ImageDecoder::decode(path, area);
+
+        DecodeAhead::expectApplication();
+        DecodeAhead::start(path, area);
+        QElapsedTimer clock;
+        clock.start();
+        while (platform::ApplicationStart::waiting() == 0 && !DecodeAhead::finished() && clock.elapsed() < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(platform::ApplicationStart::waiting(), 1);
+        EXPECT_FALSE(DecodeAhead::finished());
+
+        DecodeAhead::applicationStarted(0, 0);
+        const std::optional<platform::DecodedImage> taken = DecodeAhead::take(path, area);
+        ASSERT_TRUE(taken.has_value());
+        EXPECT_EQ(taken->picture.isNull(), afterStart.picture.isNull());
+        EXPECT_EQ(taken->picture, afterStart.picture);
+        EXPECT_EQ(taken->colorModel, afterStart.colorModel);
+        EXPECT_EQ(platform::ApplicationStart::waiting(), 0);
+    }
 }
 
 } // namespace
