@@ -164,6 +164,9 @@ void App::Quit()
         }
     }
     if (app) app->Event_Close();
+    // A file handed to another application while the desktop is still asked which one is not
+    // handed over after the user has left.
+    platform::DefaultApplication::endPending();
     // The writes of the quit sequence, and any still waiting for the idle timer, reach the disk now.
     Settings::flush();
     QCoreApplication::quit();

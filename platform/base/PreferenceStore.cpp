@@ -117,6 +117,17 @@ void PreferenceStore::refresh()
         return;
     }
     if (stamp.isEmpty()) return; // no file: every key is missing
+    // A file that cannot be read (its permissions) gives the defaults, as no file does, and the log
+    // says so once, until the file changes.
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            SystemLog::write(SystemLog::kWarning,
+                             QStringLiteral("(Warning) The preferences could not be read from %1: %2; the defaults apply.")
+                                 .arg(path, probe.errorString()));
+            return;
+        }
+    }
     ++parses_;
     QSettings settings(path, QSettings::IniFormat);
     for (const QString& key : settings.allKeys()) {

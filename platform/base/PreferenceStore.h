@@ -18,7 +18,8 @@ namespace platform {
 // writes (over kLargestFileBytes) is not parsed at all: one system-log line says so, every key reads
 // as missing, and the file is left as it is for the rest of the run; the values written meanwhile
 // are kept in memory only. A path that names something other than a regular file (a FIFO, a
-// device, a folder) is treated the same way and never opened.
+// device, a folder) is treated the same way and never opened. A file that cannot be read (its
+// permissions) gives the defaults too, with one system-log line until it changes.
 //
 // Writes are kept in memory and reach the disk together: on a short idle timer that every write
 // restarts, and whenever flush() is called (the quit sequence does). A read sees the writes that

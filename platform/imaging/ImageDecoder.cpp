@@ -19,6 +19,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 namespace platform {
@@ -54,9 +55,14 @@ struct Decoded {
     QImage picture;
     bool quarterTurned = false;        // the stored width and height are the picture's height and width
     bool orientationPending = false;   // the picture is as stored; the file's orientation is still to apply
+    // The picture's share of the memory budget, when the reader reserved it before decoding.
+    PictureSizeLimit::Reservation reservation;
 };
 
-Decoded decodeWithQt(const QString& path, bool tiff)
+// Decodes with Qt's plug-ins. Unless the caller holds the picture's share of the budget already
+// (reserved: from the container's own header), the size the plug-in declares is reserved before it
+// allocates anything.
+Decoded decodeWithQt(const QString& path, bool tiff, bool reserved)
 {
     Decoded decoded;
     // A TIFF is read through plain reads: Qt's plug-in would map the whole file, and the mapping
@@ -73,9 +79,19 @@ Decoded decodeWithQt(const QString& path, bool tiff)
     reader.setAutoTransform(true);
     if (isPageDescription(reader.format())) return decoded;
     // The plug-in's own idea of the size, asked before it allocates: a size it cannot tell is left
-    // to the container's header, checked before.
-    const QSize size = reader.size();
-    if (size.isValid() && !PictureSizeLimit::allows(size.width(), size.height())) return decoded;
+    // to the container's header, checked before, or reserved once the picture is made. A side may
+    // come negative (a BMP stored top to bottom declares its height so): the picture has the side's
+    // length.
+    const QSize declared = reader.size();
+    const qint64 width = std::abs(static_cast<qint64>(declared.width()));
+    const qint64 height = std::abs(static_cast<qint64>(declared.height()));
+    if (width > 0 && height > 0) {
+        if (!PictureSizeLimit::allows(width, height)) return decoded;
+        if (!reserved) {
+            decoded.reservation = PictureSizeLimit::reserve(width, height);
+            if (!decoded.reservation.isValid()) return decoded;
+        }
+    }
     if (!reader.read(&decoded.picture)) {
         decoded.picture = QImage();
         return decoded;
@@ -215,7 +231,7 @@ bool startsLikeTiff(const QString& path)
 // The whole picture of a file other than a JPEG as the decode reads it: Qt's plug-ins, then
 // GraphicsMagick for a TIFF they cannot read (or would misread). With only our own readers allowed,
 // what they cannot decode is left undecoded, with frameworkNeeded set.
-Decoded decodeWhole(const QString& path, const ImageHeader& header,
+Decoded decodeWhole(const QString& path, const ImageHeader& header, bool reserved,
                     ImageDecoder::Readers readers = ImageDecoder::Readers::All, bool* frameworkNeeded = nullptr)
 {
     const bool tiff = header.container == ImageHeader::Container::Tiff;
@@ -234,7 +250,7 @@ Decoded decodeWhole(const QString& path, const ImageHeader& header,
         return decoded;
     }
     // A decode the program no longer waits for (it is ending) starts no further reader.
-    if (!qtMisreads && !JobStop::requested()) decoded = decodeWithQt(path, tiff);
+    if (!qtMisreads && !JobStop::requested()) decoded = decodeWithQt(path, tiff, reserved);
     if (decoded.picture.isNull() && tiff && !JobStop::requested()) decoded = decodeTiffWithMagick(path);
     return decoded;
 }
@@ -267,7 +283,7 @@ QImage ImageDecoder::decodeFullPicture(const QString& path, int orientation)
     // A TIFF is read as decode reads it whole (its readers turn it by its own orientation tag).
     // The libraries' messages are kept off the console on this thread alone.
     QuietImageWarnings quiet;
-    Decoded decoded = decodeWhole(absolutePath, header);
+    Decoded decoded = decodeWhole(absolutePath, header, true);
     if (decoded.picture.isNull()) return QImage();
     // The image source's "HasAlpha" of a TIFF is the header's.
     normalise(decoded.picture, header.alphaKnown ? header.hasAlpha : decoded.picture.hasAlphaChannel());
@@ -343,8 +359,10 @@ DecodedImage ImageDecoder::decode(const QString& path, const QSize& displaySize,
         }
     }
     if (decoded.picture.isNull()) reduction = 1;
-    if (decoded.picture.isNull()) decoded = decodeWhole(absolutePath, header, readers, &result.frameworkReadersNeeded);
+    if (decoded.picture.isNull())
+        decoded = decodeWhole(absolutePath, header, reservation.isValid(), readers, &result.frameworkReadersNeeded);
     if (decoded.picture.isNull()) return result;
+    if (!reservation.isValid()) reservation = std::move(decoded.reservation);
 
     PictureFacts facts;
     facts.storedSize = decoded.quarterTurned ? decoded.picture.size().transposed() : decoded.picture.size();

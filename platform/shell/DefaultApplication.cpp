@@ -3,12 +3,14 @@
 #include "platform/base/SystemLog.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -85,6 +87,20 @@ bool handOver(const QString& target)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(target));
 }
 
+// The hand-overs under way: the queries of the desktop that have not answered yet. A hand-over
+// ends with the program: once it quits (endPending), no file is handed over any more.
+struct Pending {
+    QList<QPointer<QProcess>> queries;
+    // Counts the quits: a hand-over asked for before the last one is not begun any more.
+    int quits = 0;
+};
+
+Pending& pending()
+{
+    static Pending p;
+    return p;
+}
+
 // Asks `xdg-mime query default` for the default application of type without blocking the thread,
 // then hands target over unless that application is this one. A helper that has not answered
 // within the time limit is stopped and logged, and the file is handed over as when the desktop
@@ -94,6 +110,8 @@ void askDesktop(const QString& type, const QString& target)
     // Owned by the application until it ends, so that a query still running at quit (a helper the
     // time limit stopped, whose end was not seen yet) goes with it.
     auto* query = new QProcess(QCoreApplication::instance());
+    pending().queries.removeAll(nullptr);
+    pending().queries.append(query);
     auto* limit = new QTimer(query);
     limit->setSingleShot(true);
     limit->setInterval(kQueryTimeoutMs);
@@ -188,9 +206,35 @@ bool DefaultApplication::open(const QString& path)
         return handOver(target);
     }
     // The desktop's helper is asked without waiting for it, on the thread of the event loop: a
-    // helper that hangs must not freeze the windows.
-    QMetaObject::invokeMethod(app, [target, type] { askDesktop(type, target); }, Qt::QueuedConnection);
+    // helper that hangs must not freeze the windows. The hand-overs end with the program.
+    static bool watching = false;
+    if (!watching) {
+        watching = true;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, [] { DefaultApplication::endPending(); });
+    }
+    const int quits = pending().quits;
+    QMetaObject::invokeMethod(
+        app,
+        [target, type, quits] {
+            if (quits == pending().quits) askDesktop(type, target);
+        },
+        Qt::QueuedConnection);
     return true;
+}
+
+void DefaultApplication::endPending()
+{
+    ++pending().quits;
+    const QList<QPointer<QProcess>> queries = pending().queries;
+    pending().queries.clear();
+    for (const QPointer<QProcess>& query : queries) {
+        if (!query) continue;
+        // Its answer no longer hands anything over; the helper is stopped and the query goes.
+        query->disconnect();
+        query->kill();
+        query->waitForFinished(kQueryTimeoutMs);
+        query->deleteLater();
+    }
 }
 
 void DefaultApplication::setOpener(std::function<void(const QString&)> opener)

@@ -22,6 +22,10 @@ public:
     // within a few seconds is stopped and logged, and the file is handed over as when the desktop
     // names no application. With the query seam below set, all of it happens before open returns.
     static bool open(const QString& path);
+    // The program quits: the hand-overs under way end with it. Their queries are stopped and no
+    // file is handed over from now on, not even by a query whose answer comes later. Called by the
+    // quit sequence, and when the application's event loop ends.
+    static void endPending();
 
     static bool isSafeToHandOver(const QString& path);
 

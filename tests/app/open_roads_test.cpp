@@ -6,8 +6,10 @@
 #include "services/WindowMenuItem.h"
 #include "window/AboutIkkuna.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 
 using namespace wintest;
 
@@ -236,6 +238,58 @@ TEST_F(OpenRoads, OpenDialogStartsInPicturesThenInTheLastFolder)
     EXPECT_EQ(s(requests_.at(0).filter.name), "Kuvatiedosto");
     EXPECT_EQ(s(requests_.at(0).startFolder), s(platform::FileDialogs::picturesFolder()));
     EXPECT_EQ(s(requests_.at(1).startFolder), s(QFileInfo(fixture("jpeg_canon_eos_d60_300dpi.jpg")).absolutePath()));
+}
+
+// A file the program cannot read is handed to the desktop's default application once the
+// desktop's helper (xdg-mime) has said which that is. When the program quits while the helper has
+// not answered yet, the hand-over ends with it: the helper is stopped at once and the file is not
+// handed over, neither when the helper's time runs out nor later.
+TEST_F(OpenRoads, AHandOverStillAskingTheDesktopEndsWithTheQuit)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString started = bin.filePath(QStringLiteral("started"));
+    const QString helper = bin.filePath(QStringLiteral("xdg-mime"));
+    {
+        QFile script(helper);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(started) + "'\nexec sleep 600\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    platform::DefaultApplication::setDefaultApplicationQuery(nullptr);
+    struct Restore {
+        QByteArray path;
+        ~Restore()
+        {
+            qputenv("PATH", path);
+            platform::DefaultApplication::setDefaultApplicationQuery([](const QString&) { return QString(); });
+        }
+    } restore{path};
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("scan.pdf"));
+    {
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n%%EOF\n");
+    }
+    App::instance()->Event_OpenDocument(pdf);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(started).size() > 0; }));
+    QFile pidFile(started);
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const QByteArray pid = pidFile.readAll().trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    const QString process = QStringLiteral("/proc/") + QString::fromLatin1(pid);
+    ASSERT_TRUE(QFileInfo::exists(process));
+    EXPECT_TRUE(handedOver_.isEmpty());
+
+    App::Quit();
+    // The helper is gone (on its time limit at the latest), and nothing was handed over.
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(process); }));
+    flushPostedEvents();
+    EXPECT_TRUE(handedOver_.isEmpty()) << s(handedOver_.join(QLatin1Char(' ')));
 }
 
 } // namespace

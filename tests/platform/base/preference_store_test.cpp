@@ -16,6 +16,8 @@
 #include <future>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -263,6 +265,59 @@ TEST_F(PreferenceStoreTest, APathThatIsNoRegularFileIsNeverOpened)
     EXPECT_TRUE(PreferenceStore::fileIgnored());
     EXPECT_TRUE(PreferenceStore::flush());
     EXPECT_TRUE(QFileInfo(PreferenceStore::filePath()).isDir());
+}
+
+// Takes the power to read and write past file permissions away from this thread while it lives
+// (root has it; the store runs on this thread), so that a file of mode 000 is unreadable here too.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        changed_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~WithoutPermissionOverride()
+    {
+        if (changed_) ::syscall(SYS_capset, &header_, saved_);
+    }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] = {};
+    bool changed_ = false;
+};
+
+// A preferences file that cannot be read gives the defaults and says so in the system log, once,
+// as a file that cannot be written does; readable again, it gives its values.
+TEST_F(PreferenceStoreTest, AFileThatCannotBeReadGivesTheDefaultsAndIsLogged)
+{
+    const QString path = PreferenceStore::filePath();
+    {
+        QSettings seed(path, QSettings::IniFormat);
+        seed.setValue(QStringLiteral("Kvi_lev"), QStringLiteral("900"));
+        seed.sync();
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+    const WithoutPermissionOverride unprivileged;
+    {
+        QFile check(path);
+        ASSERT_FALSE(check.open(QIODevice::ReadOnly)) << "the file can still be read";
+    }
+    testenv::recorded().clear();
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("Kvi_lev")), QString());
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("Kvi_kor")), QString());
+    ASSERT_EQ(testenv::recorded().logLines.size(), 1);
+    const QString line = testenv::recorded().logLines.at(0);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("(Warning) The preferences could not be read from "))) << line.toStdString();
+    EXPECT_TRUE(line.contains(path)) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("; the defaults apply."))) << line.toStdString();
+
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    testenv::recorded().clear();
+    EXPECT_EQ(PreferenceStore::readText(QStringLiteral("Kvi_lev")), QStringLiteral("900"));
+    EXPECT_TRUE(testenv::recorded().logLines.isEmpty());
 }
 
 } // namespace

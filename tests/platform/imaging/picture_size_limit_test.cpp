@@ -313,6 +313,57 @@ TEST_F(PictureBudget, DecodedPicturesCountUntilTheyGo)
     EXPECT_EQ(PictureSizeLimit::heldBytes(), 8 * kMiB);
 }
 
+// An uncompressed 24-bit BMP whose header declares width × height (a negative height: rows stored
+// top to bottom) and whose data holds only dataBytes.
+QByteArray bmpDeclaring(qint32 width, qint32 height, int dataBytes)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 headers = 14 + 40;
+    out.writeRawData("BM", 2);
+    out << quint32(headers + static_cast<quint32>(dataBytes)) << quint16(0) << quint16(0) << headers;
+    out << quint32(40) << width << height << quint16(1) << quint16(24) << quint32(0) << quint32(0) << qint32(2835)
+        << qint32(2835) << quint32(0) << quint32(0);
+    bytes.append(QByteArray(dataBytes, '\0'));
+    return bytes;
+}
+
+// The peak resident memory of this process in bytes (VmHWM).
+qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// A small BMP that declares 8000 × -8000 pixels (stored top to bottom), read by Qt's plug-in: the
+// size the plug-in declares counts against the budget before anything is allocated, as a JPEG's,
+// PNG's or TIFF's header does. Refused beside the pictures held, it costs no picture's memory (its
+// 256 MB were allocated and filled before, while the negative height was taken for no size); once
+// they are gone it decodes, upright, and holds its share.
+TEST_F(PictureBudget, AReadersDeclaredSizeCountsBeforeAnythingIsAllocated)
+{
+    const QString path = write(QStringLiteral("declares-8000-top-down.bmp"), bmpDeclaring(8000, -8000, 100000));
+    const qint64 picture = 8000LL * 8000 * 4;
+    // The picture with its working copy fits the budget alone, not beside the 64 MiB held.
+    PictureSizeLimit::setProcessBytesOverride(2 * picture + 32 * kMiB);
+    {
+        PictureSizeLimit::Reservation others = PictureSizeLimit::reserve(4096, 4096);
+        ASSERT_TRUE(others.isValid());
+        const qint64 peakBefore = peakResidentBytes();
+        ASSERT_GT(peakBefore, 0);
+        EXPECT_TRUE(ImageDecoder::decode(path).picture.isNull());
+        EXPECT_LT(peakResidentBytes() - peakBefore, picture / 4);
+    }
+    const QImage decoded = ImageDecoder::decode(path).picture;
+    EXPECT_EQ(decoded.size(), QSize(8000, 8000));
+    EXPECT_EQ(PictureSizeLimit::heldBytes(), picture);
+}
+
 // Four small files that declare 16000 × 16000 each, as on one command line: with two such pictures
 // held, the next is refused from its header, at once and without allocating its gigabyte.
 TEST_F(PictureBudget, LargeDeclaredPicturesAreRefusedOnceTwoAreHeld)
