@@ -127,7 +127,7 @@ void App::Event_Open()
     if (!path.isEmpty() && QFileInfo(path).isDir()) ViimeksiAvattuKuvaKansio = path;
 
     // Only the information window reads the reciprocal table: it is built on a worker thread while
-    // the first window opens, and its first reader waits for it.
+    // the first window opens, and its first reader never waits for that worker.
     TermiModule::AlustaDesimaaliluvutTaustalla();
 
     Laskuri = new LaskuriLuokka(this);

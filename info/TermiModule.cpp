@@ -242,9 +242,12 @@ void TermiModule::AlustaDesimaaliluvutTaustalla()
     OdotaDesimaaliluvut();
     BackgroundBuild& build = backgroundBuild();
     const std::lock_guard<std::mutex> lock(build.mutex);
-    // Nobody reads the table before the information window opens: its build never competes with
-    // the first window for a processor. It stops at its next entry when the program ends first, or
-    // when a reader came first and built the table itself: neither a quit nor a reader waits for it.
+    // Only the information window reads the table. Its build takes about ten milliseconds on a
+    // worker of normal priority, so that it has ended before the user can ask for that window
+    // however busy the processors are (on a yielding worker it could still be waiting then, and its
+    // reader would build the table itself). It stops at its next entry when the program ends first,
+    // or when a reader came first and built the table itself: neither a quit nor a reader waits for
+    // it.
     auto outcome = std::make_shared<BuildOutcome>();
     build.outcome = outcome;
     build.job = platform::WorkerPool::run(
@@ -255,7 +258,7 @@ void TermiModule::AlustaDesimaaliluvutTaustalla()
             const std::lock_guard<std::mutex> lock(outcome->mutex);
             if (!outcome->abandoned) outcome->table = std::move(table);
         },
-        platform::WorkerPool::Priority::Background);
+        platform::WorkerPool::Priority::Normal);
 }
 
 void TermiModule::OdotaDesimaaliluvut()

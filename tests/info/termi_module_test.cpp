@@ -132,9 +132,9 @@ TEST_F(TermiModuleTest, ABackgroundBuildGivesItsReadersTheWholeTable)
     EXPECT_EQ(TermiModule::ViivanAlle.size(), built.size());
 }
 
-// The background build is a job of the worker pool's background workers. With all of them busy the
-// first reader builds the table itself; a build the pool dropped unrun (as at shutdown) is made by
-// the first reader too. Either way the readers get the whole table.
+// The background build is a job of the worker pool's workers. With all of them busy the first
+// reader builds the table itself; a build the pool dropped unrun (as at shutdown) is made by the
+// first reader too. Either way the readers get the whole table.
 TEST_F(TermiModuleTest, AReaderBuildsTheTableWhenNoBackgroundWorkerDid)
 {
     using platform::WorkerPool;
@@ -142,14 +142,14 @@ TEST_F(TermiModuleTest, AReaderBuildsTheTableWhenNoBackgroundWorkerDid)
     const QStringList built = TermiModule::Desimaaliosa;
     TermiModule::resetTableForTests();
 
-    testenv::PoolBlocker blocker(WorkerPool::Priority::Background);
+    testenv::PoolBlocker blocker(WorkerPool::Priority::Normal);
     TermiModule::AlustaDesimaaliluvutTaustalla();
     EXPECT_EQ(TermiModule::DesimaaliMurtoluvuksi(QStringLiteral(".016666666666667")), QStringLiteral("0|1|60"));
     EXPECT_EQ(TermiModule::Desimaaliosa, built);
 
     TermiModule::resetTableForTests();
     TermiModule::AlustaDesimaaliluvutTaustalla();
-    WorkerPool::pool(WorkerPool::Priority::Background)->clear();
+    WorkerPool::pool(WorkerPool::Priority::Normal)->clear();
     EXPECT_EQ(TermiModule::PalautaKokoLuku(QStringLiteral("125")), QStringLiteral("125"));
     EXPECT_EQ(TermiModule::Desimaaliosa, built);
 }
@@ -197,7 +197,7 @@ TEST_F(TermiModuleTest, ABuildStoppedForAQuitIsMadeWholeByTheFirstReader)
     // And so does a reader that ran the stopped build itself, no worker having begun it.
     TermiModule::resetTableForTests();
     {
-        testenv::PoolBlocker blocker(platform::WorkerPool::Priority::Background);
+        testenv::PoolBlocker blocker(platform::WorkerPool::Priority::Normal);
         platform::JobStop::setRequested(true);
         TermiModule::AlustaDesimaaliluvutTaustalla();
         EXPECT_EQ(TermiModule::PalautaKokoLuku(QStringLiteral("125")), QStringLiteral("125"));
