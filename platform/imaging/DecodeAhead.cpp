@@ -174,10 +174,20 @@ std::optional<DecodedImage> DecodeAhead::take(const QString& path, const QSize& 
         pending = std::move(slot());
         slot().reset();
     }
-    // A decode of another file is not wanted: dropped when no worker has begun it, else waited for,
-    // so that its job ends before we go on. The file is looked at again once the decode is done, so
-    // a change while it ran is seen too (and what the decode threw then no longer matters).
-    if (!(pending->stamp == FileStamp::of(path))) {
+    const FileStamp asked = FileStamp::of(path);
+    // A decode of another file that is still under way is its own window's, which waits for it
+    // (the start opens that window before the decode ends): it stays for that window, and nothing
+    // waits for it here.
+    if (pending->stamp.path != asked.path && !pending->result.isFinished()) {
+        const std::lock_guard<std::mutex> lock(slotMutex());
+        if (!slot()) slot() = std::move(pending);
+        return std::nullopt;
+    }
+    // A decode that has ended for another file, or one of this file as it was before a change, is
+    // not wanted: dropped when no worker has begun it, else waited for, so that its job ends before
+    // we go on. The file is looked at again once the decode is done, so a change while it ran is
+    // seen too (and what the decode threw then no longer matters).
+    if (!(pending->stamp == asked)) {
         finish(pending->result);
         return std::nullopt;
     }

@@ -26,7 +26,8 @@ public:
     // The decode ahead, when it serves ImageDecoder::decode(path, displaySize): the same file,
     // unchanged since the decode began, and either whole or reduced to a picture that still covers
     // the picture fitted into displaySize. Waits for it to finish and hands it over once; what the
-    // decode threw is thrown here. Empty otherwise (the decode ahead is then dropped).
+    // decode threw is thrown here. Empty otherwise: the decode ahead is then dropped, unless it is
+    // of another file and still under way (its own window waits for it; nothing waits here).
     static std::optional<DecodedImage> take(const QString& path, const QSize& displaySize);
     // Whether a decode ahead of path was started and not yet taken or dropped.
     static bool isPendingFor(const QString& path);

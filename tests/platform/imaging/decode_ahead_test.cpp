@@ -65,6 +65,8 @@ TEST_F(DecodeAheadTest, AnotherFileIsDecodedAfresh)
     const QString first = writeJpeg(dir.filePath(QStringLiteral("a.jpg")), 64, 48, Qt::white);
     const QString second = writeJpeg(dir.filePath(QStringLiteral("b.jpg")), 64, 48, Qt::black);
     DecodeAhead::start(first, QSize(800, 600));
+    // Ended (one still under way stays for its own window, see below).
+    DecodeAhead::ended().waitForFinished();
     EXPECT_FALSE(DecodeAhead::take(second, QSize(800, 600)).has_value());
     // The one decode ahead is gone once another file was asked for.
     EXPECT_FALSE(DecodeAhead::take(first, QSize(800, 600)).has_value());
@@ -172,6 +174,32 @@ namespace {
 // exists, takes the default resolution of the application's new pictures before it is handed on,
 // to what follows the decode and to the taker alike; a stated resolution, or a JPEG, is left alone
 // and waits for nothing.
+// The first file's window waits for its decode ahead without holding the interface: a file opened
+// meanwhile (another window's) neither waits for that decode nor takes it away; it stays for its
+// own window, which takes it once it has ended.
+TEST_F(DecodeAheadTest, AnotherFileOpenedMeanwhileLeavesADecodeUnderWayForItsWindow)
+{
+    const QString first = writeJpeg(dir.filePath(QStringLiteral("first.jpg")), 320, 240, Qt::red);
+    const QString other = writeJpeg(dir.filePath(QStringLiteral("other.jpg")), 320, 240, Qt::blue);
+    struct Release {
+        ~Release() { DecodeAhead::holdDecodes(false); }
+    } release;
+    DecodeAhead::holdDecodes(true);
+    DecodeAhead::start(first, QSize());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(DecodeAhead::take(other, QSize()).has_value());
+    EXPECT_LT(clock.elapsed(), 20000); // long before the hold could let the decode go
+    EXPECT_TRUE(DecodeAhead::isPendingFor(first));
+    EXPECT_FALSE(DecodeAhead::finished());
+
+    DecodeAhead::holdDecodes(false);
+    const std::optional<platform::DecodedImage> taken = DecodeAhead::take(first, QSize());
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->picture.size(), QSize(320, 240));
+    EXPECT_FALSE(DecodeAhead::isPendingFor(first));
+}
+
 class DecodeAheadAtStartTest : public DecodeAheadTest {
 protected:
     void TearDown() override
