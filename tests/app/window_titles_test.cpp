@@ -48,7 +48,7 @@ TEST_F(WindowTitles, EachWindowsTitleIsItsOwnText)
     KuvaIkkuna* w = openWindow();
     EXPECT_EQ(s(w->windowTitle()), "PIcture");
     w->AvaaKuva(fixture("jpeg_canon_eos_d60_300dpi.jpg"));
-    ASSERT_FALSE(w->KuvaMittaKangas1()->Kuva().isNull());
+    ASSERT_FALSE(w->document()->wholePicture().isNull());
     platform::WindowList::instance().bringToFront(w);
     EXPECT_EQ(s(w->windowTitle()), "jpeg_canon_eos_d60_300dpi.jpg");
 

@@ -103,9 +103,9 @@ TEST_F(CanvasImportTest, EverySourceKindLeavesItsFacts)
         counter.paints = 0;
         import(testenv::fixture(QString::fromLatin1(c.fixture)));
 
-        ASSERT_FALSE(canvas->Kuva().isNull());
-        EXPECT_EQ(canvas->Kuva().width(), c.width);
-        EXPECT_EQ(canvas->Kuva().height(), c.height);
+        ASSERT_FALSE(canvas->document()->wholePicture().isNull());
+        EXPECT_EQ(canvas->document()->wholePicture().width(), c.width);
+        EXPECT_EQ(canvas->document()->wholePicture().height(), c.height);
         EXPECT_EQ(canvas->OnTIFFkuva(), c.tiff);
         EXPECT_EQ(canvas->OnJPEGkuva(), c.jpeg);
         EXPECT_EQ(canvas->OnPNGkuva(), c.png);
@@ -157,7 +157,7 @@ TEST_F(CanvasImportTest, TheFormatFollowsTheExtensionInAnyLetterCase)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         import(copyFixture(QString::fromLatin1(c.fixture), QString::fromLatin1(c.name)));
-        ASSERT_FALSE(canvas->Kuva().isNull());
+        ASSERT_FALSE(canvas->document()->wholePicture().isNull());
         EXPECT_EQ(canvas->OnTIFFkuva(), c.tiff);
         EXPECT_EQ(canvas->OnJPEGkuva(), c.jpeg);
         EXPECT_EQ(canvas->OnPNGkuva(), c.png);
@@ -210,7 +210,7 @@ TEST_F(CanvasImportTest, AnUndecodableFileIsLoggedByItsContentTypeAndHandedOver)
 
             canvas->TuoKuva(path);
 
-            EXPECT_TRUE(canvas->Kuva().isNull());
+            EXPECT_TRUE(canvas->document()->wholePicture().isNull());
             ASSERT_EQ(testenv::recorded().logLines.size(), 1);
             EXPECT_EQ(testenv::recorded().logLines.first(), QString::fromLatin1(c.line));
             EXPECT_EQ(opened, QStringList{path});
@@ -247,7 +247,7 @@ TEST_F(CanvasImportTest, AnImportResetsThePictureStateAndKeepsTheDisplaySettings
 
     canvas->TuoKuva(testenv::fixture(QStringLiteral("png_gray_alpha_72dpi.png")));
 
-    EXPECT_FALSE(canvas->Kuva().isNull());
+    EXPECT_FALSE(canvas->document()->wholePicture().isNull());
     EXPECT_EQ(canvas->TiffKuva(), nullptr);
     EXPECT_TRUE(canvas->ColorProfiili().isEmpty());
     EXPECT_EQ(canvas->Xalas() + canvas->Yalas() + canvas->Xylos() + canvas->Yylos() + canvas->KuvanXylos(), 0);

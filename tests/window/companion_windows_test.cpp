@@ -59,7 +59,7 @@ protected:
     {
         KuvaIkkuna* w = openWindow();
         w->AvaaKuva(fixture(name));
-        EXPECT_FALSE(w->KuvaMittaKangas1()->Kuva().isNull());
+        EXPECT_FALSE(w->document()->wholePicture().isNull());
         platform::WindowList::instance().bringToFront(w);
         return w;
     }
@@ -539,7 +539,7 @@ TEST_F(Companions, AnotherFileGoesToTheMagnifierAndClosesTheInformationWindow)
     ASSERT_NE(mb, nullptr);
 
     b->AvaaKuva(fixture(kOtherPicture));
-    EXPECT_EQ(mb->Canvas1()->Kuva().cacheKey(), b->KuvaMittaKangas1()->Kuva().cacheKey());
+    EXPECT_EQ(mb->Canvas1()->Kuva().cacheKey(), b->document()->wholePicture().cacheKey());
     EXPECT_FALSE(infoA.isNull() || infoA->isClosed()); // another window's companion
 
     a->AvaaKuva(fixture(kOtherPicture));
@@ -572,8 +572,8 @@ TEST_F(Companions, TheMagnifierFollowsATurnOfThePicture)
     SuurennusIkkuna* m = CompanionWindows::magnifierOf(w);
     ASSERT_NE(m, nullptr);
     choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
-    EXPECT_EQ(m->Canvas1()->Kuva().size(), w->KuvaMittaKangas1()->Kuva().size());
-    EXPECT_EQ(m->Canvas1()->Kuva().cacheKey(), w->KuvaMittaKangas1()->Kuva().cacheKey());
+    EXPECT_EQ(m->Canvas1()->Kuva().size(), w->document()->wholePicture().size());
+    EXPECT_EQ(m->Canvas1()->Kuva().cacheKey(), w->document()->wholePicture().cacheKey());
 }
 
 // ---- Geometry written back ---------------------------------------------------------------------

@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(picture.save(path, "PNG"));
         window_ = openWindow();
         window_->AvaaKuva(path);
-        ASSERT_EQ(window_->KuvaMittaKangas1()->Kuva().size(), picture.size());
+        ASSERT_EQ(window_->document()->wholePicture().size(), picture.size());
         platform::WindowList::instance().bringToFront(window_);
         platform::MenuDispatcher::instance().choose(MenuName::MenuTyokalutSuurennuslasi);
         magnifier_ = CompanionWindows::magnifierOf(window_);

@@ -105,6 +105,8 @@ struct WriteCase {
     uint16_t samples, bits, photometric, extraKind;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
 class TiffWriteVariants : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(TiffWriteVariants, TagsMatchTheDataAndPixelsRoundTrip)
