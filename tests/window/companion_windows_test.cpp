@@ -64,6 +64,13 @@ protected:
         return w;
     }
     static void front(QWidget* w) { platform::WindowList::instance().bringToFront(w); }
+    // The companion that command opens for w: its magnifier or its information window.
+    static platform::Window* companionOf(KuvaIkkuna* w, MenuName command)
+    {
+        if (command == MenuName::MenuTyokalutSuurennuslasi) return CompanionWindows::magnifierOf(w);
+        return CompanionWindows::informationOf(w);
+    }
+    static constexpr MenuName kCompanionCommands[] = {MenuName::MenuTyokalutSuurennuslasi, MenuName::kMenuTyokalutInfo};
     static bool choose(MenuName name) { return platform::MenuDispatcher::instance().choose(name); }
     static void tick() { App::instance()->Laskuri->Event_Action(); }
     static QRect contentGeometry(platform::Window* w)
@@ -161,7 +168,7 @@ TEST_F(Companions, ASavedSizeLeavesRoomForTheFrameSoTheTitleBarStaysOnTheScreen)
     platform::Screens::setAvailableGeometryOverride(area);
     FramedWindows framed(frame);
     KuvaIkkuna* w = openPicture();
-    for (const MenuName command : {MenuName::MenuTyokalutSuurennuslasi, MenuName::kMenuTyokalutInfo}) {
+    for (const MenuName command : kCompanionCommands) {
         SCOPED_TRACE(nameOf(command));
         const bool magnifier = command == MenuName::MenuTyokalutSuurennuslasi;
         const Settings::Key widthKey = magnifier ? Settings::Key::Sli_lev : Settings::Key::Ili_lev;
@@ -169,8 +176,7 @@ TEST_F(Companions, ASavedSizeLeavesRoomForTheFrameSoTheTitleBarStaysOnTheScreen)
         magnifier ? setSavedMagnifier(1920, 1200, 0, 0) : setSavedInfo(1920, 1200, 0, 0);
         front(w);
         choose(command);
-        platform::Window* companion = magnifier ? static_cast<platform::Window*>(CompanionWindows::magnifierOf(w))
-                                                : CompanionWindows::informationOf(w);
+        platform::Window* companion = companionOf(w, command);
         ASSERT_NE(companion, nullptr);
         const QRect content = contentGeometry(companion);
         EXPECT_GE(content.top() - frame.top(), area.top()) << "the title bar is above the screen";
@@ -186,8 +192,7 @@ TEST_F(Companions, ASavedSizeLeavesRoomForTheFrameSoTheTitleBarStaysOnTheScreen)
         magnifier ? setSavedMagnifier(1916, 1167, 0, 0) : setSavedInfo(1916, 1167, 0, 0);
         front(w);
         choose(command);
-        companion = magnifier ? static_cast<platform::Window*>(CompanionWindows::magnifierOf(w))
-                              : CompanionWindows::informationOf(w);
+        companion = companionOf(w, command);
         ASSERT_NE(companion, nullptr);
         EXPECT_EQ(contentGeometry(companion), QRect(2, 30, 1916, 1167));
         companion->close();
@@ -365,28 +370,23 @@ TEST_F(Companions, AMagnifierWithoutAnImageWindowClosesItselfOnItsTimer)
 TEST_F(Companions, CloseClosesTheWindowInFrontWhateverItsKind)
 {
     KuvaIkkuna* w = openPicture();
-    choose(MenuName::MenuTyokalutSuurennuslasi);
-    QPointer<SuurennusIkkuna> m = CompanionWindows::magnifierOf(w);
-    ASSERT_NE(m, nullptr);
-    front(m);
-    EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuSulje));
-    EXPECT_TRUE(m.isNull() || m->isClosed());
-    EXPECT_FALSE(w->isClosed());
-
-    front(w);
-    choose(MenuName::kMenuTyokalutInfo);
-    QPointer<InfoIkkuna> info = CompanionWindows::informationOf(w);
-    ASSERT_NE(info, nullptr);
-    front(info);
-    EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuSulje));
-    EXPECT_TRUE(info.isNull() || info->isClosed());
-    EXPECT_FALSE(w->isClosed());
+    for (const MenuName command : kCompanionCommands) {
+        SCOPED_TRACE(nameOf(command));
+        front(w);
+        choose(command);
+        QPointer<platform::Window> companion = companionOf(w, command);
+        ASSERT_NE(companion, nullptr);
+        front(companion);
+        EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuSulje));
+        EXPECT_TRUE(companion.isNull() || companion->isClosed());
+        EXPECT_FALSE(w->isClosed());
+    }
 
     // The image window in front closes with its companion (the new magnifier came up in front,
     // and the user brings the image window forward again).
     front(w);
     choose(MenuName::MenuTyokalutSuurennuslasi);
-    m = CompanionWindows::magnifierOf(w);
+    QPointer<SuurennusIkkuna> m = CompanionWindows::magnifierOf(w);
     ASSERT_NE(m, nullptr);
     front(w);
     QPointer<KuvaIkkuna> guard(w);
@@ -399,24 +399,18 @@ TEST_F(Companions, CloseClosesTheWindowInFrontWhateverItsKind)
 TEST_F(Companions, CtrlWClosesTheActiveWindowOfEachKind)
 {
     KuvaIkkuna* w = openPicture();
-    choose(MenuName::MenuTyokalutSuurennuslasi);
-    QPointer<SuurennusIkkuna> m = CompanionWindows::magnifierOf(w);
-    ASSERT_NE(m, nullptr);
-    m->showAndRaise();
-    QApplication::setActiveWindow(m);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
-    QTest::keyClick(m, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_TRUE(m.isNull() || m->isClosed());
-
-    activate(w);
-    choose(MenuName::kMenuTyokalutInfo);
-    QPointer<InfoIkkuna> info = CompanionWindows::informationOf(w);
-    ASSERT_NE(info, nullptr);
-    info->showAndRaise();
-    QApplication::setActiveWindow(info);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(info));
-    QTest::keyClick(info, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_TRUE(info.isNull() || info->isClosed());
+    for (const MenuName command : kCompanionCommands) {
+        SCOPED_TRACE(nameOf(command));
+        activate(w);
+        choose(command);
+        QPointer<platform::Window> companion = companionOf(w, command);
+        ASSERT_NE(companion, nullptr);
+        companion->showAndRaise();
+        QApplication::setActiveWindow(companion);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(companion));
+        QTest::keyClick(companion, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(companion.isNull() || companion->isClosed());
+    }
 
     QPointer<KuvaIkkuna> guard(w);
     activate(w);
@@ -430,13 +424,11 @@ TEST_F(Companions, ANewCompanionIsTheActiveFrontWindowAndCtrlWClosesIt)
 {
     KuvaIkkuna* w = openPicture();
     QPointer<KuvaIkkuna> guard(w);
-    for (const MenuName command : {MenuName::MenuTyokalutSuurennuslasi, MenuName::kMenuTyokalutInfo}) {
+    for (const MenuName command : kCompanionCommands) {
         SCOPED_TRACE(nameOf(command));
         activate(w);
         choose(command);
-        QPointer<platform::Window> companion = command == MenuName::MenuTyokalutSuurennuslasi
-                                                   ? static_cast<platform::Window*>(CompanionWindows::magnifierOf(w))
-                                                   : CompanionWindows::informationOf(w);
+        QPointer<platform::Window> companion = companionOf(w, command);
         ASSERT_NE(companion, nullptr);
         EXPECT_EQ(platform::WindowList::instance().at(0), companion.data());
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == companion.data(); }));
