@@ -10,6 +10,7 @@
 #include "platform/shell/PointerButtons.h"
 #include "services/AsetusModuuli.h"
 #include "services/Settings.h"
+#include "support/CaseNames.h"
 #include "window/CompanionWindows.h"
 #include "window/LaskuriLuokka.h"
 #include "window/SuurennusIkkuna.h"
@@ -367,36 +368,21 @@ TEST_F(Companions, AMagnifierWithoutAnImageWindowClosesItselfOnItsTimer)
 
 // ---- Close, opening another file, closing the image window -----------------------------------
 
-TEST_F(Companions, CloseClosesTheWindowInFrontWhateverItsKind)
-{
-    KuvaIkkuna* w = openPicture();
-    for (const MenuName command : kCompanionCommands) {
-        SCOPED_TRACE(nameOf(command));
-        front(w);
-        choose(command);
-        QPointer<platform::Window> companion = companionOf(w, command);
-        ASSERT_NE(companion, nullptr);
-        front(companion);
-        EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuSulje));
-        EXPECT_TRUE(companion.isNull() || companion->isClosed());
-        EXPECT_FALSE(w->isClosed());
-    }
+// A way the user closes the window in front: File > Close, or Ctrl+W typed in the active window.
+struct CloseWay {
+    const char* name;
+    // Brings window forward as the user would and closes it that way.
+    void (*close)(platform::Window* window);
+};
 
-    // The image window in front closes with its companion (the new magnifier came up in front,
-    // and the user brings the image window forward again).
-    front(w);
-    choose(MenuName::MenuTyokalutSuurennuslasi);
-    QPointer<SuurennusIkkuna> m = CompanionWindows::magnifierOf(w);
-    ASSERT_NE(m, nullptr);
-    front(w);
-    QPointer<KuvaIkkuna> guard(w);
-    EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuSulje));
-    EXPECT_TRUE(guard.isNull() || guard->isClosed());
-    EXPECT_TRUE(m.isNull() || m->isClosed());
-}
+void PrintTo(const CloseWay& c, std::ostream* os) { *os << c.name; }
 
-// Ctrl+W typed in each kind of window closes that window.
-TEST_F(Companions, CtrlWClosesTheActiveWindowOfEachKind)
+class CompanionsClosing : public Companions, public ::testing::WithParamInterface<CloseWay> {};
+
+// Each kind of window in front closes, and only it: a companion leaves its image window open; the
+// image window closes with its companion (the new magnifier came up in front, and the user brings
+// the image window forward again).
+TEST_P(CompanionsClosing, TheWindowInFrontClosesWhateverItsKind)
 {
     KuvaIkkuna* w = openPicture();
     for (const MenuName command : kCompanionCommands) {
@@ -405,18 +391,37 @@ TEST_F(Companions, CtrlWClosesTheActiveWindowOfEachKind)
         choose(command);
         QPointer<platform::Window> companion = companionOf(w, command);
         ASSERT_NE(companion, nullptr);
-        companion->showAndRaise();
-        QApplication::setActiveWindow(companion);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(companion));
-        QTest::keyClick(companion, Qt::Key_W, Qt::ControlModifier);
+        GetParam().close(companion);
         EXPECT_TRUE(companion.isNull() || companion->isClosed());
+        EXPECT_FALSE(w->isClosed());
     }
 
-    QPointer<KuvaIkkuna> guard(w);
     activate(w);
-    QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+    choose(MenuName::MenuTyokalutSuurennuslasi);
+    QPointer<SuurennusIkkuna> m = CompanionWindows::magnifierOf(w);
+    ASSERT_NE(m, nullptr);
+    QPointer<KuvaIkkuna> guard(w);
+    GetParam().close(w);
     EXPECT_TRUE(guard.isNull() || guard->isClosed());
+    EXPECT_TRUE(m.isNull() || m->isClosed());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CompanionsClosing,
+    ::testing::Values(CloseWay{"FileClose",
+                               [](platform::Window* window) {
+                                   platform::WindowList::instance().bringToFront(window);
+                                   EXPECT_TRUE(platform::MenuDispatcher::instance().choose(MenuName::kMenuArkistokMenuSulje));
+                               }},
+                      CloseWay{"CtrlW",
+                               [](platform::Window* window) {
+                                   window->showAndRaise();
+                                   window->activateWindow();
+                                   QApplication::setActiveWindow(window);
+                                   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+                                   QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+                               }}),
+    testenv::PrintedCaseName());
 
 // A companion that its command makes is the window the user sees come up: it is in front and
 // active, so Ctrl+W typed at once closes it and not its image window.
