@@ -72,6 +72,13 @@ protected:
         return CompanionWindows::informationOf(w);
     }
     static constexpr MenuName kCompanionCommands[] = {MenuName::MenuTyokalutSuurennuslasi, MenuName::kMenuTyokalutInfo};
+    // The image window w, made the active front window, opens the companion of command.
+    static QPointer<platform::Window> openCompanion(KuvaIkkuna* w, MenuName command)
+    {
+        activate(w);
+        choose(command);
+        return companionOf(w, command);
+    }
     static bool choose(MenuName name) { return platform::MenuDispatcher::instance().choose(name); }
     static void tick() { App::instance()->Laskuri->Event_Action(); }
     static QRect contentGeometry(platform::Window* w)
@@ -387,9 +394,7 @@ TEST_P(CompanionsClosing, TheWindowInFrontClosesWhateverItsKind)
     KuvaIkkuna* w = openPicture();
     for (const MenuName command : kCompanionCommands) {
         SCOPED_TRACE(nameOf(command));
-        activate(w);
-        choose(command);
-        QPointer<platform::Window> companion = companionOf(w, command);
+        QPointer<platform::Window> companion = openCompanion(w, command);
         ASSERT_NE(companion, nullptr);
         GetParam().close(companion);
         EXPECT_TRUE(companion.isNull() || companion->isClosed());
@@ -431,9 +436,7 @@ TEST_F(Companions, ANewCompanionIsTheActiveFrontWindowAndCtrlWClosesIt)
     QPointer<KuvaIkkuna> guard(w);
     for (const MenuName command : kCompanionCommands) {
         SCOPED_TRACE(nameOf(command));
-        activate(w);
-        choose(command);
-        QPointer<platform::Window> companion = companionOf(w, command);
+        QPointer<platform::Window> companion = openCompanion(w, command);
         ASSERT_NE(companion, nullptr);
         EXPECT_EQ(platform::WindowList::instance().at(0), companion.data());
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == companion.data(); }));
