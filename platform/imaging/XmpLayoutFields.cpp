@@ -63,8 +63,9 @@ bool setProperty(QString& packet, const QString& prefix, const QString& name, co
 QByteArray XmpLayoutFields::fitted(const QByteArray& packet, int width, int height)
 {
     // Latin-1 maps every byte to one character and back, so the bytes outside the edited values
-    // come back exactly; the names and digits edited are ASCII.
-    QString text = QString::fromLatin1(packet);
+    // come back exactly (a NUL among them too: the length is given); the names and digits edited
+    // are ASCII.
+    QString text = QString::fromLatin1(packet.constData(), packet.size());
     const QHash<QString, QSet<QString>> prefixes = prefixesByNamespace(text);
     const struct {
         const QString& space;
