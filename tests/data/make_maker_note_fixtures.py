@@ -16,8 +16,9 @@ without a warning:
   header) holding a NikonScanIFD entry: a 32-bit offset to a directory of scan settings that lies
   in the maker note's data but belongs to no entry.
 - jpeg_makernote_nikon_own_header.jpg: "NIKON CORPORATION" (a D70) with a Nikon type-3 maker note
-  whose Saturation field is text ("NORMAL", type 2, as early Nikons stored it), which exiv2 writes
-  back as a number, and whose values beyond four bytes count from the note's own TIFF header.
+  whose TIFF header of its own is big-endian inside the little-endian Exif block, and whose values
+  beyond four bytes (quality, white balance, lens, a Saturation field stored as text) count from that
+  header.
 - jpeg_makernote_kodak_binary.jpg: "EASTMAN KODAK COMPANY" with Kodak's binary maker note ("KDK
   INFO" and a fixed big-endian layout: model, quality, size, date, f-number, exposure): no
   directory, no offsets, and a note exiv2 does not read.
