@@ -30,9 +30,11 @@ class SafeFileWriter;
 //
 // A maker note is carried as far as it reads the same from the written file: its own bytes where
 // nothing in them points outside the note (a directory behind a TIFF header of its own, a note
-// with no directory such as Kodak's or a text, a directory whose values all stand in its entries);
-// else, when exiv2 reads it into fields, exiv2's new layout of them without the fields that then
-// read otherwise (an offset to a preview that stayed behind); else it is left out.
+// with no directory such as Kodak's or a text, a directory whose values all stand in its entries),
+// or where the offsets of its directory count from the Exif block's header but all lead into the
+// note (then moved by as much as the note moved); else, when exiv2 reads it into fields, exiv2's
+// new layout of them without the fields that then read otherwise (an offset to a preview that
+// stayed behind); else it is left out.
 //
 // The IPTC block is written with its datasets as stored, and the XMP packet as stored with only
 // its layout properties (orientation, width, height) fitted in its text (XmpLayoutFields). A TIFF
