@@ -7,6 +7,7 @@
 //   info   Ctrl+I on the same JPEG (with a camera's Exif), to the Info window on screen.
 //   start  exec of the program with a 24-megapixel 16-bit planar TIFF (which only GraphicsMagick
 //          reads), to its first window on screen.
+//   bmp    the same with a BMP of 0.9 MB whose header declares 16000 x -16000 pixels.
 //
 // "Busy" runs two CPU-bound processes (shell loops) on the same processors for the whole trial,
 // started before the program. They are children of the benchmark, as the program is: one session,
@@ -18,7 +19,7 @@
 // contacts any address.
 //
 // Run it pinned, with the load processes on the same processors (they inherit the pinning):
-//   taskset -c 6,7 build/bench/bench_busy_waits [--runs N] [--only save,info,start]
+//   taskset -c 6,7 build/bench/bench_busy_waits [--runs N] [--only save,info,start,bmp]
 //       [--compare OTHER_PIKSELORA]
 // --compare runs another build of the program (an earlier commit's) interleaved with this one.
 // BENCH_CPU=1 lets the program's errors through and prints, for each Info trial, the processor time
@@ -28,6 +29,7 @@
 #include "platform/imaging/JpegExporter.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -443,6 +445,7 @@ struct Setup {
     std::vector<std::string> environment;
     QString jpeg;
     QString tiff;
+    QString bmp;
 };
 
 // The newest client window whose title is title (any title when empty) that is on screen and drawn.
@@ -535,18 +538,28 @@ double infoTrial(Setup& s, const std::string& program)
     return ms;
 }
 
-// exec to the first window on screen, whatever is in it.
-double startTrial(Setup& s, const std::string& program)
+// exec with file to the first window on screen, whatever is in it.
+double startTrial(Setup& s, const std::string& program, const QString& file)
 {
     Desktop& d = *s.desktop;
     const Clock::time_point start = Clock::now();
-    const pid_t pid = spawn({program, QFile::encodeName(s.tiff).toStdString()}, s.environment);
+    const pid_t pid = spawn({program, QFile::encodeName(file).toStdString()}, s.environment);
     double ms = -1;
     if (pid > 0) ms = waitFor([&] { return drawnWindow(d, "") != None; }, start);
     end(pid);
     // The screen is empty again before the next trial.
     waitFor([&] { return d.clients().empty(); }, Clock::now(), 10000);
     return ms;
+}
+
+double tiffStartTrial(Setup& s, const std::string& program)
+{
+    return startTrial(s, program, s.tiff);
+}
+
+double bmpStartTrial(Setup& s, const std::string& program)
+{
+    return startTrial(s, program, s.bmp);
 }
 
 double median(std::vector<double> v)
@@ -563,7 +576,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication application(argc, argv);
     int runs = 5;
-    QString only = QStringLiteral("save,info,start");
+    QString only = QStringLiteral("save,info,start,bmp");
     std::string compare;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
@@ -593,6 +606,21 @@ int main(int argc, char** argv)
     if (!writeCameraJpeg(setup.jpeg, camera, 6000, 4000) || !writePlanarTiff(setup.tiff, 6000, 4000)) {
         std::fprintf(stderr, "could not write the pictures\n");
         return 1;
+    }
+    // A BMP whose header declares a picture far larger than its bytes, stored top to bottom.
+    setup.bmp = folder.filePath(QStringLiteral("declared/huge.bmp"));
+    QDir().mkpath(QFileInfo(setup.bmp).absolutePath());
+    {
+        QFile bmp(setup.bmp);
+        QDataStream out(&bmp);
+        if (!bmp.open(QIODevice::WriteOnly)) return 1;
+        out.setByteOrder(QDataStream::LittleEndian);
+        const int data = 900000;
+        out.writeRawData("BM", 2);
+        out << quint32(54 + data) << quint16(0) << quint16(0) << quint32(54) << quint32(40) << qint32(16000)
+            << qint32(-16000) << quint16(1) << quint16(24) << quint32(0) << quint32(0) << qint32(2835) << qint32(2835)
+            << quint32(0) << quint32(0);
+        out.writeRawData(QByteArray(data, '\0').constData(), data);
     }
     std::printf("24-MP JPEG %.1f MB (Exif of a Canon EOS D60), 24-MP 16-bit planar TIFF %.1f MB\n",
                 QFileInfo(setup.jpeg).size() / 1e6, QFileInfo(setup.tiff).size() / 1e6);
@@ -630,7 +658,8 @@ int main(int argc, char** argv)
     };
     std::vector<Kind> kinds = {{QStringLiteral("save"), "Ctrl+S after a crop to the Save dialog, 24-MP JPEG", &saveTrial},
                                {QStringLiteral("info"), "Ctrl+I to the Info window, 24-MP JPEG", &infoTrial},
-                               {QStringLiteral("start"), "exec to the first window, 24-MP 16-bit planar TIFF", &startTrial}};
+                               {QStringLiteral("start"), "exec to the first window, 24-MP 16-bit planar TIFF", &tiffStartTrial},
+                               {QStringLiteral("bmp"), "exec to the first window, BMP of 0.9 MB declaring 16000 x -16000", &bmpStartTrial}};
     kinds.erase(std::remove_if(kinds.begin(), kinds.end(), [&](const Kind& k) { return !only.split(QLatin1Char(',')).contains(k.key); }),
                 kinds.end());
 

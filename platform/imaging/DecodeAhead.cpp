@@ -145,6 +145,8 @@ void DecodeAhead::start(const QString& path, const QSize& displaySize, Then then
                 if (!ApplicationStart::waitUntilMade()) return DecodedImage();
                 decoded = ImageDecoder::decode(path, displaySize);
             }
+            // The program ends: nothing more is made of it.
+            if (JobStop::requested()) return DecodedImage();
             // Made before the application existed, the default resolution of a PNG that states none
             // is not yet the one the application gives new pictures.
             bool statesResolution = true;

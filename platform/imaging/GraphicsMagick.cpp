@@ -16,15 +16,14 @@ namespace {
 void ignoreMessage(const MagickLib::ExceptionType, const char*, const char*) {}
 
 // Whether the work of the calling thread is asked to stop (see stopWhen).
-std::atomic<bool (*)()> stopRequested{nullptr};
+std::atomic<bool (*)()> stopRequested_{nullptr};
 
 // GraphicsMagick's progress monitor, called at every few rows of a read or an operation: a failure
 // ends the work there.
 MagickPassFail monitor(const char*, const MagickLib::magick_int64_t, const MagickLib::magick_uint64_t,
                        MagickLib::ExceptionInfo*)
 {
-    bool (*requested)() = stopRequested.load();
-    return requested && requested() ? MagickFail : MagickPass;
+    return GraphicsMagick::stopRequested() ? MagickFail : MagickPass;
 }
 
 } // namespace
@@ -50,7 +49,13 @@ void GraphicsMagick::initialize()
 void GraphicsMagick::stopWhen(bool (*requested)())
 {
     initialize();
-    stopRequested = requested;
+    stopRequested_ = requested;
+}
+
+bool GraphicsMagick::stopRequested()
+{
+    bool (*requested)() = stopRequested_.load();
+    return requested && requested();
 }
 
 void GraphicsMagick::limitPixels(qint64 pixels)

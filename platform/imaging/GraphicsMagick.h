@@ -18,6 +18,8 @@ public:
     // From now on a read or an operation of GraphicsMagick stops at its next rows, failing, when
     // requested() answers true on its thread (the program's JobStop).
     static void stopWhen(bool (*requested)());
+    // Whether the calling thread's work is asked to stop now (see stopWhen).
+    static bool stopRequested();
     // The most pixels an image may have in GraphicsMagick from now on; a larger one fails to read
     // before its pixels are allocated. initialize() sets PictureSizeLimit's fixed ceiling.
     static void limitPixels(qint64 pixels);

@@ -361,7 +361,8 @@ DecodedImage ImageDecoder::decode(const QString& path, const QSize& displaySize,
     if (decoded.picture.isNull()) reduction = 1;
     if (decoded.picture.isNull())
         decoded = decodeWhole(absolutePath, header, reservation.isValid(), readers, &result.frameworkReadersNeeded);
-    if (decoded.picture.isNull()) return result;
+    // A decode asked to stop (the program ends) gives nothing: what its reader made is unfinished.
+    if (decoded.picture.isNull() || JobStop::requested()) return result;
     if (!reservation.isValid()) reservation = std::move(decoded.reservation);
 
     PictureFacts facts;

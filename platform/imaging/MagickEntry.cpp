@@ -57,6 +57,8 @@ QImage readTiff(const QString& path, qint64 maxPixels, int* orientation)
             // The explicit coder: GraphicsMagick never guesses another type from the name.
             image.read("TIFF:" + QFile::encodeName(path).toStdString());
         }
+        // A read that was stopped gives a part of the picture that nobody reads: it is not converted.
+        if (GraphicsMagick::stopRequested()) return QImage();
         *orientation = static_cast<int>(image.orientation());
         return GraphicsMagick::pictureFromImage(image);
     } catch (const Magick::Exception&) {

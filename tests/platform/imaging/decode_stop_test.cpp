@@ -1,9 +1,12 @@
 // A quit does not wait for a decode: while the worker pool shuts down, every decoder stops at its
 // next row or strip (libjpeg's loop, libtiff's strips through the reduced reader, our PNG reader's
-// rows, Qt's readers through devices that then fail their reads) and gives no picture.
+// rows, Qt's readers through devices that then fail their reads, GraphicsMagick's read through its
+// progress monitor) and gives no picture.
 #include "platform/base/JobStop.h"
 #include "platform/base/WorkerPool.h"
 #include "platform/imaging/ImageDecoder.h"
+#include "platform/imaging/MagickModule.h"
+#include "platform/imaging/PictureSizeLimit.h"
 #include "platform/imaging/ReducedTiffReader.h"
 #include "platform/imaging/StoppableFile.h"
 #include "platform/imaging/UnmappedFile.h"
@@ -96,6 +99,30 @@ TEST_F(DecodeStopTest, EachDecoderStopsWhenThePoolShutsDown)
         EXPECT_FALSE(JobStop::requested());
         EXPECT_FALSE(c.decode(path).isNull());
     }
+}
+
+// GraphicsMagick, which reads the TIFF layouts Qt misreads (16-bit samples in planes of their own),
+// stops its read at its next rows too when the stop is requested, and gives no picture; without
+// the request the same read gives the whole picture.
+TEST_F(DecodeStopTest, GraphicsMagicksReadStopsAtTheRequest)
+{
+    QTemporaryDir dir;
+    sampletiff::Layout layout;
+    layout.width = 900;
+    layout.height = 600;
+    layout.bits = 16;
+    layout.planar = PLANARCONFIG_SEPARATE;
+    const QString path = dir.filePath(QStringLiteral("planar16.tif"));
+    ASSERT_TRUE(sampletiff::write(path, layout));
+    const platform::MagickFunctions& magick = platform::MagickModule::functions();
+    int orientation = 0;
+    ASSERT_EQ(magick.readTiff(path, platform::PictureSizeLimit::kMaxPixels, &orientation).size(), QSize(900, 600));
+
+    JobStop::setRequested(true);
+    EXPECT_TRUE(magick.readTiff(path, platform::PictureSizeLimit::kMaxPixels, &orientation).isNull());
+    EXPECT_TRUE(ImageDecoder::decode(path).picture.isNull());
+    JobStop::setRequested(false);
+    EXPECT_EQ(ImageDecoder::decodeFullPicture(path, 1).size(), QSize(900, 600));
 }
 
 // The devices Qt's readers read through read as ended while the stop is requested (the end of the
