@@ -52,6 +52,25 @@ void CropSaver::saveSelectionAs()
     }
 }
 
+void CropSaver::saveSelectionAsBeforeWholePicture(const std::function<void(std::function<void()>)>& whenWhole)
+{
+    if (!document_ || !document_->hasSavableCrop()) return;
+    // The crop of this moment is the one saved, whatever the user does while the picture comes.
+    const QRectF area = document_->cropArea();
+    const bool tiff = CropExport::selectionFormat(document_->facts()) == CropExport::Format::Tiff;
+    const QString file = tiff ? chooseTiffFile() : choosePictureFile();
+    if (file.isEmpty()) return;
+    whenWhole([this, area, tiff, file] {
+        if (!document_ || !WholePictureCheck::available(*document_, QStringLiteral("Save Selection As"))) return;
+        buildCrop(area);
+        if (tiff) {
+            if (tiffCrop_ && !tiffCrop_->pict.isNull()) writeTiffCrop(file);
+        } else if (!crop_.isNull()) {
+            writePictureCrop(file);
+        }
+    });
+}
+
 void CropSaver::saveInSourceType()
 {
     if (!document_ || !document_->hasPicture() || !document_->hasSavableCrop()) return;
@@ -63,13 +82,19 @@ void CropSaver::saveInSourceType()
 void CropSaver::TeeRajattuKuva()
 {
     if (!document_ || !document_->hasPicture()) return;
+    buildCrop(document_->cropArea());
+}
+
+void CropSaver::buildCrop(const QRectF& area)
+{
+    if (!document_ || !document_->hasPicture()) return;
     // A build that fails leaves no crop behind, so no writer can save an earlier one instead.
     crop_ = QImage();
     if (tiffCrop_) tiffCrop_->pict = QImage();
 
     try {
-        // Every pixel of the crop is needed: the whole picture is asked for (and waited for).
-        const QImage crop = CropExport::cropPicture(document_->wholePicture(), document_->cropArea());
+        // Every pixel of the crop is needed: the whole picture (which the command has waited for).
+        const QImage crop = CropExport::cropPicture(document_->wholePicture(), area);
         if (crop.isNull()) return;
         crop_ = crop;
         if (!tiffCrop_) tiffCrop_ = std::make_shared<platform::TiffPicture>();
@@ -94,11 +119,20 @@ QString CropSaver::PalautaKuvanExtensio() const
 void CropSaver::ExportRajattuKuva()
 {
     if (!document_ || crop_.isNull()) return;
-    const CropExport::Format format = CropExport::pictureFormat(document_->facts());
-    const QStringList suffixes = CropExport::fileSuffixes(format, document_->facts());
-    const QString file = chooseFile(Kielimoduli::kTekstiNimeton() + QLatin1Char('.') + suffixes.first(), false, suffixes);
+    const QString file = choosePictureFile();
     if (file.isEmpty()) return;
+    writePictureCrop(file);
+}
 
+QString CropSaver::choosePictureFile()
+{
+    const QStringList suffixes = CropExport::fileSuffixes(CropExport::pictureFormat(document_->facts()), document_->facts());
+    return chooseFile(Kielimoduli::kTekstiNimeton() + QLatin1Char('.') + suffixes.first(), false, suffixes);
+}
+
+void CropSaver::writePictureCrop(const QString& file)
+{
+    const CropExport::Format format = CropExport::pictureFormat(document_->facts());
     const CropExport::Result result = CropExport::write(*document_, crop_, format, document_->resolution(), file);
     if (!result.written) reportFailedWrite(Kielimoduli::kVirheTiedostonKirjoitus(), result);
 }
@@ -106,10 +140,19 @@ void CropSaver::ExportRajattuKuva()
 void CropSaver::TallennaTiffKuva()
 {
     if (!document_ || !tiffCrop_ || tiffCrop_->pict.isNull()) return;
-    const QStringList suffixes = CropExport::fileSuffixes(CropExport::Format::Tiff, document_->facts());
-    const QString file = chooseFile(Kielimoduli::kTekstiNimeton() + QLatin1Char('.') + suffixes.first(), true, suffixes);
+    const QString file = chooseTiffFile();
     if (file.isEmpty()) return;
+    writeTiffCrop(file);
+}
 
+QString CropSaver::chooseTiffFile()
+{
+    const QStringList suffixes = CropExport::fileSuffixes(CropExport::Format::Tiff, document_->facts());
+    return chooseFile(Kielimoduli::kTekstiNimeton() + QLatin1Char('.') + suffixes.first(), true, suffixes);
+}
+
+void CropSaver::writeTiffCrop(const QString& file)
+{
     const CropExport::Result result =
         CropExport::write(*document_, tiffCrop_->pict, CropExport::Format::Tiff, document_->resolution(), file);
     if (!result.written) reportFailedWrite(failedTiffText(file), result);

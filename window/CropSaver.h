@@ -4,8 +4,10 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class ImageDocument;
@@ -33,6 +35,10 @@ public:
 
     // Save Selection As: builds the crop, then writes it by CropExport::selectionFormat.
     void saveSelectionAs();
+    // Save Selection As while the whole picture is still on its way: the save dialog needs no
+    // pixel and comes first; the crop of this moment is built and written once the whole picture
+    // is there, which whenWhole(rest) runs rest at (nothing when the dialog is cancelled).
+    void saveSelectionAsBeforeWholePicture(const std::function<void(std::function<void()>)>& whenWhole);
     // The toolbar's save: builds the crop, then writes it in the source's own type.
     void saveInSourceType();
 
@@ -59,6 +65,14 @@ public:
     static CropExport::Format exportFormatFor(const QString& file);
 
 private:
+    // Builds RajattuKuva from the whole picture and area (picture pixels), as TeeRajattuKuva does.
+    void buildCrop(const QRectF& area);
+    // The save dialogs of ExportRajattuKuva and TallennaTiffKuva, and their writes of the crop to
+    // the chosen file with their failure reports.
+    QString choosePictureFile();
+    void writePictureCrop(const QString& file);
+    QString chooseTiffFile();
+    void writeTiffCrop(const QString& file);
     // The save dialog of every crop writer: the chosen file, or "" when cancelled. A confirmed
     // choice becomes the application's last folder before anything is written.
     static QString chooseFile(const QString& suggestedName, bool tiffFilter, const QStringList& suffixes);

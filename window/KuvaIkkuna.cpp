@@ -847,10 +847,19 @@ bool KuvaIkkuna::_kMenuNaytaKokonaytto_Action()
 // ---- File and window commands ------------------------------------------------------------------
 
 // The saves cut or write every pixel: they wait for the whole picture, without holding the window.
+// Save Selection As asks for the file first when the whole picture is still on its way (its dialog
+// needs no pixel), and writes the crop of that moment once the picture has come.
 bool KuvaIkkuna::_kMenuArkistokMenuTallennaNimella_Action()
 {
-    if (!document_->hasSavableCrop()) return true;
-    wholeWait_->run(QStringLiteral("SaveSelectionAs"), QStringLiteral("Save Selection As"), [this] { saver_->saveSelectionAs(); });
+    const QString key = QStringLiteral("SaveSelectionAs");
+    const QString logName = QStringLiteral("Save Selection As");
+    if (!document_->hasSavableCrop() || wholeWait_->waitingFor(key)) return true;
+    if (document_->askForWholePicture() == ImageDocument::WholePicture::Coming) {
+        saver_->saveSelectionAsBeforeWholePicture(
+            [this, key, logName](std::function<void()> rest) { wholeWait_->run(key, logName, std::move(rest)); });
+    } else {
+        wholeWait_->run(key, logName, [this] { saver_->saveSelectionAs(); });
+    }
     return true;
 }
 

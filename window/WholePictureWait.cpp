@@ -16,12 +16,16 @@ WholePictureWait::WholePictureWait(QWidget* window, ImageDocument* document)
             [this] { QTimer::singleShot(0, this, &WholePictureWait::arrived); });
 }
 
+bool WholePictureWait::waitingFor(const QString& key) const
+{
+    return std::any_of(waiting_.begin(), waiting_.end(), [&key](const Waiting& w) { return w.key == key; });
+}
+
 void WholePictureWait::run(const QString& key, const QString& logName, std::function<void()> command)
 {
     if (!document_) return;
     if (!waiting_.empty() || document_->askForWholePicture() == ImageDocument::WholePicture::Coming) {
-        const bool asked = std::any_of(waiting_.begin(), waiting_.end(), [&key](const Waiting& w) { return w.key == key; });
-        if (asked) return;
+        if (waitingFor(key)) return;
         waiting_.push_back({key, logName, std::move(command)});
         if (window_) window_->setCursor(Qt::WaitCursor);
         return;

@@ -28,8 +28,9 @@ public:
     void run(const QString& key, const QString& logName, std::function<void()> command);
     // Forgets the waiting commands.
     void drop();
-    // Whether a command waits.
+    // Whether a command waits; whether the command of key does.
     bool waiting() const { return !waiting_.empty(); }
+    bool waitingFor(const QString& key) const;
 
 private:
     struct Waiting {

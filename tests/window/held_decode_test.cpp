@@ -17,6 +17,8 @@
 #include "support/PaintCounter.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -156,7 +158,7 @@ TEST_F(HeldWholeDecode, TheWindowAndItsMagnifierAnswerWhileTheWholePictureDecode
 }
 
 // Opens the large picture with its whole decode held, crops it, and answers every save dialog
-// with Cancel, counting them.
+// with answer_ (Cancel unless a test sets a file), counting them.
 class HeldWholeDecodeCommand : public HeldWholeDecode {
 protected:
     void SetUp() override
@@ -164,7 +166,7 @@ protected:
         HeldWholeDecode::SetUp();
         platform::FileDialogs::setAnswerer([this](const platform::FileDialogRequest&) {
             ++dialogs_;
-            return QString();
+            return answer_;
         });
         const QString file = writeLargeJpeg(dir_.path());
         ASSERT_FALSE(file.isEmpty());
@@ -183,56 +185,93 @@ protected:
         HeldWholeDecode::TearDown();
     }
 
+    // The window paints, on a request and after a resize, while a command waits.
+    void expectPainting(KuvaIkkuna* w)
+    {
+        KuvaMittaKangas* c = w->KuvaMittaKangas1();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        testenv::PaintCounter paints(c);
+        c->update();
+        ASSERT_TRUE(waitUntil([&] { return paints.paints > 0; }));
+        answered("a resize", [&] {
+            const int before = paints.paints;
+            w->setContentSize(w->contentWidth() + 60, w->contentHeight() + 40);
+            ASSERT_TRUE(waitUntil([&] { return paints.paints > before && !w->resizeSettling(); }));
+        });
+    }
+
     int dialogs_ = 0;
+    QString answer_;
     QPointer<KuvaIkkuna> window_;
 };
 
-// Save Selection As needs every pixel: asked for twice while the whole decode is held, each ask
-// comes back at once with the wait cursor on the window, which goes on painting and resizing; once
-// the decode is let go the command runs, once.
+// A turn needs every pixel: asked for twice while the whole decode is held, each ask comes back at
+// once with the wait cursor on the window, which goes on painting and resizing; once the decode is
+// let go the turn runs, once.
 TEST_F(HeldWholeDecodeCommand, ACommandAskedForTwiceWhileTheWholePictureDecodesLeavesTheWindowAnsweringAndRunsOnce)
 {
     KuvaIkkuna* w = window_;
     for (int ask = 0; ask < 2; ++ask) {
-        answered("Save Selection As", [&] { platform::MenuDispatcher::instance().choose(MenuName::kMenuArkistokMenuTallennaNimella); });
-        EXPECT_EQ(dialogs_, 0);
+        answered("a turn", [&] { platform::MenuDispatcher::instance().choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle); });
+        EXPECT_EQ(w->document()->pictureSize(), QSize(2400, 1600));
         EXPECT_EQ(w->cursor().shape(), Qt::WaitCursor);
         EXPECT_TRUE(w->wholePictureWait()->waiting());
     }
-
-    // The window paints, on a request and after a resize, while the command waits.
-    KuvaMittaKangas* c = w->KuvaMittaKangas1();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    testenv::PaintCounter paints(c);
-    c->update();
-    ASSERT_TRUE(waitUntil([&] { return paints.paints > 0; }));
-    answered("a resize", [&] {
-        const int before = paints.paints;
-        w->setContentSize(500, 360);
-        ASSERT_TRUE(waitUntil([&] { return paints.paints > before && !w->resizeSettling(); }));
-    });
+    ASSERT_NO_FATAL_FAILURE(expectPainting(w));
     EXPECT_FALSE(w->document()->wholePictureReady());
-    EXPECT_EQ(dialogs_, 0);
+    EXPECT_EQ(w->document()->pictureSize(), QSize(2400, 1600));
 
     ImageDocument::holdWholeDecodes(false);
-    ASSERT_TRUE(waitUntil([&] { return dialogs_ > 0; }));
-    EXPECT_TRUE(w->document()->wholePictureReady());
+    ASSERT_TRUE(waitUntil([&] { return w->document()->pictureSize() == QSize(1600, 2400); }));
     flushPostedEvents();
     platform::WorkerPool::waitForIdle();
     flushPostedEvents();
-    EXPECT_EQ(dialogs_, 1);
+    // Turned once, not twice.
+    EXPECT_EQ(w->document()->pictureSize(), QSize(1600, 2400));
     EXPECT_FALSE(w->wholePictureWait()->waiting());
     EXPECT_NE(w->cursor().shape(), Qt::WaitCursor);
 }
 
-// A quit that comes while a command waits for the held whole decode is served at once: every
-// window closes and the shared state is written; the command never runs, not even once the decode
-// is let go.
+// Save Selection As while the whole decode is held: its dialog needs no pixel and comes at once;
+// the crop of that moment is written once the decode is let go, however the crop was changed
+// meanwhile, and a second Ctrl+S while the save waits neither asks again nor writes twice.
+TEST_F(HeldWholeDecodeCommand, SaveSelectionAsAsksForTheFileAtOnceAndWritesTheCropOfThatMomentLater)
+{
+    KuvaIkkuna* w = window_;
+    answer_ = dir_.filePath(QStringLiteral("crop.jpg"));
+    const QRectF area = w->document()->cropArea();
+    const QSize expected(static_cast<int>(area.width()), static_cast<int>(area.height()));
+    answered("Save Selection As", [&] { platform::MenuDispatcher::instance().choose(MenuName::kMenuArkistokMenuTallennaNimella); });
+    EXPECT_EQ(dialogs_, 1);
+    EXPECT_EQ(w->cursor().shape(), Qt::WaitCursor);
+    EXPECT_FALSE(QFile::exists(answer_));
+    answered("Save Selection As again", [&] { platform::MenuDispatcher::instance().choose(MenuName::kMenuArkistokMenuTallennaNimella); });
+    EXPECT_EQ(dialogs_, 1);
+    w->document()->setCrop(PictureCrop(10, 10, 300, 200));
+    ASSERT_NO_FATAL_FAILURE(expectPainting(w));
+    EXPECT_FALSE(QFile::exists(answer_));
+
+    ImageDocument::holdWholeDecodes(false);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(answer_); }));
+    flushPostedEvents();
+    platform::WorkerPool::waitForIdle();
+    flushPostedEvents();
+    EXPECT_EQ(dialogs_, 1);
+    EXPECT_EQ(QImageReader(answer_).size(), expected);
+    EXPECT_FALSE(w->wholePictureWait()->waiting());
+    EXPECT_NE(w->cursor().shape(), Qt::WaitCursor);
+}
+
+// A quit that comes while commands wait for the held whole decode (a turn, and a save whose file
+// was chosen) is served at once: every window closes and the shared state is written; the commands
+// never run, not even once the decode is let go.
 TEST_F(HeldWholeDecodeCommand, AQuitWhileACommandWaitsForTheWholePictureIsServedAndTheCommandNeverRuns)
 {
     QPointer<ImageDocument> document = window_->document();
+    answer_ = dir_.filePath(QStringLiteral("crop.jpg"));
     answered("a turn", [&] { platform::MenuDispatcher::instance().choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle); });
     answered("Save Selection As", [&] { platform::MenuDispatcher::instance().choose(MenuName::kMenuArkistokMenuTallennaNimella); });
+    EXPECT_EQ(dialogs_, 1);
     Settings::setWholeNumber(Settings::Key::Sli_top, 321);
     answered("the quit", [] { App::Quit(); });
     EXPECT_EQ(platform::WindowList::instance().count(), 0);
@@ -244,7 +283,8 @@ TEST_F(HeldWholeDecodeCommand, AQuitWhileACommandWaitsForTheWholePictureIsServed
     ImageDocument::holdWholeDecodes(false);
     platform::WorkerPool::waitForIdle();
     flushPostedEvents();
-    EXPECT_EQ(dialogs_, 0);
+    EXPECT_EQ(dialogs_, 1);
+    EXPECT_FALSE(QFile::exists(answer_));
 }
 
 } // namespace
