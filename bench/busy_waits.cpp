@@ -10,8 +10,10 @@
 //   bmp    the same with a BMP of 0.9 MB whose header declares 16000 x -16000 pixels.
 //
 // "Busy" runs two CPU-bound processes (shell loops) on the same processors for the whole trial,
-// started before the program. They are children of the benchmark, as the program is: one session,
-// so the kernel's per-session scheduling groups do not shield the program from them.
+// started before the program. They are children of the benchmark, as the program is, and by
+// default in its session, so that the kernel's per-session scheduling groups (autogroups) do not
+// shield the program from them; with --apart they run in a session of their own, as a desktop's
+// other programs (a browser, a build started from a terminal) do.
 //
 // The benchmark starts an X server of its own (Xvfb, on a display number it picks, no network port)
 // with openbox as its window manager, and drives the program as a user does, with the X server's
@@ -20,10 +22,11 @@
 //
 // Run it pinned, with the load processes on the same processors (they inherit the pinning):
 //   taskset -c 6,7 build/bench/bench_busy_waits [--runs N] [--only save,info,start,bmp]
-//       [--compare OTHER_PIKSELORA]
+//       [--compare OTHER_PIKSELORA] [--apart]
 // --compare runs another build of the program (an earlier commit's) interleaved with this one.
-// BENCH_CPU=1 lets the program's errors through and prints, for each Info trial, the processor time
-// the program, the X server and the window manager used between the key and the window.
+// BENCH_CPU=1 lets the program's errors through and prints, for each Save and Info trial, the
+// processor time the program, the X server and the window manager used between the key and the
+// window.
 #include "PhotographLike.h"
 #include "StripTiff.h"
 #include "platform/imaging/JpegExporter.h"
@@ -84,7 +87,8 @@ double loadAverage()
 
 // ---- Processes -----------------------------------------------------------------------------
 
-pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, bool quiet = true)
+pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, bool quiet = true,
+            bool ownSession = false)
 {
     std::vector<std::string> args = arguments;
     std::vector<char*> argv;
@@ -99,8 +103,12 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownSession) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.empty() ? environ : envp.data());
+    const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), env.empty() ? environ : envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }
@@ -118,13 +126,14 @@ void end(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
-// Two CPU-bound processes on the benchmark's processors while it lives.
+// Two CPU-bound processes on the benchmark's processors while it lives; in a session of their own
+// when apart (as a desktop's other programs run), else in the benchmark's and the program's.
 class Load {
 public:
-    explicit Load(bool on)
+    Load(bool on, bool apart)
     {
         if (!on) return;
-        for (int i = 0; i < 2; ++i) pids_.push_back(spawn({"/bin/sh", "-c", "while :; do :; done"}, {}));
+        for (int i = 0; i < 2; ++i) pids_.push_back(spawn({"/bin/sh", "-c", "while :; do :; done"}, {}, true, apart));
     }
     ~Load()
     {
@@ -479,28 +488,6 @@ Window launchToFirstLook(Setup& s, const std::string& program, const QString& fi
     return found;
 }
 
-// Ctrl+S after a crop: from the key to the Save dialog on screen.
-double saveTrial(Setup& s, const std::string& program)
-{
-    Desktop& d = *s.desktop;
-    pid_t pid = -1;
-    int mx = 0, my = 0;
-    double ms = -1;
-    if (launchToFirstLook(s, program, s.jpeg, &pid, &mx, &my) != None) {
-        // A crop inside the fitted picture, which ends left of and above the marker.
-        d.drag(mx - 320, my - 220, mx - 40, my - 30);
-        const Clock::time_point start = Clock::now();
-        d.key(XK_s, XK_Control_L);
-        ms = waitFor([&] { return drawnWindow(d, "Save") != None; }, start);
-        if (ms >= 0) {
-            d.key(XK_Escape);
-            waitFor([&] { return drawnWindow(d, "Save") == None; }, Clock::now(), 10000);
-        }
-    }
-    end(pid);
-    return ms;
-}
-
 double cpuOf(pid_t pid)
 {
     char path[64];
@@ -515,6 +502,32 @@ double cpuOf(pid_t pid)
     unsigned long utime = 0, stime = 0;
     if (std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return -1;
     return (utime + stime) * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
+// Ctrl+S after a crop: from the key to the Save dialog on screen.
+double saveTrial(Setup& s, const std::string& program)
+{
+    Desktop& d = *s.desktop;
+    pid_t pid = -1;
+    int mx = 0, my = 0;
+    double ms = -1;
+    if (launchToFirstLook(s, program, s.jpeg, &pid, &mx, &my) != None) {
+        // A crop inside the fitted picture, which ends left of and above the marker.
+        d.drag(mx - 320, my - 220, mx - 40, my - 30);
+        const double cpu0 = cpuOf(pid), x0 = cpuOf(d.server), wm0 = cpuOf(d.windowManager);
+        const Clock::time_point start = Clock::now();
+        d.key(XK_s, XK_Control_L);
+        ms = waitFor([&] { return drawnWindow(d, "Save") != None; }, start);
+        if (std::getenv("BENCH_CPU"))
+            std::fprintf(stderr, "save %.0f ms: program %.0f, X %.0f, wm %.0f ms CPU\n", ms, cpuOf(pid) - cpu0,
+                         cpuOf(d.server) - x0, cpuOf(d.windowManager) - wm0);
+        if (ms >= 0) {
+            d.key(XK_Escape);
+            waitFor([&] { return drawnWindow(d, "Save") == None; }, Clock::now(), 10000);
+        }
+    }
+    end(pid);
+    return ms;
 }
 
 // Ctrl+I: from the key to the Info window on screen.
@@ -582,6 +595,10 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--only") == 0) only = QString::fromLocal8Bit(argv[i + 1]);
         if (std::strcmp(argv[i], "--compare") == 0) compare = argv[i + 1];
+    }
+    bool apart = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--apart") == 0) apart = true;
     }
     const QString pikselora = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../pikselora"));
     if (!QFileInfo(pikselora).isExecutable()) {
@@ -663,7 +680,8 @@ int main(int argc, char** argv)
     kinds.erase(std::remove_if(kinds.begin(), kinds.end(), [&](const Kind& k) { return !only.split(QLatin1Char(',')).contains(k.key); }),
                 kinds.end());
 
-    std::printf("load average at start: %.2f; %d interleaved runs after one warm-up\n", loadAverage(), runs);
+    std::printf("load average at start: %.2f; %d interleaved runs after one warm-up; the load processes run %s\n",
+                loadAverage(), runs, apart ? "in a session of their own" : "in the program's session");
     for (const Kind& kind : kinds) {
         std::map<std::string, std::vector<double>> idle, busy;
         std::vector<double> loads;
@@ -673,7 +691,7 @@ int main(int argc, char** argv)
                 for (const bool loaded : {false, true}) {
                     double ms = -1;
                     {
-                        const Load load(loaded);
+                        const Load load(loaded, apart);
                         ms = kind.trial(setup, p.path);
                     }
                     loads.push_back(loadAverage());

@@ -854,7 +854,7 @@ bool KuvaIkkuna::_kMenuArkistokMenuTallennaNimella_Action()
     const QString key = QStringLiteral("SaveSelectionAs");
     const QString logName = QStringLiteral("Save Selection As");
     if (!document_->hasSavableCrop() || wholeWait_->waitingFor(key)) return true;
-    if (document_->askForWholePicture() == ImageDocument::WholePicture::Coming) {
+    if (!document_->wholePictureReady()) {
         saver_->saveSelectionAsBeforeWholePicture(
             [this, key, logName](std::function<void()> rest) { wholeWait_->run(key, logName, std::move(rest)); });
     } else {
