@@ -848,7 +848,9 @@ bool KuvaIkkuna::_kMenuNaytaKokonaytto_Action()
 
 // The saves cut or write every pixel: they wait for the whole picture, without holding the window.
 // Save Selection As asks for the file first when the whole picture is still on its way (its dialog
-// needs no pixel), and writes the crop of that moment once the picture has come.
+// needs no pixel), and writes the crop of that moment once the picture has come. The whole picture
+// is asked for once the file is chosen: only then does the command wait for it, and the dialog
+// does not share the processors with a decode hurried for it.
 bool KuvaIkkuna::_kMenuArkistokMenuTallennaNimella_Action()
 {
     const QString key = QStringLiteral("SaveSelectionAs");
