@@ -24,7 +24,8 @@ public:
         NotHandled,  // read it with Qt's reader
     };
 
-    static Outcome decode(const QString& path, QImage* picture);
+    // bitsPerSample (when given) becomes the file's bits a sample (8 or 16).
+    static Outcome decode(const QString& path, QImage* picture, int* bitsPerSample = nullptr);
     // Whether path, judged by its chunks up to the first IDAT (no checksums, no pixels), is a file
     // of the layouts decode takes that states its resolution in pixels a metre or states none
     // (a pHYs chunk in other units, or with a zero, is refused): such a file can be decoded
