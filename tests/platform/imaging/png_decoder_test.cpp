@@ -109,6 +109,18 @@ TEST_P(PngLayouts, ThePlatformDecodeGivesQtsPictureInTheProgramsFormat)
     QImage qts = readWithQt(path);
     ASSERT_EQ(decoded.picture.isNull(), qts.isNull()) << "a damaged file fails where it failed before";
     if (qts.isNull()) return;
+    // The facts the dictionaries give are Qt's picture's: its depth and colour model.
+    const bool sixteen = qts.format() == QImage::Format_RGBX64 || qts.format() == QImage::Format_RGBA64
+                         || qts.format() == QImage::Format_Grayscale16;
+    ASSERT_TRUE(decoded.imageProperties);
+    EXPECT_EQ(decoded.imageProperties->values.value(QStringLiteral("Depth")).toInt(), sixteen ? 16 : 8);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const int colourType = static_cast<uchar>(file.read(26).at(25)); // IHDR's colour type
+    EXPECT_EQ(decoded.colorModel, colourType == 3                       ? QStringLiteral("Indexed")
+                                  : colourType == 0 || colourType == 4 ? QStringLiteral("Monochrome")
+                                                                       : QStringLiteral("RGB"));
+    EXPECT_EQ(decoded.imageProperties->values.value(QStringLiteral("HasAlpha")).toBool(), qts.hasAlphaChannel());
     qts = inProgramsFormat(qts);
     EXPECT_EQ(decoded.picture.format(), qts.format());
     EXPECT_EQ(decoded.picture.colorTable(), qts.colorTable());
