@@ -146,7 +146,16 @@ bool writePng(const QString& path, int width, int height, PngKind kind)
     }
     case PngKind::Rgb16: layout.samples = bench::PngLayout::Samples::Rgb16; break;
     case PngKind::Palette: layout.samples = bench::PngLayout::Samples::Palette8; break;
-    case PngKind::Grey: layout.samples = bench::PngLayout::Samples::Grey8; break;
+    case PngKind::Grey: {
+        // Grey has no magenta: the far corner's marker is white, which the scene never is.
+        layout.samples = bench::PngLayout::Samples::Grey8;
+        const int side = std::max(width, height) / 32;
+        for (int y = height - side; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(source.scanLine(y));
+            for (int x = width - side; x < width; ++x) line[x] = qRgb(255, 255, 255);
+        }
+        break;
+    }
     default: break;
     }
     return bench::writePngLayout(path, source, layout);
@@ -222,6 +231,8 @@ struct XServer {
 
     XShmSegmentInfo segment{};
     XImage* shared = nullptr;
+    // The picture shown is grey: its marker is white (see writePng).
+    bool greyMarker = false;
 
     void stop()
     {
@@ -265,12 +276,18 @@ struct XServer {
                 }
             }
             if (seen == Seen::Marker) continue;
+            int whiteRun = 0;
             for (int x = 0; x < width; ++x) {
                 const std::uint32_t p = row[x] & 0xffffff;
-                if (p == 0) continue;
+                if (p == 0) {
+                    whiteRun = 0;
+                    continue;
+                }
                 seen = Seen::Something;
                 const unsigned r = p >> 16, g = (p >> 8) & 0xff, b = p & 0xff;
-                if (r > 215 && g < 50 && b > 215) {
+                // Magenta, or in a grey picture a run of white as wide as a fitted marker.
+                whiteRun = r >= 250 && g >= 250 && b >= 250 ? whiteRun + 1 : 0;
+                if ((r > 215 && g < 50 && b > 215) || (greyMarker && whiteRun >= 12)) {
                     seen = Seen::Marker;
                     break;
                 }
@@ -583,6 +600,7 @@ int main(int argc, char** argv)
     std::printf("load average at start: %.1f on %d CPUs; %d interleaved runs after one warm-up each\n", loadAverage(),
                 QThread::idealThreadCount(), runs);
     for (const Scenario& s : scenarios) {
+        x.greyMarker = s.png == PngKind::Grey && s.kind == Scenario::Png;
         std::map<std::string, std::vector<double>> times, markers, peaks, cpus;
         const double loadBefore = loadAverage();
         std::vector<const Contestant*> order;
