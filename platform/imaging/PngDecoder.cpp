@@ -1,6 +1,7 @@
 #include "platform/imaging/PngDecoder.h"
 
 #include "platform/base/JobStop.h"
+#include "platform/base/WorkerPool.h"
 #include "platform/imaging/MappedPicture.h"
 
 #include <QColorSpace>
@@ -12,10 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -667,7 +671,52 @@ std::size_t filteredBytes(const Layout& l)
 }
 
 // Unfilters the inflated rows at source and writes their pixels into the picture's rows.
-bool unfilterInto(const Layout& l, const uchar* source, uchar* bits, std::size_t stride)
+// How much of the inflated stream is there: the producer (the inflating thread) tells it as it
+// goes, the consumer (the unfiltering one) waits for the bytes it needs. Either side may give up:
+// the other then stops at its next step.
+class Progress {
+public:
+    // The first count bytes are inflated.
+    void produced(std::size_t count)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            produced_ = count;
+        }
+        changed_.notify_one();
+    }
+    void fail()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            failed_ = true;
+        }
+        changed_.notify_all();
+    }
+    bool failed() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return failed_;
+    }
+    // Waits until the first count bytes are there; false when the other side gave up.
+    bool waitFor(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return produced_ >= count || failed_; });
+        return !failed_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t produced_ = 0;
+    bool failed_ = false;
+};
+
+// Unfilters the inflated rows at source as they arrive (progress) and writes their pixels into the
+// picture's rows. The inflated bytes of an interlaced file, which lie beyond the picture, go back
+// to the system as they are used.
+bool unfilterInto(const Layout& l, const uchar* source, uchar* bits, std::size_t stride, Progress& progress)
 {
     const int bpp = fileBytesPerPixel(l.samples);
     const int outBpp = targetOf(l.samples).bytesPerPixel;
@@ -681,12 +730,15 @@ bool unfilterInto(const Layout& l, const uchar* source, uchar* bits, std::size_t
             // A decode the program no longer waits for (it is ending) stops at its next row.
             if (JobStop::requested()) return false;
             const uchar* in = source + y * (rowBytes + 1);
+            if (!progress.waitFor((y + 1) * (rowBytes + 1))) return false;
             if (!unfilterRow(bpp, in[0], in + 1, current, above, rowBytes)) return false;
             if (!convertPixels(l.samples, current, bits + y * stride, l.width, 1, paletteSize)) return false;
             std::swap(current, above);
         }
         return true;
     }
+    const uchar* const start = source;
+    const uchar* released = source;
     for (const Pass& p : kPasses) {
         const std::size_t columns = passColumns(l, p), passRowsCount = passRows(l, p);
         if (columns == 0 || passRowsCount == 0) continue;
@@ -694,8 +746,13 @@ bool unfilterInto(const Layout& l, const uchar* source, uchar* bits, std::size_t
         std::fill(rows.begin(), rows.end(), uchar(0));
         for (std::size_t r = 0; r < passRowsCount; ++r) {
             if (JobStop::requested()) return false;
+            if (!progress.waitFor(static_cast<std::size_t>(source - start) + passBytes + 1)) return false;
             if (!unfilterRow(bpp, source[0], source + 1, current, above, passBytes)) return false;
             source += passBytes + 1;
+            if (source - released >= (4 << 20)) {
+                releasePages(const_cast<uchar*>(released), static_cast<std::size_t>(source - released));
+                released = source;
+            }
             uchar* out = bits + (p.y0 + r * p.dy) * stride + std::size_t(p.x0) * outBpp;
             if (!convertPixels(l.samples, current, out, columns, p.dx, paletteSize)) return false;
             std::swap(current, above);
@@ -723,6 +780,77 @@ bool readUpToData(FileReader& file, Layout* layout, ChunkJudge& judge, std::uint
         if (!readChunkBody(file, type, data.data(), length) || !judge.take(type, data.data(), length)) return false;
         (void)layout;
     }
+}
+
+// Reads the IDAT payloads from the reader (the first one's header already read: firstLength), and
+// the chunks after them up to IEND, and inflates the payloads into out as they come (ISA-L's
+// streaming inflate, with the zlib wrapper and its Adler-32 checked), telling progress how far it
+// got. False for a stream that is damaged, shorter or longer than expected or followed by more
+// data, and for any chunk after it that this decoder leaves to Qt's reader.
+bool inflateData(FileReader& file, ChunkJudge& judge, std::uint32_t firstLength, uchar* out, std::size_t expected,
+                 Progress& progress)
+{
+    inflate_state state;
+    isal_inflate_init(&state);
+    state.crc_flag = ISAL_ZLIB;
+    state.next_out = out;
+    state.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(expected, 0xFFFFFFFFu));
+    std::size_t given = state.avail_out;  // output bytes handed to the inflater so far
+    uchar spill[16];                     // where output beyond the expected would go (it is refused)
+    bool spilling = false;
+    bool finished = false;
+    std::vector<uchar> piece(256 * 1024);
+    std::vector<uchar> data;
+    uchar type[4] = {'I', 'D', 'A', 'T'};
+    std::uint32_t length = firstLength;
+    for (;;) {
+        if (isType(type, "IDAT")) {
+            // The payload in pieces, each checked into the chunk's CRC and inflated at once.
+            std::uint32_t sum = libdeflate_crc32(0, type, 4);
+            std::uint32_t left = length;
+            while (left > 0) {
+                if (JobStop::requested() || progress.failed()) return false;
+                const std::uint32_t count = std::min<std::uint32_t>(left, static_cast<std::uint32_t>(piece.size()));
+                if (!file.read(piece.data(), count)) return false;
+                sum = libdeflate_crc32(sum, piece.data(), count);
+                left -= count;
+                // Data after the end of the stream is Qt's reader's to judge.
+                if (finished) return false;
+                state.next_in = piece.data();
+                state.avail_in = count;
+                while (state.avail_in > 0 && !finished) {
+                    if (state.avail_out == 0) {
+                        if (given < expected) {
+                            const std::size_t more = std::min<std::size_t>(expected - given, 0xFFFFFFFFu);
+                            state.avail_out = static_cast<std::uint32_t>(more);
+                            given += more;
+                        } else {
+                            // Every row is there: anything more the stream gives is refused.
+                            spilling = true;
+                            state.next_out = spill;
+                            state.avail_out = sizeof spill;
+                        }
+                    }
+                    if (isal_inflate(&state) != ISAL_DECOMP_OK) return false;
+                    if (spilling && state.next_out != spill) return false;
+                    finished = state.block_state == ISAL_BLOCK_FINISH;
+                    if (!spilling) progress.produced(static_cast<std::size_t>(state.next_out - out));
+                }
+                if (state.avail_in > 0) return false;
+            }
+            uchar crc[4];
+            if (!file.read(crc, 4) || sum != bigEndian32(crc)) return false;
+            judge.tookData();
+        } else {
+            if (length > kLargestChunk) return false;
+            data.resize(length);
+            if (!readChunkBody(file, type, data.data(), length) || !judge.take(type, data.data(), length)) return false;
+            if (judge.ended()) break;
+        }
+        if (!readChunkHeader(file, &length, type) || !judge.accepts(type, length)) return false;
+    }
+    // The whole stream, its checksum right, and every row of the picture in it.
+    return finished && (spilling || state.next_out == out + expected);
 }
 
 } // namespace
@@ -772,60 +900,46 @@ PngDecoder::Outcome PngDecoder::decode(const QString& path, QImage* picture, int
         if (stride > static_cast<std::size_t>(INT_MAX)) return Outcome::NotHandled;
         const std::size_t pictureBytes = stride * height;
         const std::size_t filtered = filteredBytes(layout);
-        // The compressed pixels are no more than what is left of the file.
-        const std::size_t mostCompressed = static_cast<std::size_t>(file.size() - file.position());
-        // One mapping holds the picture's rows, the compressed pixels gathered at its start and, at
-        // its far end, the inflated rows. Rows written front to back never reach the inflated row
-        // after them (a picture row is no longer than an inflated one, give or take what the
-        // mapping holds beyond the picture), so a plain file is unfiltered in place; an interlaced
-        // one writes each pass all over the picture, so its inflated rows lie beyond it. The
-        // gathered bytes lie below the inflated ones and are all read before any row is written.
-        const std::size_t length = layout.interlaced ? std::max(pictureBytes, mostCompressed) + filtered
-                                                     : std::max({pictureBytes + height, filtered, mostCompressed + filtered});
+        // One mapping holds the picture's rows and, at its far end, the inflated rows. Rows written
+        // front to back never reach the inflated row after them (a picture row is no longer than an
+        // inflated one, give or take what the mapping holds beyond the picture), so a plain file is
+        // unfiltered in place, a row as soon as it is inflated; an interlaced one writes each pass
+        // all over the picture, so its inflated rows lie beyond it.
+        const std::size_t length = layout.interlaced ? pictureBytes + filtered : std::max(pictureBytes + height, filtered);
         QImage image = mappedPicture(static_cast<int>(width), static_cast<int>(height), target.format,
                                      static_cast<qsizetype>(stride), length);
         if (image.isNull()) return Outcome::NotHandled;
         uchar* const bits = image.bits();
         uchar* const source = bits + length - filtered;
-        // Every byte of a plain file's mapping is written below: its pages are mapped in with one
-        // call. An interlaced file's come as they are written, so that its picture rows and its
-        // inflated rows are not all held at once.
-        if (!layout.interlaced) populatePages(bits, length);
+        // Every byte of a plain file's mapping is written: its pages are mapped in with one call. An
+        // interlaced file's inflated rows come as they are written and go as they are used.
+        populatePages(bits, layout.interlaced ? pictureBytes : length);
 
-        // The IDAT payloads, read straight into place one after the other and each checked, then
-        // the chunks after them.
-        std::size_t gathered = 0;
-        std::vector<uchar> data;
-        uchar type[4] = {'I', 'D', 'A', 'T'};
-        for (;;) {
-            if (isType(type, "IDAT")) {
-                if (chunkLength > mostCompressed - gathered) return Outcome::NotHandled;
-                if (!readChunkBody(file, type, bits + gathered, chunkLength)) return Outcome::NotHandled;
-                gathered += chunkLength;
-                judge.tookData();
-            } else {
-                if (chunkLength > kLargestChunk) return Outcome::NotHandled;
-                data.resize(chunkLength);
-                if (!readChunkBody(file, type, data.data(), chunkLength) || !judge.take(type, data.data(), chunkLength))
-                    return Outcome::NotHandled;
-                if (judge.ended()) break;
-            }
-            if (!readChunkHeader(file, &chunkLength, type) || !judge.accepts(type, chunkLength)) return Outcome::NotHandled;
+        // This thread reads the IDAT payloads and inflates them; a worker unfilters the rows behind
+        // it (or, when none is free, this thread does once all are inflated).
+        Progress progress;
+        WorkerPool::Job<bool> rows = WorkerPool::run(
+            [&] {
+                bool ok = false;
+                try {
+                    ok = unfilterInto(layout, source, bits, stride, progress);
+                } catch (const std::bad_alloc&) {
+                }
+                if (!ok) progress.fail();
+                return ok;
+            },
+            WorkerPool::Priority::Inherit);
+        const bool inflated = inflateData(file, judge, chunkLength, source, filtered, progress);
+        if (!inflated) progress.fail();
+        bool unfiltered = false;
+        try {
+            unfiltered = rows.result();
+        } catch (...) {
+            unfiltered = false;
         }
-
-        {
-            std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
-                libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-            if (!inflater) return Outcome::NotHandled;
-            std::size_t read = 0, written = 0;
-            const libdeflate_result result
-                = libdeflate_zlib_decompress_ex(inflater.get(), bits, gathered, source, filtered, &read, &written);
-            // A stream that is damaged, short, long, or followed by more data is Qt's reader's to judge.
-            if (result != LIBDEFLATE_SUCCESS || read != gathered || written != filtered) return Outcome::NotHandled;
-        }
-        if (!unfilterInto(layout, source, bits, stride)) return Outcome::NotHandled;
-        // Nothing of the gathered or inflated bytes is left in the picture: the bytes past a row's
-        // pixels are zeros, and the mapping beyond the rows goes back to the system.
+        if (!inflated || !unfiltered) return Outcome::NotHandled;
+        // Nothing of the inflated bytes is left in the picture: the bytes past a row's pixels are
+        // zeros, and the mapping beyond the rows goes back to the system.
         const std::size_t used = width * target.bytesPerPixel;
         if (used < stride)
             for (std::size_t y = 0; y < height; ++y) std::memset(bits + y * stride + used, 0, stride - used);
