@@ -293,6 +293,16 @@ StripeParts partsOf(const std::vector<unsigned char>& file)
     return parts;
 }
 
+// Writes size bytes in pieces no larger than libjpeg's own buffer, so that a write that fails (a
+// full disk) ends the encoding after at most one such piece, as it does when libjpeg writes.
+bool writeInPieces(SafeFileWriter* out, const unsigned char* bytes, std::size_t size)
+{
+    const std::size_t piece = sizeof(FileDestination::buffer);
+    for (std::size_t at = 0; at < size; at += piece)
+        if (!out->write(bytes + at, static_cast<qint64>(std::min(piece, size - at)))) return false;
+    return true;
+}
+
 bool encodeStriped(SafeFileWriter* out, const QImage& picture, const EncodeSettings& settings, int stripeRows, int threads,
                    QString* errorText)
 {
@@ -332,13 +342,13 @@ bool encodeStriped(SafeFileWriter* out, const QImage& picture, const EncodeSetti
                                                   static_cast<unsigned char>(interval & 0xFF)};
                 head.insert(head.end(), restart, restart + 6);
                 head.insert(head.end(), bytes + parts.scanAt, bytes + parts.dataAt);
-                if (!out->write(head.data(), static_cast<qint64>(head.size()))) return false;
+                if (!writeInPieces(out, head.data(), head.size())) return false;
             } else {
                 const unsigned char marker[2] = {0xFF, static_cast<unsigned char>(0xD0 + ((index - 1) & 7))};
                 if (!out->write(marker, 2)) return false;
             }
             // The stripe's data, without the EOI after it.
-            if (!out->write(bytes + parts.dataAt, static_cast<qint64>(stripe.bytes.size() - parts.dataAt - 2))) return false;
+            if (!writeInPieces(out, bytes + parts.dataAt, stripe.bytes.size() - parts.dataAt - 2)) return false;
             std::vector<unsigned char>().swap(stripe.bytes);
         }
     }
