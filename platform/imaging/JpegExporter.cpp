@@ -254,13 +254,18 @@ bool encodeStripe(const QImage& picture, int top, int count, const EncodeSetting
     struct Free {
         Compressor* c;
         ~Free() { std::free(c->memory); }
-    } free{&c};
+    } release{&c};
     if (!start(c, nullptr, picture.width(), count, settings, first, message)
         || !encodeRows(c, picture, top, count, message, &errorText)) {
         stripe->error = !errorText.isEmpty() ? errorText : QStringLiteral("libjpeg: ") + QString::fromLocal8Bit(message);
         return false;
     }
-    stripe->bytes.assign(c.memory, c.memory + c.memorySize);
+    try {
+        stripe->bytes.assign(c.memory, c.memory + c.memorySize);
+    } catch (const std::bad_alloc&) {
+        stripe->error = QStringLiteral("Not enough memory for the picture");
+        return false;
+    }
     stripe->ok = true;
     return true;
 }
@@ -312,13 +317,18 @@ bool encodeStriped(SafeFileWriter* out, const QImage& picture, const EncodeSetti
     std::vector<Stripe> made;
     for (int firstStripe = 0; firstStripe < stripes; firstStripe += wave) {
         const int count = std::min(wave, stripes - firstStripe);
-        made.assign(static_cast<std::size_t>(count), Stripe());
-        WorkerPool::forEach(count, threads, [&](int i) {
-            const int index = firstStripe + i;
-            const int top = index * stripeRows;
-            encodeStripe(picture, top, std::min(stripeRows, picture.height() - top), settings, index == 0,
-                         &made[static_cast<std::size_t>(i)]);
-        });
+        try {
+            made.assign(static_cast<std::size_t>(count), Stripe());
+            WorkerPool::forEach(count, threads, [&](int i) {
+                const int index = firstStripe + i;
+                const int top = index * stripeRows;
+                encodeStripe(picture, top, std::min(stripeRows, picture.height() - top), settings, index == 0,
+                             &made[static_cast<std::size_t>(i)]);
+            });
+        } catch (const std::bad_alloc&) {
+            *errorText = QStringLiteral("Not enough memory for the picture");
+            return false;
+        }
         for (int i = 0; i < count; ++i) {
             Stripe& stripe = made[static_cast<std::size_t>(i)];
             const int index = firstStripe + i;

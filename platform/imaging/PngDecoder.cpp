@@ -929,7 +929,12 @@ PngDecoder::Outcome PngDecoder::decode(const QString& path, QImage* picture, int
                 return ok;
             },
             WorkerPool::Priority::Inherit);
-        const bool inflated = inflateData(file, judge, chunkLength, source, filtered, progress);
+        // (Nothing leaves before the worker is done with what it was given.)
+        bool inflated = false;
+        try {
+            inflated = inflateData(file, judge, chunkLength, source, filtered, progress);
+        } catch (const std::bad_alloc&) {
+        }
         if (!inflated) progress.fail();
         bool unfiltered = false;
         try {
