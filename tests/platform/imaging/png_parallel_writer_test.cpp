@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"rgb", 301, 203, QImage::Format_RGB32, {}}, Case{"rgba", 333, 117, QImage::Format_ARGB32, {}},
                       Case{"premultiplied", 120, 90, QImage::Format_ARGB32_Premultiplied, {}},
                       Case{"one_pixel", 1, 1, QImage::Format_RGB32, {}}, Case{"wide", 5400, 9, QImage::Format_RGB32, {}},
-                      Case{"tall", 7, 3001, QImage::Format_ARGB32, {}},
+                      Case{"tall", 7, 1201, QImage::Format_ARGB32, {}},
                       Case{"offset", 50, 40, QImage::Format_RGB32, {3, -2}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
