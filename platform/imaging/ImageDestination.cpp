@@ -4,14 +4,20 @@
 #include "platform/base/SafeFileDevice.h"
 #include "platform/base/SafeFileWriter.h"
 #include "platform/base/SystemLog.h"
+#include "platform/imaging/IimDatasets.h"
 #include "platform/imaging/ImageTransforms.h"
 #include "platform/imaging/MagickModule.h"
+#include "platform/imaging/MakerNoteBytes.h"
+#include "platform/imaging/MakerNoteFields.h"
 #include "platform/imaging/PictureView.h"
 #include "platform/imaging/PngChunkFilter.h"
 #include "platform/imaging/TiffPicture.h"
+#include "platform/imaging/XmpLayoutFields.h"
 
 #include <QFile>
 #include <QImageWriter>
+#include <QVector>
+#include <QtEndian>
 
 #include <exiv2/exiv2.hpp>
 
@@ -22,7 +28,6 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 
@@ -112,10 +117,13 @@ bool writeWithQt(const QImage& image, SafeFileWriter& file, const QByteArray& fo
 
 // Qt's TIFF writer reports success even when its last strip cannot be written (a full disk), so
 // TIFF goes through our libtiff writer, which checks every step. dpi values not above 0 fall back
-// to the picture's own resolution.
-bool writeTiff(const QImage& picture, SafeFileWriter& file, double dpiX, double dpiY, QString* error)
+// to the picture's own resolution. The source's white point and primaries describe the colour data
+// (exiv2 keeps such fields of a TIFF as the file's encoder wrote them).
+bool writeTiff(const QImage& picture, SafeFileWriter& file, double dpiX, double dpiY, const QVector<float>& whitePoint,
+               const QVector<float>& primaries, QString* error)
 {
     TiffPicture tiff;
+    tiff.setChromaticities(whitePoint, primaries);
     tiff.pict = picture;
     // file is this destination's own safe write, which finalize() commits.
     tiff.createInPlace(file);
@@ -223,61 +231,17 @@ bool isWholeField(const Exiv2::Exifdatum& datum)
     return static_cast<long>(datum.size()) == datum.count() * Exiv2::TypeInfo::typeSize(type);
 }
 
-// A maker note's own groups, as exiv2 read them ("Canon", "Nikon3", "Sony1"...); "MakerNote"
-// only holds exiv2's notes of where the maker note was.
-bool isMakerNoteGroup(const std::string& group)
-{
-    return group != "MakerNote" && Exiv2::ExifTags::isMakerGroup(group);
-}
-
-// A single 32-bit number: in a maker note, often an offset to data elsewhere in the file.
-bool isSingleLong(const Exiv2::Exifdatum& datum)
-{
-    const Exiv2::TypeId type = datum.typeId();
-    return datum.count() == 1 && (type == Exiv2::unsignedLong || type == Exiv2::signedLong || type == Exiv2::tiffIfd);
-}
-
-// A field of a maker note that points at a directory exiv2 does not read: exiv2 moves the maker
-// note's fields, but such a number keeps pointing where the directory was in the original
-// (Nikon's NikonScanIFD, for one). These are the fields of the directory-offset type, and single
-// 32-bit numbers that exiv2 has no name for or names as a directory ("...IFD"). (The pointers to
-// directories exiv2 does read are made again by exiv2 when it writes their fields.)
-bool isUnfollowedOffset(const Exiv2::Exifdatum& datum)
-{
-    if (!isSingleLong(datum)) return false;
-    if (datum.typeId() == Exiv2::tiffIfd) return true;
-    const std::string name = datum.tagName();
-    const bool unnamed = name.compare(0, 2, "0x") == 0;
-    const bool directory = name.size() >= 3 && name.compare(name.size() - 3, 3, "IFD") == 0;
-    return unnamed || directory;
-}
-
-void eraseMakerNote(Exiv2::ExifData& exif)
-{
-    for (auto it = exif.begin(); it != exif.end();) {
-        const std::string group = it->groupName();
-        const bool makerNote = Exiv2::ExifTags::isMakerGroup(group) || (group == "Photo" && it->tag() == 0x927c);
-        it = makerNote ? exif.erase(it) : std::next(it);
-    }
-}
-
 // The original's Exif made to fit the written picture. A field that cannot be written whole is
-// left out. The maker note stays only when exiv2 read it into its fields, which exiv2 lays out
-// again where they are written; one it kept as a block of bytes holds offsets into the original
-// that no longer lead anywhere, and is left out, as are the fields of a read one that may be such
-// offsets.
+// left out, but for the maker note's, which go as the note does (see writeMetadata).
 Exiv2::ExifData fittedExif(Exiv2::ExifData exif, const QImage& written)
 {
     Exiv2::ExifThumb(exif).erase();
-    bool makerNoteRead = false;
-    for (const Exiv2::Exifdatum& datum : exif) makerNoteRead = makerNoteRead || isMakerNoteGroup(datum.groupName());
-    if (!makerNoteRead) eraseMakerNote(exif);
     for (auto it = exif.begin(); it != exif.end();) {
         const std::string group = it->groupName();
         const bool imageGroup = group == "Image";
         const bool drop = (imageGroup && (structureTags().count(it->tagName()) || structureTagNumbers().count(it->tag())))
-                          || isOtherImageGroup(group) || (group != "MakerNote" && !isWholeField(*it))
-                          || (isMakerNoteGroup(group) && isUnfollowedOffset(*it));
+                          || isOtherImageGroup(group)
+                          || (!Exiv2::ExifTags::isMakerGroup(group) && !isWholeField(*it));
         it = drop ? exif.erase(it) : std::next(it);
     }
     if (exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) != exif.end())
@@ -289,30 +253,10 @@ Exiv2::ExifData fittedExif(Exiv2::ExifData exif, const QImage& written)
     return exif;
 }
 
-// Whether exiv2 wrote every field of the maker note that it was given: each is in written, with
-// its type and count, and with its bytes unless it is a single 32-bit number (exiv2 writes a new
-// offset into those that point at data it lays out again).
-bool makerNoteCameBack(const Exiv2::ExifData& given, const Exiv2::ExifData& written)
-{
-    for (const Exiv2::Exifdatum& datum : given) {
-        if (!isMakerNoteGroup(datum.groupName())) continue;
-        const auto back = written.findKey(Exiv2::ExifKey(datum.key()));
-        if (back == written.end() || back->typeId() != datum.typeId() || back->count() != datum.count()
-            || back->size() != datum.size())
-            return false;
-        if (isSingleLong(datum)) continue;
-        std::string a(datum.size(), '\0');
-        std::string b(back->size(), '\0');
-        if (!a.empty()) datum.copy(reinterpret_cast<Exiv2::byte*>(&a[0]), Exiv2::littleEndian);
-        if (!b.empty()) back->copy(reinterpret_cast<Exiv2::byte*>(&b[0]), Exiv2::littleEndian);
-        if (a != b) return false;
-    }
-    return true;
-}
-
 // The TIFF-structured Exif block of an encoded file: a JPEG's Exif APP1 segment without its
 // "Exif" prefix, a PNG's eXIf chunk, or a TIFF file as a whole; empty when there is none.
-QByteArray exifBlockIn(const QByteArray& file)
+// Where that block lies in the file: its first byte and its length; false when there is none.
+bool exifBlockAt(const QByteArray& file, qsizetype* at, qsizetype* size)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(file.constData());
     const qsizetype n = file.size();
@@ -322,161 +266,108 @@ QByteArray exifBlockIn(const QByteArray& file)
             if (marker == 0xda || marker == 0xd9) break;
             const qsizetype length = (qsizetype(b[i + 2]) << 8) | b[i + 3];
             if (length < 2 || i + 2 + length > n) break;
-            if (marker == 0xe1 && length >= 8 && file.mid(i + 4, 6) == QByteArray("Exif\0\0", 6))
-                return file.mid(i + 10, length - 8);
+            if (marker == 0xe1 && length >= 8 && file.mid(i + 4, 6) == QByteArray("Exif\0\0", 6)) {
+                *at = i + 10;
+                *size = length - 8;
+                return true;
+            }
             i += 2 + length;
         }
-        return QByteArray();
+        return false;
     }
     if (file.startsWith("\x89PNG\r\n\x1a\n")) {
         for (qsizetype i = 8; i + 12 <= n;) {
             const quint32 length = (quint32(b[i]) << 24) | (quint32(b[i + 1]) << 16) | (quint32(b[i + 2]) << 8) | b[i + 3];
             if (length > quint32(n - i - 12)) break;
-            if (file.mid(i + 4, 4) == "eXIf") return file.mid(i + 8, static_cast<int>(length));
+            if (file.mid(i + 4, 4) == "eXIf") {
+                *at = i + 8;
+                *size = qsizetype(length);
+                return true;
+            }
             i += 12 + qsizetype(length);
         }
-        return QByteArray();
+        return false;
     }
-    if (file.startsWith("II*") || file.startsWith(QByteArray("MM\0*", 4))) return file;
-    return QByteArray();
-}
-
-Exiv2::ByteOrder blockOrder(const QByteArray& block)
-{
-    if (block.startsWith("II")) return Exiv2::littleEndian;
-    if (block.startsWith("MM")) return Exiv2::bigEndian;
-    return Exiv2::invalidByteOrder;
-}
-
-// A maker-note field that names where data lies ("PreviewImageStart", "ThumbnailOffset").
-bool isDataOffset(const Exiv2::Exifdatum& datum)
-{
-    if (!isSingleLong(datum)) return false;
-    const std::string name = datum.tagName();
-    return name.find("Offset") != std::string::npos || name.find("Start") != std::string::npos;
-}
-
-// Whether the maker note reads the same from the written Exif block as from the source's: the
-// block keeps the source's byte order (readers take a maker note's byte order from its header, from
-// the block around it, or by guessing, so only the source's order is sure to read the same), and
-// the data that the note's offsets point at within the source's block is found where they point in
-// the written block (a Casio preview whose offset exiv2 keeps while the data it pointed at is gone
-// or has moved).
-bool makerNoteReadsTheSame(const Exiv2::ExifData& given, const QByteArray& source, const Exiv2::ExifData& written,
-                           const QByteArray& writtenBlock)
-{
-    if (blockOrder(writtenBlock) != blockOrder(source)) return false;
-    constexpr qsizetype kCompared = 64;
-    for (const Exiv2::Exifdatum& datum : given) {
-        if (!isMakerNoteGroup(datum.groupName()) || !isDataOffset(datum)) continue;
-        const qsizetype from = static_cast<qsizetype>(datum.toLong());
-        // Only data within the source's block can be looked at; a small number is no offset.
-        if (from < 8 || from >= source.size()) continue;
-        const auto back = written.findKey(Exiv2::ExifKey(datum.key()));
-        if (back == written.end()) return false;
-        const qsizetype to = static_cast<qsizetype>(back->toLong());
-        const qsizetype count = std::min(kCompared, source.size() - from);
-        if (to < 0 || to + count > writtenBlock.size()) return false;
-        if (source.mid(from, count) != writtenBlock.mid(to, count)) return false;
+    if (file.startsWith("II*") || file.startsWith(QByteArray("MM\0*", 4))) {
+        *at = 0;
+        *size = n;
+        return true;
     }
-    return true;
-}
-
-bool hasMakerNote(const Exiv2::ExifData& exif)
-{
-    for (const Exiv2::Exifdatum& datum : exif)
-        if (isMakerNoteGroup(datum.groupName())) return true;
     return false;
 }
 
-// Fits the XMP facts about the picture's layout to the picture written; true when one of them
-// changed.
-bool fitXmp(Exiv2::XmpData& xmp, const QImage& written)
+QByteArray exifBlockIn(const QByteArray& file)
 {
-    bool changed = false;
-    const auto setIfPresent = [&xmp, &changed](const char* key, const std::string& value) {
-        const auto it = xmp.findKey(Exiv2::XmpKey(key));
-        if (it == xmp.end() || it->toString() == value) return;
-        xmp[key] = value;
-        changed = true;
-    };
-    setIfPresent("Xmp.tiff.Orientation", "1");
-    setIfPresent("Xmp.exif.PixelXDimension", std::to_string(written.width()));
-    setIfPresent("Xmp.exif.PixelYDimension", std::to_string(written.height()));
-    setIfPresent("Xmp.tiff.ImageWidth", std::to_string(written.width()));
-    setIfPresent("Xmp.tiff.ImageLength", std::to_string(written.height()));
-    return changed;
-}
-
-// The value of the first rdf:about attribute of an XMP packet (in old packets a bare "about"),
-// or nothing.
-std::optional<std::string> rdfAbout(const std::string& packet)
-{
-    std::string attribute = "rdf:about=";
-    std::size_t at = packet.find(attribute);
-    if (at == std::string::npos) {
-        attribute = " about=";
-        at = packet.find(attribute);
-    }
-    if (at == std::string::npos || at + attribute.size() >= packet.size()) return std::nullopt;
-    const char quote = packet[at + attribute.size()];
-    if (quote != '"' && quote != '\'') return std::nullopt;
-    const std::size_t start = at + attribute.size() + 1;
-    const std::size_t end = packet.find(quote, start);
-    if (end == std::string::npos) return std::nullopt;
-    return packet.substr(start, end - start);
-}
-
-// A packet exiv2 serialised anew names no resource (rdf:about=""); the source's name is put back.
-std::string withRdfAbout(std::string packet, const std::string& source)
-{
-    const std::optional<std::string> about = rdfAbout(source);
-    if (!about || about->empty()) return packet;
-    static const std::string empty = "rdf:about=\"\"";
-    // (An attribute value in double quotes holds no double quote.)
-    if (about->find('"') != std::string::npos) return packet;
-    const std::string filled = "rdf:about=\"" + *about + "\"";
-    for (std::size_t at = packet.find(empty); at != std::string::npos; at = packet.find(empty, at + filled.size()))
-        packet.replace(at, empty.size(), filled);
-    return packet;
+    qsizetype at = 0;
+    qsizetype size = 0;
+    return exifBlockAt(file, &at, &size) ? file.mid(static_cast<int>(at), static_cast<int>(size)) : QByteArray();
 }
 
 // The datasets of an IPTC (IIM) block with their bytes exactly as stored: exiv2's own decoding
 // turns dates and times into values that it writes back in another form (a time "143947" gains a
-// zone, "143947+0000"), so every dataset is kept as a text of its raw bytes. False when the block
-// is not a well-formed run of datasets.
-bool rawIptc(const QByteArray& block, Exiv2::IptcData* iptc)
+// zone, "143947+0000"), so every dataset is kept as a text of its raw bytes. A block damaged after
+// some datasets gives those; false when it gives none.
+bool storedIptc(const QByteArray& block, Exiv2::IptcData* iptc)
 {
-    const auto* b = reinterpret_cast<const unsigned char*>(block.constData());
-    const qsizetype n = block.size();
-    qsizetype i = 0;
+    QList<IimDatasets::Dataset> datasets;
+    IimDatasets::parse(block, &datasets);
+    if (datasets.isEmpty()) return false;
     Exiv2::IptcData out;
-    while (i < n) {
-        if (b[i] != 0x1c) {
-            // Padding after the last dataset.
-            for (qsizetype j = i; j < n; ++j)
-                if (b[j] != 0) return false;
-            break;
-        }
-        if (n - i < 5) return false;
-        const uint16_t record = b[i + 1];
-        const uint16_t dataset = b[i + 2];
-        quint64 length = (quint64(b[i + 3]) << 8) | b[i + 4];
-        i += 5;
-        if (length & 0x8000) {
-            const quint64 count = length & 0x7fff;
-            if (count > 4 || n - i < qsizetype(count)) return false;
-            length = 0;
-            for (quint64 k = 0; k < count; ++k) length = (length << 8) | b[i++];
-        }
-        if (quint64(n - i) < length) return false;
+    for (const IimDatasets::Dataset& dataset : datasets) {
         Exiv2::StringValue value;
-        value.read(std::string(reinterpret_cast<const char*>(b + i), static_cast<size_t>(length)));
-        out.add(Exiv2::IptcKey(dataset, record), &value);
-        i += qsizetype(length);
+        value.read(dataset.value.toStdString());
+        out.add(Exiv2::IptcKey(static_cast<uint16_t>(dataset.number), static_cast<uint16_t>(dataset.record)), &value);
     }
     *iptc = out;
     return true;
+}
+
+// A classic TIFF's first directory's field tag (RATIONAL, with as many values as exact has) given
+// exact's numbers: libtiff writes rationals that it derives from single-precision numbers, which
+// read back as other numbers than the source's (313/1000 as 10502537/33554432). False when the
+// field is not there in that form.
+bool putExactRationals(QByteArray& tiff, uint16_t tag, const Exiv2::Exifdatum& exact)
+{
+    const auto* value = dynamic_cast<const Exiv2::URationalValue*>(&exact.value());
+    if (!value || tiff.size() < 8) return false;
+    const bool little = tiff.startsWith("II");
+    if (!little && !tiff.startsWith("MM")) return false;
+    auto* b = reinterpret_cast<uchar*>(tiff.data());
+    const qint64 n = tiff.size();
+    const auto u16 = [&](qint64 at) { return little ? qFromLittleEndian<quint16>(b + at) : qFromBigEndian<quint16>(b + at); };
+    const auto u32 = [&](qint64 at) { return little ? qFromLittleEndian<quint32>(b + at) : qFromBigEndian<quint32>(b + at); };
+    const auto put32 = [&](qint64 at, quint32 v) {
+        if (little) qToLittleEndian<quint32>(v, b + at);
+        else qToBigEndian<quint32>(v, b + at);
+    };
+    const qint64 directory = u32(4);
+    if (directory < 8 || directory > n - 2) return false;
+    const quint32 entries = u16(directory);
+    if (directory + 2 + 12LL * entries > n) return false;
+    const qint64 count = static_cast<qint64>(value->value_.size());
+    for (quint32 i = 0; i < entries; ++i) {
+        const qint64 entry = directory + 2 + 12LL * i;
+        if (u16(entry) != tag) continue;
+        if (u16(entry + 2) != 5 || u32(entry + 4) != count) return false;
+        const qint64 at = u32(entry + 8);
+        if (at < 8 || at > n - 8 * count) return false;
+        for (qint64 k = 0; k < count; ++k) {
+            put32(at + 8 * k, value->value_[static_cast<size_t>(k)].first);
+            put32(at + 8 * k + 4, value->value_[static_cast<size_t>(k)].second);
+        }
+        return true;
+    }
+    return false;
+}
+
+// The numbers of a {TIFF} array entry as single precision, for libtiff.
+QVector<float> floatsOf(const PropertyDictionary& properties, const QString& key)
+{
+    QVector<float> numbers;
+    const PropertyDictionaryPtr tiff = properties.group(QStringLiteral("{TIFF}"));
+    if (!tiff) return numbers;
+    for (const QVariant& v : tiff->values.value(key).toList()) numbers << static_cast<float>(v.toDouble());
+    return numbers;
 }
 
 QByteArray bigEndian32(quint32 value)
@@ -510,6 +401,19 @@ QByteArray withPngExif(const QByteArray& png, const QByteArray& exif)
 {
     if (!isPng(png)) return QByteArray();
     return png.left(kPngIhdrEnd) + PngChunkFilter::chunk("eXIf", exif) + png.mid(kPngIhdrEnd);
+}
+
+// The PNG with a source's carried chunks right after its IHDR chunk, or empty when it is no PNG. A
+// background colour is left out of a grey picture (it is kept as a colour).
+QByteArray withPngChunks(const QByteArray& png, const QList<QByteArray>& chunks, bool grey)
+{
+    if (!isPng(png)) return QByteArray();
+    QByteArray carried;
+    for (const QByteArray& chunk : chunks) {
+        if (grey && chunk.mid(4, 4) == "bKGD") continue;
+        carried += chunk;
+    }
+    return png.left(kPngIhdrEnd) + carried + png.mid(kPngIhdrEnd);
 }
 
 bool canWrite(const Exiv2::Image& image, Exiv2::MetadataId id)
@@ -597,7 +501,10 @@ bool ImageDestination::encode(const QImage& image, const PropertyDictionaryPtr& 
     bool ok = false;
     if (type_ == kJpeg) ok = writeWithQt(picture, file, QByteArrayLiteral("jpeg"), 95, &error_);
     else if (type_ == kPng) ok = writeWithQt(picture, file, QByteArrayLiteral("png"), -1, &error_);
-    else ok = writeTiff(picture, file, dpiX, dpiY, &error_);
+    else if (properties)
+        ok = writeTiff(picture, file, dpiX, dpiY, floatsOf(*properties, QStringLiteral("WhitePoint")),
+                       floatsOf(*properties, QStringLiteral("PrimaryChromaticities")), &error_);
+    else ok = writeTiff(picture, file, dpiX, dpiY, {}, {}, &error_);
     if (!ok) return false;
     return writeMetadata(file, picture, properties);
 }
@@ -607,7 +514,7 @@ bool ImageDestination::writeMetadata(SafeFileWriter& file, const QImage& written
     if (!properties) return true;
     const PropertyDictionary& dict = *properties;
     if (dict.exifBlock.isEmpty() && dict.iptcBlock.isEmpty() && dict.xmpPacket.isEmpty()
-        && dict.iccProfile.isEmpty())
+        && dict.iccProfile.isEmpty() && (type_ != kPng || dict.pngChunks.isEmpty()))
         return true;
 
     // A damaged Exif block is no reason to lose the picture: it is left out and logged.
@@ -633,16 +540,13 @@ bool ImageDestination::writeMetadata(SafeFileWriter& file, const QImage& written
         return false;
     }
     QByteArray result;
-    const bool makerNote = hasMakerNote(exif);
-    Exiv2::ExifData writtenExif;
-    if (!withMetadata(encoded, dict, exif, exifOrder, written, &result, makerNote ? &writtenExif : nullptr))
-        return false;
-    // A maker note that did not come back as it went in is left out rather than written broken.
-    if (makerNote
-        && (!makerNoteCameBack(exif, writtenExif)
-            || !makerNoteReadsTheSame(exif, dict.exifBlock, writtenExif, exifBlockIn(result)))) {
-        eraseMakerNote(exif);
-        if (!withMetadata(encoded, dict, exif, exifOrder, written, &result, nullptr)) return false;
+    if (!withMakerNote(encoded, dict, exif, exifOrder, written, &result)) return false;
+    if (type_ == kTiff) {
+        // The source's own rationals in place of libtiff's.
+        for (const char* key : {"Exif.Image.WhitePoint", "Exif.Image.PrimaryChromaticities"}) {
+            const auto exact = exif.findKey(Exiv2::ExifKey(key));
+            if (exact != exif.end()) putExactRationals(result, exact->tag(), *exact);
+        }
     }
     encoded.clear();
     if (!file.resize(0) || !file.write(result.constData(), result.size())) {
@@ -652,9 +556,73 @@ bool ImageDestination::writeMetadata(SafeFileWriter& file, const QImage& written
     return true;
 }
 
+bool ImageDestination::withMakerNote(const QByteArray& encoded, const PropertyDictionary& dict,
+                                     const Exiv2::ExifData& exif, int exifOrder, const QImage& written, QByteArray* result)
+{
+    if (!MakerNoteFields::hasNote(exif)) return withMetadata(encoded, dict, exif, exifOrder, written, result, nullptr);
+
+    // The note as the source's Exif block has it, and the fields exiv2 read from it (if any).
+    Exiv2::ExifData source;
+    Exiv2::ByteOrder order;
+    decodeExif(dict.exifBlock, &source, &order);
+    const bool readIntoFields = MakerNoteFields::hasFields(exif);
+    const QByteArray note = MakerNoteBytes::in(dict.exifBlock);
+
+    // 1. The note's own bytes, where nothing in them points outside the note: they read the same
+    // wherever they stand (in the source's byte order, unless the note names its own). A note exiv2
+    // reads must then give every field as before.
+    if (!note.isEmpty()) {
+        const MakerNoteBytes::Layout layout = MakerNoteBytes::layoutOf(note);
+        if (MakerNoteBytes::selfContained(layout)) {
+            Exiv2::ExifData copied = exif;
+            MakerNoteFields::replaceWithBytes(copied, note);
+            Exiv2::ExifData back;
+            if (withMetadata(encoded, dict, copied, exifOrder, written, result, readIntoFields ? &back : nullptr)
+                && (layout == MakerNoteBytes::Layout::OwnHeader
+                    || MakerNoteFields::sameByteOrder(exifBlockIn(*result), dict.exifBlock))
+                && (!readIntoFields || MakerNoteFields::sameFields(source, back)))
+                return true;
+        } else if (MakerNoteBytes::canMove(dict.exifBlock)) {
+            // The note's bytes with the offsets in its directory moved by as much as the note
+            // moved: they count from the block's header, and all lead into the note.
+            Exiv2::ExifData copied = exif;
+            MakerNoteFields::replaceWithBytes(copied, note);
+            Exiv2::ExifData back;
+            if (withMetadata(encoded, dict, copied, exifOrder, written, result, readIntoFields ? &back : nullptr,
+                             MakerNoteBytes::offsetIn(dict.exifBlock))
+                && MakerNoteFields::sameByteOrder(exifBlockIn(*result), dict.exifBlock)
+                && (!readIntoFields || MakerNoteFields::sameFields(source, back)))
+                return true;
+        }
+    }
+
+    // 2. exiv2 lays the fields it read out again; the fields that then do not read the same (an
+    // offset whose data stayed behind, a value written in another form) are left out, the rest
+    // goes. The written block must keep the source's byte order, in which the note is read.
+    if (readIntoFields) {
+        Exiv2::ExifData laid = exif;
+        MakerNoteFields::eraseUnfollowedOffsets(laid);
+        for (int round = 0; round < 4 && MakerNoteFields::hasFields(laid); ++round) {
+            Exiv2::ExifData back;
+            if (!withMetadata(encoded, dict, laid, exifOrder, written, result, &back)) break;
+            const QByteArray writtenBlock = exifBlockIn(*result);
+            if (!MakerNoteFields::sameByteOrder(writtenBlock, dict.exifBlock)) break;
+            const std::set<std::string> wrong = MakerNoteFields::fieldsNotBack(laid, dict.exifBlock, back, writtenBlock);
+            if (wrong.empty()) return true;
+            MakerNoteFields::eraseFields(laid, wrong);
+        }
+    }
+
+    // 3. Without the note: better none than one that reads wrong.
+    Exiv2::ExifData without = exif;
+    MakerNoteFields::erase(without);
+    error_.clear();
+    return withMetadata(encoded, dict, without, exifOrder, written, result, nullptr);
+}
+
 bool ImageDestination::withMetadata(const QByteArray& encoded, const PropertyDictionary& dict,
                                     const Exiv2::ExifData& exif, int exifOrder, const QImage& written,
-                                    QByteArray* result, Exiv2::ExifData* writtenExif)
+                                    QByteArray* result, Exiv2::ExifData* writtenExif, qint64 moveNoteFrom)
 {
     // A profile only describes pixels of its own colour space, and must be one: the declared size
     // in its header is the size of the bytes.
@@ -681,6 +649,10 @@ bool ImageDestination::withMetadata(const QByteArray& encoded, const PropertyDic
             Exiv2::Blob blob;
             Exiv2::ExifParser::encode(blob, static_cast<Exiv2::ByteOrder>(exifOrder), exif);
             pngExif = QByteArray(reinterpret_cast<const char*>(blob.data()), static_cast<int>(blob.size()));
+            if (moveNoteFrom >= 0 && !MakerNoteBytes::moveOffsets(pngExif, moveNoteFrom)) {
+                error_ = QStringLiteral("The maker note could not be moved");
+                return false;
+            }
             if (writtenExif) {
                 Exiv2::ByteOrder order;
                 decodeExif(pngExif, writtenExif, &order);
@@ -699,7 +671,7 @@ bool ImageDestination::withMetadata(const QByteArray& encoded, const PropertyDic
         if (!dict.iptcBlock.isEmpty() && canWrite(*image, Exiv2::mdIptc)) {
             // Carried as it was read: nothing in it depends on the picture written.
             Exiv2::IptcData iptc;
-            if (rawIptc(dict.iptcBlock, &iptc)
+            if (storedIptc(dict.iptcBlock, &iptc)
                 || Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(dict.iptcBlock.constData()),
                                              static_cast<uint32_t>(dict.iptcBlock.size()))
                        == 0)
@@ -707,18 +679,14 @@ bool ImageDestination::withMetadata(const QByteArray& encoded, const PropertyDic
         }
 
         if (!dict.xmpPacket.isEmpty() && canWrite(*image, Exiv2::mdXmp)) {
-            const std::string packet(dict.xmpPacket.constData(), static_cast<size_t>(dict.xmpPacket.size()));
-            Exiv2::XmpData xmp;
-            std::string serialised;
-            // Serialised anew only when the layout facts in it must change; otherwise, and when
-            // exiv2 cannot parse it, the packet is carried as it came.
-            if (Exiv2::XmpParser::decode(xmp, packet) == 0 && fitXmp(xmp, written)
-                && Exiv2::XmpParser::encode(serialised, xmp, Exiv2::XmpParser::useCompactFormat) == 0) {
-                image->setXmpPacket(withRdfAbout(serialised, packet));
-            } else {
-                image->setXmpPacket(packet);
-            }
+            // The packet as stored, only its layout properties fitted in its text; exiv2 is given
+            // it to write as it is, without parsing it (its own serialisation would rewrite it).
+            const QByteArray fitted = XmpLayoutFields::fitted(dict.xmpPacket, written.width(), written.height());
+            const std::string packet(fitted.constData(), static_cast<size_t>(fitted.size()));
+            image->clearXmpData();
             image->writeXmpFromPacket(true);
+            image->xmpPacket() = packet;
+            image->xmpData().setPacket(packet);
         }
 
         // (exiv2 writes profiles into JPEG and TIFF files without listing them among the metadata
@@ -735,6 +703,18 @@ bool ImageDestination::withMetadata(const QByteArray& encoded, const PropertyDic
         io.close();
         if (bytes.size_ != size) throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
         *result = QByteArray(reinterpret_cast<const char*>(bytes.pData_), static_cast<int>(bytes.size_));
+        qsizetype blockAt = 0;
+        qsizetype blockSize = 0;
+        if (moveNoteFrom >= 0 && type_ != kPng) {
+            // The note's offsets, counted from the block's header, follow the note to its new place.
+            QByteArray block;
+            if (exifBlockAt(*result, &blockAt, &blockSize)) block = result->mid(static_cast<int>(blockAt), static_cast<int>(blockSize));
+            if (block.isEmpty() || !MakerNoteBytes::moveOffsets(block, moveNoteFrom)) {
+                error_ = QStringLiteral("The maker note could not be moved");
+                return false;
+            }
+            result->replace(static_cast<int>(blockAt), static_cast<int>(blockSize), block);
+        }
 
         if (writtenExif && type_ != kPng) {
             auto back = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(result->constData()),
@@ -752,6 +732,13 @@ bool ImageDestination::withMetadata(const QByteArray& encoded, const PropertyDic
         *result = withPngProfile(*result, dict.iccProfile);
         if (result->isEmpty()) {
             error_ = QStringLiteral("The colour profile could not be written");
+            return false;
+        }
+    }
+    if (type_ == kPng && !dict.pngChunks.isEmpty()) {
+        *result = withPngChunks(*result, dict.pngChunks, isGrey(written));
+        if (result->isEmpty()) {
+            error_ = QStringLiteral("The PNG chunks could not be written");
             return false;
         }
     }

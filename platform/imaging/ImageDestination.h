@@ -26,9 +26,20 @@ class SafeFileWriter;
 // ("DPIWidth", "DPIHeight") goes into the type's own resolution fields. A PNG keeps Exif in its
 // standard eXIf chunk. An Exif block too damaged to decode is left out (and logged); the picture
 // and the rest of the metadata are still written. Of the Exif, only fields that can be written
-// whole (a TIFF field type, a count that matches the bytes) are written; a maker note is carried
-// only when exiv2 read it into its fields and lays it out again, and left out when exiv2 keeps it
-// as bytes whose offsets point into the original, or when it does not read back as it went in.
+// whole (a TIFF field type, a count that matches the bytes) are written.
+//
+// A maker note is carried as far as it reads the same from the written file: its own bytes where
+// nothing in them points outside the note (a directory behind a TIFF header of its own, a note
+// with no directory such as Kodak's or a text, a directory whose values all stand in its entries),
+// or where the offsets of its directory count from the Exif block's header but all lead into the
+// note (then moved by as much as the note moved); else, when exiv2 reads it into fields, exiv2's
+// new layout of them without the fields that then read otherwise (an offset to a preview that
+// stayed behind); else it is left out.
+//
+// The IPTC block is written with its datasets as stored, and the XMP packet as stored with only
+// its layout properties (orientation, width, height) fitted in its text (XmpLayoutFields). A TIFF
+// gets the source's WhitePoint and PrimaryChromaticities with their exact rationals; a PNG the
+// source PNG's carried chunks (texts, tIME, cHRM, gAMA, sRGB, bKGD).
 //
 // The encoded bytes go to the temporary file as they are made: a write that fails (a full disk)
 // ends the encoder at once.
@@ -64,9 +75,14 @@ private:
     bool encode(const QImage& image, const PropertyDictionaryPtr& properties, SafeFileWriter& file);
     bool writeMetadata(SafeFileWriter& file, const QImage& written, const PropertyDictionaryPtr& properties);
     // encoded with the metadata of dict and exif put in by exiv2, into result; writtenExif (when
-    // given) gets the Exif data as the result holds it.
+    // given) gets the Exif data as the result holds it. With moveNoteFrom, the maker note copied as
+    // bytes gets its offsets moved from that place in the source's block to its new one.
     bool withMetadata(const QByteArray& encoded, const PropertyDictionary& dict, const Exiv2::ExifData& exif,
-                      int exifOrder, const QImage& written, QByteArray* result, Exiv2::ExifData* writtenExif);
+                      int exifOrder, const QImage& written, QByteArray* result, Exiv2::ExifData* writtenExif,
+                      qint64 moveNoteFrom = -1);
+    // withMetadata with exif's maker note carried as far as it reads the same (see the class).
+    bool withMakerNote(const QByteArray& encoded, const PropertyDictionary& dict, const Exiv2::ExifData& exif,
+                       int exifOrder, const QImage& written, QByteArray* result);
 
     QString path_;
     QString type_;

@@ -1,10 +1,14 @@
 #include "platform/imaging/ImageHeader.h"
 
+#include "platform/imaging/IimDatasets.h"
+#include "platform/imaging/PhotoshopResources.h"
+
 #include <QFile>
 #include <QVariantList>
 #include <QtEndian>
 
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <cmath>
 
@@ -17,6 +21,11 @@ constexpr qint64 kMaxExifBlock = 16 << 20;
 constexpr qint64 kMaxTextChunk = 64 << 10;
 constexpr qint64 kMaxPsdResource = 16 << 20;
 constexpr int kMaxTiffPages = 1024;
+// The IPTC block, XMP packet and Photoshop resources read whole: at most this many bytes each.
+constexpr qint64 kMaxMetadataBlock = 16 << 20;
+// A PNG's chunks carried into a PNG copy: at most this many, of at most this many bytes in all.
+constexpr int kMaxCarriedChunks = 4096;
+constexpr qint64 kMaxCarriedBytes = 32 << 20;
 
 quint16 be16(const QByteArray& d, int at)
 {
@@ -63,6 +72,7 @@ void readJpeg(QFile& file, ImageHeader& header)
     qint64 position = 2;
     int components = 0;
     bool progressive = false;
+    QByteArray photoshop;
     for (int segments = 0; segments < 10000; ++segments) {
         QByteArray marker = readAt(file, position, 2);
         if (marker.size() != 2 || static_cast<uchar>(marker[0]) != 0xFF) break;
@@ -105,9 +115,18 @@ void readJpeg(QFile& file, ImageHeader& header)
                     header.densityY = dpiFromPerCentimetre(y);
                 }
             }
-        } else if (code == 0xE1 && payloadLength > 6 && header.exifBlock.isEmpty()) {
-            const QByteArray magic = readAt(file, payload, 6);
-            if (magic == QByteArray("Exif\0\0", 6)) header.exifBlock = readAt(file, payload + 6, payloadLength - 6);
+        } else if (code == 0xE1 && payloadLength > 6) {
+            static const QByteArray xmpMagic("http://ns.adobe.com/xap/1.0/\0", 29);
+            const QByteArray magic = readAt(file, payload, qMin(payloadLength, 29));
+            if (magic.startsWith(QByteArray("Exif\0\0", 6))) {
+                if (header.exifBlock.isEmpty()) header.exifBlock = readAt(file, payload + 6, payloadLength - 6);
+            } else if (magic == xmpMagic && header.xmpPacket.isEmpty()) {
+                header.xmpPacket = readAt(file, payload + 29, payloadLength - 29);
+            }
+        } else if (code == 0xED && payloadLength > 14) {
+            // Photoshop's resources, split over as many APP13 segments as they need.
+            if (readAt(file, payload, 14) == QByteArray("Photoshop 3.0\0", 14) && photoshop.size() < kMaxMetadataBlock)
+                photoshop += readAt(file, payload + 14, payloadLength - 14);
         } else if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC
                    && payloadLength >= 6) {
             const QByteArray frame = readAt(file, payload, 6);
@@ -121,6 +140,7 @@ void readJpeg(QFile& file, ImageHeader& header)
         }
         position += 2 + length;
     }
+    header.iptcBlock = PhotoshopResources::find(photoshop, PhotoshopResources::kIptc);
     // Three components are YCbCr or RGB, four CMYK or YCCK: either way the model of the picture.
     if (components == 1) header.colorModel = QStringLiteral("Gray");
     else if (components == 3) header.colorModel = QStringLiteral("RGB");
@@ -130,14 +150,70 @@ void readJpeg(QFile& file, ImageHeader& header)
 
 // --- PNG ---------------------------------------------------------------------------------------
 
-QByteArray inflate(const QByteArray& compressed)
+// A zlib stream inflated, at most limit bytes of it; empty when it is damaged or inflates to more.
+QByteArray inflate(const QByteArray& compressed, qint64 limit = kMaxTextChunk * 64)
 {
-    // qUncompress wants the expected size in front; it grows its buffer when the guess is short.
-    QByteArray framed(4, '\0');
-    qToBigEndian<quint32>(static_cast<quint32>(qMin<qint64>(compressed.size() * 4LL, 1 << 20)),
-                          reinterpret_cast<uchar*>(framed.data()));
-    framed += compressed;
-    return qUncompress(framed);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return QByteArray();
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    QByteArray out;
+    char buffer[16384];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        status = ::inflate(&stream, Z_NO_FLUSH);
+        const qint64 made = qint64(sizeof buffer) - stream.avail_out;
+        if (out.size() + made > limit) {
+            status = Z_DATA_ERROR;
+            break;
+        }
+        out.append(buffer, static_cast<int>(made));
+        if (status == Z_BUF_ERROR && stream.avail_in == 0) break;  // the stream ends early
+    }
+    inflateEnd(&stream);
+    return status == Z_STREAM_END ? out : QByteArray();
+}
+
+// The bytes of an ImageMagick raw profile text: a line with the profile's name, its length in
+// decimal, then that many bytes as hexadecimal digits in lines. Empty when it is none.
+QByteArray rawProfileBytes(const QByteArray& text)
+{
+    int at = 0;
+    const int n = text.size();
+    while (at < n && text[at] == '\n') ++at;
+    const int nameEnd = text.indexOf('\n', at);
+    if (nameEnd < 0) return QByteArray();
+    at = nameEnd + 1;
+    while (at < n && (text[at] == ' ' || text[at] == '\n')) ++at;
+    qint64 length = 0;
+    int digits = 0;
+    while (at < n && text[at] >= '0' && text[at] <= '9' && digits < 10) {
+        length = length * 10 + (text[at] - '0');
+        ++at;
+        ++digits;
+    }
+    if (digits == 0 || length <= 0 || length > (n - at) / 2) return QByteArray();
+    QByteArray bytes;
+    bytes.reserve(static_cast<int>(length));
+    int high = -1;
+    for (; at < n && bytes.size() < length; ++at) {
+        const char c = text[at];
+        int value = -1;
+        if (c >= '0' && c <= '9') value = c - '0';
+        else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+        else if (c == '\n' || c == ' ' || c == '\r') continue;
+        else return QByteArray();
+        if (high < 0) {
+            high = value;
+        } else {
+            bytes.append(static_cast<char>(high << 4 | value));
+            high = -1;
+        }
+    }
+    return bytes.size() == length ? bytes : QByteArray();
 }
 
 // The text keywords that the image reader lists, under its names.
@@ -152,29 +228,122 @@ QString pngTextKey(const QByteArray& keyword)
     return QString();
 }
 
-void readPngText(const QByteArray& type, const QByteArray& data, ImageHeader& header)
+// The text of a tEXt, zTXt or iTXt chunk's data as bytes (Latin-1 for the first two, UTF-8 for
+// iTXt), inflated when compressed, at most limit bytes; false when the chunk is damaged.
+bool pngTextBody(const QByteArray& type, const QByteArray& data, int nul, qint64 limit, QByteArray* body)
 {
-    const int nul = data.indexOf('\0');
-    if (nul <= 0) return;
+    if (type == "tEXt") {
+        *body = data.mid(nul + 1);
+        return true;
+    }
+    if (type == "zTXt") {
+        if (data.size() < nul + 2 || data[nul + 1] != '\0') return false;
+        *body = inflate(data.mid(nul + 2), limit);
+        return true;
+    }
+    // iTXt: flag, method, language, translated keyword, text
+    if (data.size() < nul + 3) return false;
+    const bool compressed = data[nul + 1] != '\0';
+    const int languageEnd = data.indexOf('\0', nul + 3);
+    if (languageEnd < 0) return false;
+    const int translatedEnd = data.indexOf('\0', languageEnd + 1);
+    if (translatedEnd < 0) return false;
+    const QByteArray text = data.mid(translatedEnd + 1);
+    *body = compressed ? inflate(text, limit) : text;
+    return true;
+}
+
+// The metadata blocks in a text chunk (the XMP packet, ImageMagick's raw profiles); true when the
+// chunk is one of those, which a PNG copy writes from the blocks rather than as it is.
+bool readPngBlock(const QByteArray& type, const QByteArray& data, int nul, ImageHeader& header, QByteArray* photoshop)
+{
+    const QByteArray keyword = data.left(nul);
+    static const QByteArray rawProfile("Raw profile type ");
+    if (keyword == "XML:com.adobe.xmp") {
+        QByteArray packet;
+        if (header.xmpPacket.isEmpty() && pngTextBody(type, data, nul, kMaxMetadataBlock, &packet)) header.xmpPacket = packet;
+        return true;
+    }
+    if (!keyword.startsWith(rawProfile)) return false;
+    const QByteArray name = keyword.mid(rawProfile.size()).toLower();
+    QByteArray text;
+    if (!pngTextBody(type, data, nul, 2 * kMaxMetadataBlock + 4096, &text)) return true;
+    if (name == "iptc" && header.iptcBlock.isEmpty()) {
+        const QByteArray profile = rawProfileBytes(text);
+        // Either the IIM block itself or Photoshop resources holding it.
+        const QByteArray inResources = PhotoshopResources::find(profile, PhotoshopResources::kIptc);
+        header.iptcBlock = profile.startsWith("8BIM") ? inResources : profile;
+    } else if (name == "xmp" && header.xmpPacket.isEmpty()) {
+        header.xmpPacket = rawProfileBytes(text);
+    } else if (name == "8bim" && photoshop->isEmpty()) {
+        *photoshop = rawProfileBytes(text);
+    }
+    return true;
+}
+
+void readPngText(const QByteArray& type, const QByteArray& data, int nul, ImageHeader& header)
+{
     const QString key = pngTextKey(data.left(nul));
     if (key.isEmpty()) return;
-    QString text;
-    if (type == "tEXt") {
-        text = QString::fromLatin1(data.mid(nul + 1));
-    } else if (type == "zTXt") {
-        if (data.size() < nul + 2 || data[nul + 1] != '\0') return;
-        text = QString::fromLatin1(inflate(data.mid(nul + 2)));
-    } else {  // iTXt: flag, method, language, translated keyword, text
-        if (data.size() < nul + 3) return;
-        const bool compressed = data[nul + 1] != '\0';
-        const int languageEnd = data.indexOf('\0', nul + 3);
-        if (languageEnd < 0) return;
-        const int translatedEnd = data.indexOf('\0', languageEnd + 1);
-        if (translatedEnd < 0) return;
-        const QByteArray body = data.mid(translatedEnd + 1);
-        text = QString::fromUtf8(compressed ? inflate(body) : body);
+    QByteArray body;
+    if (!pngTextBody(type, data, nul, kMaxTextChunk * 64, &body)) return;
+    header.group.insert(key, type == "iTXt" ? QString::fromUtf8(body) : QString::fromLatin1(body));
+}
+
+// A bKGD chunk as 8-bit colour samples give it: grey levels and palette indices become the colour
+// they stand for, 16-bit samples are scaled. Empty when it cannot be read.
+QByteArray colourBackground(const QByteArray& data, int colorType, int depth, const QByteArray& palette)
+{
+    const auto sample = [&](int at) {
+        const int value = be16(data, at);
+        if (depth == 16) return (value * 255 + 32767) / 65535;
+        if (depth >= 1 && depth < 8) return value * 255 / ((1 << depth) - 1);
+        return value;
+    };
+    QByteArray rgb(6, '\0');
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    if ((colorType == 0 || colorType == 4) && data.size() >= 2) {
+        red = green = blue = sample(0);
+    } else if ((colorType == 2 || colorType == 6) && data.size() >= 6) {
+        red = sample(0);
+        green = sample(2);
+        blue = sample(4);
+    } else if (colorType == 3 && data.size() >= 1) {
+        const int index = static_cast<uchar>(data[0]);
+        if (3 * index + 3 > palette.size()) return QByteArray();
+        red = static_cast<uchar>(palette[3 * index]);
+        green = static_cast<uchar>(palette[3 * index + 1]);
+        blue = static_cast<uchar>(palette[3 * index + 2]);
+    } else {
+        return QByteArray();
     }
-    header.group.insert(key, text);
+    if (red > 255 || green > 255 || blue > 255) return QByteArray();
+    rgb[1] = static_cast<char>(red);
+    rgb[3] = static_cast<char>(green);
+    rgb[5] = static_cast<char>(blue);
+    return rgb;
+}
+
+// A whole chunk (length, type, data, CRC) for the chunks a PNG copy carries.
+QByteArray wholeChunk(const QByteArray& type, const QByteArray& data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(data.size()), reinterpret_cast<uchar*>(chunk.data()));
+    chunk += type + data;
+    const QByteArray typed = type + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), static_cast<uInt>(typed.size()));
+    QByteArray crcBytes(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(crc), reinterpret_cast<uchar*>(crcBytes.data()));
+    return chunk + crcBytes;
+}
+
+void carryPngChunk(ImageHeader& header, qint64& carried, const QByteArray& chunk)
+{
+    if (chunk.isEmpty() || header.pngChunks.size() >= kMaxCarriedChunks || carried + chunk.size() > kMaxCarriedBytes) return;
+    carried += chunk.size();
+    header.pngChunks.append(chunk);
 }
 
 void readPng(QFile& file, ImageHeader& header)
@@ -184,6 +353,10 @@ void readPng(QFile& file, ImageHeader& header)
     header.groupName = QStringLiteral("{PNG}");
     qint64 position = 8;
     int colorType = -1;
+    int bitDepth = 0;
+    QByteArray palette;
+    QByteArray photoshop;
+    qint64 carried = 0;
     for (int chunks = 0; chunks < 1000000; ++chunks) {
         const QByteArray head = readAt(file, position, 8);
         if (head.size() != 8) break;
@@ -197,6 +370,7 @@ void readPng(QFile& file, ImageHeader& header)
             header.width = static_cast<int>(qMin<quint32>(be32(ihdr, 0), 0x7fffffff));
             header.height = static_cast<int>(qMin<quint32>(be32(ihdr, 4), 0x7fffffff));
             header.depth = static_cast<uchar>(ihdr[8]);
+            bitDepth = header.depth;
             colorType = static_cast<uchar>(ihdr[9]);
             header.group.insert(QStringLiteral("InterlaceType"), qlonglong(static_cast<uchar>(ihdr[12])));
         } else if (type == "pHYs" && length >= 9) {
@@ -211,6 +385,10 @@ void readPng(QFile& file, ImageHeader& header)
                     header.densityY = dpiFromPerMetre(y);
                 }
             }
+        } else if (type == "PLTE" && length <= 768) {
+            palette = readAt(file, data, length);
+        } else if (type == "bKGD" && length <= 6) {
+            carryPngChunk(header, carried, wholeChunk(type, colourBackground(readAt(file, data, length), colorType, bitDepth, palette)));
         } else if (type == "gAMA" && length >= 4) {
             const QByteArray gamma = readAt(file, data, 4);
             if (gamma.size() == 4) header.group.insert(QStringLiteral("Gamma"), be32(gamma, 0) / 100000.0);
@@ -235,15 +413,23 @@ void readPng(QFile& file, ImageHeader& header)
                                                       static_cast<uchar>(time[4]), static_cast<uchar>(time[5]),
                                                       static_cast<uchar>(time[6])));
             }
-        } else if ((type == "tEXt" || type == "zTXt" || type == "iTXt") && length <= kMaxTextChunk) {
-            readPngText(type, readAt(file, data, length), header);
+        } else if ((type == "tEXt" || type == "zTXt" || type == "iTXt") && length <= kMaxMetadataBlock) {
+            const QByteArray text = readAt(file, data, length);
+            const int nul = text.indexOf('\0');
+            if (nul > 0 && !readPngBlock(type, text, nul, header, &photoshop)) {
+                if (length <= kMaxTextChunk) readPngText(type, text, nul, header);
+                carryPngChunk(header, carried, readAt(file, position, qint64(length) + 12));
+            }
         } else if (type == "eXIf" && length <= kMaxExifBlock && header.exifBlock.isEmpty()) {
             header.exifBlock = readAt(file, data, length);
         } else if (type == "IEND") {
             break;
         }
+        if (type == "tIME" || type == "cHRM" || type == "gAMA" || type == "sRGB")
+            carryPngChunk(header, carried, readAt(file, position, qint64(length) + 12));
         position = data + length + 4;
     }
+    if (header.iptcBlock.isEmpty()) header.iptcBlock = PhotoshopResources::find(photoshop, PhotoshopResources::kIptc);
     switch (colorType) {
     case 0: header.colorModel = QStringLiteral("Gray"); break;
     case 2: header.colorModel = QStringLiteral("RGB"); break;
@@ -333,6 +519,10 @@ void readPsdResources(QFile& file, qint64 position, qint64 end, ImageHeader& hea
                 header.iccProfile = readAt(file, at, size);
             } else if (id == 1058 && header.exifBlock.isEmpty()) {
                 header.exifBlock = readAt(file, at, size);
+            } else if (id == PhotoshopResources::kIptc && header.iptcBlock.isEmpty()) {
+                header.iptcBlock = readAt(file, at, size);
+            } else if (id == PhotoshopResources::kXmp && header.xmpPacket.isEmpty()) {
+                header.xmpPacket = readAt(file, at, size);
             }
         }
         position = at + ((size + 1) & ~1LL);
@@ -461,6 +651,50 @@ void readTiffPage(TIFF* tif, ImageHeader& page)
     }
 }
 
+// The IPTC block, XMP packet and Photoshop resources of a classic TIFF's first directory, as
+// stored: tags 33723, 700 and 34377 (the IPTC block in 33723, else in the resources).
+void readTiffBlocks(QFile& file, ImageHeader& header)
+{
+    const QByteArray head = readAt(file, 0, 8);
+    if (head.size() != 8 || head[2] == '+' || head[3] == '+') return;  // BigTIFF keeps them to exiv2
+    const bool little = head.startsWith("II");
+    const auto u16 = [little](const QByteArray& d, int at) {
+        return little ? le16(d, at) : be16(d, at);
+    };
+    const auto u32 = [little](const QByteArray& d, int at) {
+        return little ? qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(d.constData() + at)) : be32(d, at);
+    };
+    const qint64 directory = u32(head, 4);
+    const QByteArray countBytes = readAt(file, directory, 2);
+    if (countBytes.size() != 2) return;
+    const int count = u16(countBytes, 0);
+    const QByteArray entries = readAt(file, directory + 2, qint64(count) * 12);
+    if (entries.size() != count * 12) return;
+    QByteArray photoshop;
+    for (int i = 0; i < count; ++i) {
+        const int at = i * 12;
+        const int tag = u16(entries, at);
+        if (tag != 33723 && tag != 700 && tag != 34377) continue;
+        const int type = u16(entries, at + 2);
+        const qint64 values = u32(entries, at + 4);
+        static const int kTypeSize[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+        if (type < 1 || type > 13) continue;
+        const qint64 bytes = values * kTypeSize[type];
+        if (bytes <= 0 || bytes > kMaxMetadataBlock) continue;
+        const QByteArray value = bytes <= 4 ? entries.mid(at + 8, static_cast<int>(bytes)) : readAt(file, u32(entries, at + 8), bytes);
+        if (tag == 33723) header.iptcBlock = value;
+        else if (tag == 700) header.xmpPacket = value;
+        else photoshop = value;
+    }
+    // The resource's block when the tag's is missing or damaged (ImageMagick has written a tag that
+    // ends inside a dataset beside a whole block in the resources).
+    QList<IimDatasets::Dataset> datasets;
+    if (header.iptcBlock.isEmpty() || !IimDatasets::parse(header.iptcBlock, &datasets)) {
+        const QByteArray resource = PhotoshopResources::find(photoshop, PhotoshopResources::kIptc);
+        if (!resource.isEmpty()) header.iptcBlock = resource;
+    }
+}
+
 void readTiff(const QString& path, ImageHeader& header)
 {
     header.container = ImageHeader::Container::Tiff;
@@ -495,6 +729,7 @@ ImageHeader ImageHeader::read(const QString& path)
         readPsd(file, header);
     } else if (magic.startsWith(QByteArray("II*\0", 4)) || magic.startsWith(QByteArray("MM\0*", 4))
                || magic.startsWith(QByteArray("II+\0", 4)) || magic.startsWith(QByteArray("MM\0+", 4))) {
+        readTiffBlocks(file, header);
         file.close();
         readTiff(path, header);
     }

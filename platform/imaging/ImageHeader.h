@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -43,6 +44,19 @@ public:
     QByteArray exifBlock;
     // The ICC profile when it was read here (Photoshop files); empty otherwise.
     QByteArray iccProfile;
+    // The IPTC (IIM) block and the XMP packet exactly as the file stores them: a JPEG's APP13
+    // Photoshop resource 0x0404 and its APP1 XMP segment, a TIFF's tags 33723 (else the resource
+    // in tag 34377) and 700, a PNG's "XML:com.adobe.xmp" text and "Raw profile type iptc"/"xmp"
+    // (else "8bim") text chunks, a Photoshop file's resources 0x0404 and 0x0424. Empty when the
+    // file has none there.
+    QByteArray iptcBlock;
+    QByteArray xmpPacket;
+    // PNG only: the ancillary chunks a PNG copy of the picture carries as they are (length, type,
+    // data and CRC): the text chunks other than the XMP packet and the raw profiles (which hold
+    // the Exif, IPTC, XMP, ICC and Photoshop blocks read on their own), tIME, cHRM, gAMA, sRGB,
+    // and bKGD as it reads for 8-bit colour samples (a palette index or grey level given as the
+    // colour it stands for).
+    QList<QByteArray> pngChunks;
     // TIFF only: each sample kind is stored in a plane of its own (planar configuration 2).
     bool separatePlanes = false;
     // TIFF only: the orientation tag of this page (0 when absent) and the entries of its {TIFF}

@@ -1,8 +1,10 @@
 #include "platform/imaging/IptcProperties.h"
 
+#include "platform/imaging/IimDatasets.h"
 #include "platform/imaging/MetadataText.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QVariantList>
 
 #include <exiv2/exiv2.hpp>
@@ -66,43 +68,55 @@ const QHash<QString, QString>& readerKeys()
     return keys;
 }
 
-bool declaresUtf8(const Exiv2::IptcData& data)
+// The envelope's coded character set says UTF-8 (ESC % G).
+bool declaresUtf8(const QList<IimDatasets::Dataset>& datasets)
 {
-    const auto charset = data.findKey(Exiv2::IptcKey("Iptc.Envelope.CharacterSet"));
-    return charset != data.end() && charset->toString() == "\x1b%G";
+    for (const IimDatasets::Dataset& dataset : datasets)
+        if (dataset.record == Exiv2::IptcDataSets::envelope && dataset.number == 90)
+            return dataset.value == QByteArray("\x1b%G");
+    return false;
 }
 
-QString datasetText(const Exiv2::Iptcdatum& datum, bool utf8)
+QString datasetText(const IimDatasets::Dataset& dataset, bool utf8)
 {
-    // Dates and times as their stored digits ("20020916"), not exiv2's rewriting of them.
-    std::string raw(static_cast<size_t>(datum.size()), '\0');
-    if (!raw.empty()) datum.copy(reinterpret_cast<Exiv2::byte*>(&raw[0]), Exiv2::bigEndian);
-    if (datum.typeId() != Exiv2::string && datum.typeId() != Exiv2::date && datum.typeId() != Exiv2::time)
-        return QString::fromStdString(datum.toString());
-    if (utf8) return QString::fromUtf8(raw.data(), static_cast<int>(raw.size()));
-    return MetadataText::decode(raw);
+    const uint16_t number = static_cast<uint16_t>(dataset.number);
+    const uint16_t record = static_cast<uint16_t>(dataset.record);
+    if (Exiv2::IptcDataSets::dataSetType(number, record) == Exiv2::unsignedShort) {
+        // A binary number (big-endian 16 bits) rather than digits.
+        QStringList numbers;
+        for (int i = 0; i + 1 < dataset.value.size(); i += 2)
+            numbers << QString::number((static_cast<uchar>(dataset.value[i]) << 8) | static_cast<uchar>(dataset.value[i + 1]));
+        return numbers.join(QLatin1Char(' '));
+    }
+    if (utf8) return QString::fromUtf8(dataset.value);
+    return MetadataText::decode(dataset.value);
 }
 
 } // namespace
 
-std::shared_ptr<PropertyDictionary> IptcProperties::build(const Exiv2::IptcData& data)
+std::shared_ptr<PropertyDictionary> IptcProperties::build(const QByteArray& block)
 {
+    QList<IimDatasets::Dataset> datasets;
+    // A damaged block still lists the datasets before the damage.
+    IimDatasets::parse(block, &datasets);
     std::shared_ptr<PropertyDictionary> group;
-    const bool utf8 = declaresUtf8(data);
-    for (const Exiv2::Iptcdatum& datum : data) {
-        if (datum.record() != Exiv2::IptcDataSets::application2) continue;
-        const QString key = readerKeys().value(QString::fromStdString(datum.tagName()));
+    const bool utf8 = declaresUtf8(datasets);
+    for (const IimDatasets::Dataset& dataset : datasets) {
+        if (dataset.record != Exiv2::IptcDataSets::application2) continue;
+        const uint16_t number = static_cast<uint16_t>(dataset.number);
+        const uint16_t record = static_cast<uint16_t>(dataset.record);
+        const QString key = readerKeys().value(QString::fromStdString(Exiv2::IptcDataSets::dataSetName(number, record)));
         if (key.isEmpty()) continue;
         if (!group) group = std::make_shared<PropertyDictionary>();
-        const QString text = datasetText(datum, utf8);
-        if (Exiv2::IptcDataSets::dataSetRepeatable(datum.tag(), datum.record())) {
+        const QString text = datasetText(dataset, utf8);
+        if (Exiv2::IptcDataSets::dataSetRepeatable(number, record)) {
             QVariantList list = group->values.value(key).toList();
             list << text;
             group->values.insert(key, list);
         } else if (!group->values.contains(key)) {
             group->values.insert(key, text);
         }
-        group->exivKeys.insert(key, QString::fromStdString(datum.key()));
+        group->exivKeys.insert(key, QString::fromStdString(Exiv2::IptcKey(number, record).key()));
     }
     return group;
 }

@@ -2,23 +2,22 @@
 
 #include "platform/imaging/PropertyDictionary.h"
 
-#include <memory>
+#include <QByteArray>
 
-namespace Exiv2 {
-class IptcData;
-}
+#include <memory>
 
 namespace platform {
 
-// The image reader's "{IPTC}" group from exiv2's IPTC data: the application record's datasets
-// under the reader's names ("ObjectName", "Caption/Abstract", "Byline", "Keywords",
-// "Province/State", "Country/PrimaryLocationName", "CopyrightNotice", ...). Datasets that may
-// repeat (keywords, by-lines, supplemental categories) are arrays of texts; dates and times keep
-// their stored digits. Each entry records its exiv2 key.
+// The image reader's "{IPTC}" group from an IPTC (IIM) block as the file stores it: the
+// application record's datasets under the reader's names ("ObjectName", "Caption/Abstract",
+// "Byline", "Keywords", "Province/State", "Country/PrimaryLocationName", "CopyrightNotice", ...).
+// Datasets that may repeat (keywords, by-lines, supplemental categories) are arrays of texts; every
+// text is its stored bytes (dates and times keep their stored digits, "132723" gains no zone), in
+// UTF-8 when the envelope says so. Each entry records its exiv2 key.
 class IptcProperties {
 public:
-    // Null when the data has no dataset the reader lists.
-    static std::shared_ptr<PropertyDictionary> build(const Exiv2::IptcData& data);
+    // Null when the block has no dataset the reader lists.
+    static std::shared_ptr<PropertyDictionary> build(const QByteArray& block);
 };
 
 } // namespace platform

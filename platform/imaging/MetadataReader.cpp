@@ -282,7 +282,11 @@ ImageSourceProperties readProperties(const QString& path, const ImageHeader* kno
     putGroup(dictionary, QStringLiteral("{ExifAux}"), exif.aux);
     putGroup(dictionary, QStringLiteral("{MakerCanon}"), exif.makerCanon);
     putGroup(dictionary, QStringLiteral("{MakerNikon}"), exif.makerNikon);
-    putGroup(dictionary, QStringLiteral("{IPTC}"), IptcProperties::build(metadata.iptc));
+    // IPTC and XMP as the file stores them; exiv2's only for containers not read here (exiv2's
+    // own blocks are rebuilt from its decoded values: a time gains a zone, a packet its toolkit).
+    dictionary.iptcBlock = !header.iptcBlock.isEmpty() ? header.iptcBlock : iptcBlockOf(metadata);
+    dictionary.xmpPacket = !header.xmpPacket.isEmpty() ? header.xmpPacket : QByteArray::fromStdString(metadata.xmp);
+    putGroup(dictionary, QStringLiteral("{IPTC}"), IptcProperties::build(dictionary.iptcBlock));
     if (!header.groupName.isEmpty() && !header.group.isEmpty()) {
         auto own = std::make_shared<PropertyDictionary>();
         own->values = header.group;
@@ -290,9 +294,8 @@ ImageSourceProperties readProperties(const QString& path, const ImageHeader* kno
     }
 
     dictionary.exifBlock = exifBlockOf(header, metadata);
-    dictionary.iptcBlock = iptcBlockOf(metadata);
-    dictionary.xmpPacket = QByteArray::fromStdString(metadata.xmp);
     dictionary.iccProfile = icc;
+    dictionary.pngChunks = header.pngChunks;
 
     result.images << image;
     for (const ImageHeader& page : header.laterPages) result.images << laterTiffPage(page);

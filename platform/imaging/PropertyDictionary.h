@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -27,12 +28,16 @@ public:
     QHash<QString, QString> exivKeys;
 
     // The source's own metadata blocks, kept whole so that a writer can put them back exactly:
-    // serialised Exif (TIFF-structured, as exiv2's ExifParser writes it), IPTC (IIM), XMP packet and
-    // ICC profile. Empty when the source had none. Only the image-level dictionary carries them.
+    // serialised Exif (TIFF-structured: the container's own block, else as exiv2's ExifParser
+    // writes it), IPTC (IIM) and XMP packet byte for byte as the file stores them, and ICC
+    // profile. Empty when the source had none. Only the image-level dictionary carries them.
     QByteArray exifBlock;
     QByteArray iptcBlock;
     QByteArray xmpPacket;
     QByteArray iccProfile;
+    // A PNG source's ancillary chunks that a PNG copy carries as they are (whole chunks: texts,
+    // tIME, cHRM, gAMA, sRGB, bKGD; see ImageHeader::pngChunks).
+    QList<QByteArray> pngChunks;
 
     // A nested group by name ("{Exif}"), or null.
     PropertyDictionaryPtr group(const QString& name) const

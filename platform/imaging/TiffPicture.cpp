@@ -384,6 +384,12 @@ void TiffPicture::setHorizontalResolution(float ppi)
     xResolution_ = ppi;
 }
 
+void TiffPicture::setChromaticities(const QVector<float>& whitePoint, const QVector<float>& primaries)
+{
+    whitePoint_ = whitePoint.size() == 2 ? whitePoint : QVector<float>();
+    primaries_ = primaries.size() == 6 ? primaries : QVector<float>();
+}
+
 bool TiffPicture::setColorProfile(const QByteArray& icc)
 {
     if (!looksLikeIccProfile(icc)) {
@@ -526,6 +532,10 @@ bool TiffPicture::write(Kind kind)
     if (ok && !profile_.isEmpty() && profileColorSpace(profile_) == wantedSpace)
         ok = TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile_.size()), profile_.constData());
     const uint32_t rowsPerStrip = ok ? TIFFDefaultStripSize(tif, 0) : 1;
+    if (ok && kind != Kind::Gray && kind != Kind::Bilevel && whitePoint_.size() == 2)
+        ok = TIFFSetField(tif, TIFFTAG_WHITEPOINT, whitePoint_.data());
+    if (ok && kind != Kind::Gray && kind != Kind::Bilevel && primaries_.size() == 6)
+        ok = TIFFSetField(tif, TIFFTAG_PRIMARYCHROMATICITIES, primaries_.data());
     if (ok) ok = TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
 
     RowLayout layoutOfRows = RowLayout::Rgb;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QVector>
 #include <QImage>
 #include <QString>
 
@@ -69,6 +70,11 @@ public:
     // (damaged bytes are also logged). Writing works either way.
     bool setColorProfile(const QByteArray& icc);
 
+    // The white point (x, y) and the primaries' chromaticities (red x, y, green x, y, blue x, y)
+    // that colour data is written with (WhitePoint, PrimaryChromaticities); none when a list does
+    // not hold that many numbers. libtiff stores them as rationals of its own choosing.
+    void setChromaticities(const QVector<float>& whitePoint, const QVector<float>& primaries);
+
     // Threads that compress the strips of a write: 0 (the default) as many as the machine runs at
     // once (up to 8), 1 all on the calling thread. The file is the same either way.
     void setCompressionThreads(int threads);
@@ -106,6 +112,8 @@ private:
     int photometric_ = -1;
     bool hasColorMap_ = false;
     QByteArray profile_;
+    QVector<float> whitePoint_;
+    QVector<float> primaries_;
     float xResolution_ = 72.0f;
     float yResolution_ = 72.0f;
     int compressionThreads_ = 0;

@@ -15,6 +15,14 @@ without a warning:
 - jpeg_makernote_nikon_scanifd.jpg: "NIKON" (a COOLPIX) with a Nikon type-3 maker note (its own TIFF
   header) holding a NikonScanIFD entry: a 32-bit offset to a directory of scan settings that lies
   in the maker note's data but belongs to no entry.
+- jpeg_makernote_nikon_own_header.jpg: "NIKON CORPORATION" (a D70) with a Nikon type-3 maker note
+  whose TIFF header of its own is big-endian inside the little-endian Exif block, and whose values
+  beyond four bytes (quality, white balance, lens, a Saturation field stored as text) count from that
+  header.
+- jpeg_makernote_kodak_binary.jpg: "EASTMAN KODAK COMPANY" with Kodak's binary maker note ("KDK
+  INFO" and a fixed big-endian layout: model, quality, size, date, f-number, exposure): no
+  directory, no offsets, and a note exiv2 does not read.
+- jpeg_makernote_jvc_text.jpg: "JVC" with JVC's text maker note ("VER:0100QTY:FINE").
 
 Run from anywhere: python3 tests/data/make_maker_note_fixtures.py
 """
@@ -186,6 +194,45 @@ def nikon_note(at, tail_at=0):
     return head + inner + main + scan
 
 
+def nikon_own_header_note(at, tail_at=0):
+    # "Nikon\0" version 2.10, then a TIFF header of its own (big-endian here, unlike the Exif
+    # block): the values beyond four bytes count from that header.
+    head = b"Nikon\0\x02\x10\0\0"
+    inner = b"MM\0*" + struct.pack(">I", 8)
+    entries = [
+        (0x0001, UNDEFINED, b"0210"),                  # MakerNoteVersion
+        (0x0002, SHORT, [0, 200]),                     # ISO
+        (0x0004, ASCII, b"FINE   \0"),                 # Quality
+        (0x0005, ASCII, b"AUTO        \0"),            # WhiteBalance
+        (0x0084, RATIONAL, [(180, 10), (700, 10), (35, 10), (45, 10)]),  # Lens
+        (0x0094, ASCII, b"NORMAL\0"),                  # Saturation, as text
+    ]
+    return head + inner + directory(entries, 8, ">")
+
+
+def kodak_binary_note(at, tail_at=0):
+    # "KDK INFO", then Kodak's fixed layout, big-endian: no directory and no offsets.
+    body = bytearray(0x60)
+    body[0x00:0x08] = b"DC4800\0\0"                     # KodakModel
+    body[0x09] = 1                                       # Quality: fine
+    body[0x0A] = 0                                       # BurstMode
+    body[0x0C:0x10] = struct.pack(">HH", 2160, 1440)     # KodakImageWidth, KodakImageHeight
+    body[0x10:0x12] = struct.pack(">H", 2001)            # YearCreated
+    body[0x12:0x14] = bytes([7, 14])                     # MonthDayCreated
+    body[0x14:0x18] = bytes([13, 27, 23, 0])             # TimeCreated
+    body[0x1B] = 0                                       # ShutterMode
+    body[0x1C] = 1                                       # MeteringMode
+    body[0x1D] = 12                                      # SequenceNumber
+    body[0x1E:0x20] = struct.pack(">H", 560)             # FNumber, hundredths
+    body[0x20:0x24] = struct.pack(">I", 400)             # ExposureTime, 1/100000 s
+    body[0x24:0x26] = struct.pack(">h", -50)             # ExposureCompensation
+    return b"KDK INFO" + bytes(body)
+
+
+def jvc_text_note(at, tail_at=0):
+    return b"VER:0100QTY:FINE"
+
+
 def casio2_note(preview_length):
     # "QVC\0\0\0", then a directory that is always big-endian; offsets count from the TIFF header.
     # The preview lies after the Exif block's own data, as the EX-Z3 puts its preview.
@@ -245,6 +292,10 @@ def main():
         ("jpeg_makernote_epson_offsets.jpg", "SEIKO EPSON CORP.", "PhotoPC 3000Z", epson_note),
         ("jpeg_makernote_minolta_offsets.jpg", "MINOLTA CO.,LTD", "DiMAGE 7", minolta_note),
         ("jpeg_makernote_nikon_scanifd.jpg", "NIKON", "E990", nikon_note),
+        ("jpeg_makernote_nikon_own_header.jpg", "NIKON CORPORATION", "NIKON D70", nikon_own_header_note),
+        ("jpeg_makernote_kodak_binary.jpg", "EASTMAN KODAK COMPANY", "KODAK DC4800 ZOOM DIGITAL CAMERA",
+         kodak_binary_note),
+        ("jpeg_makernote_jvc_text.jpg", "JVC", "GC-QX3HD", jvc_text_note),
     ]
     thumbnail = gradient_jpeg(16, 12)
     for name, make, model, note in fixtures:

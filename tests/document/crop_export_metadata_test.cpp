@@ -107,8 +107,11 @@ QStringList brokenFields(const QByteArray& block)
 
 struct CameraCase {
     const char* fixture;
-    const char* makerNoteTag;  // a tag of the source's maker note ("Group:Name"), "" when it has none
-    bool makerNoteKept;        // the crop reads that tag as the source does; else none of its group
+    // The maker note's groups as ExifTool names them ("Sony", "Nikon,NikonScan"), "" when the source
+    // has no note: every field of them reads the same from the crop, but those left out.
+    const char* makerNoteGroups;
+    // The note's fields that cannot come along ("Group:Name,..."): they are not in the crop.
+    const char* leftOut;
 };
 
 void PrintTo(const CameraCase& c, std::ostream* os)
@@ -165,17 +168,16 @@ TEST_P(CameraCrops, KeepTheCameraFactsAndReadWithoutANewWarning)
     for (const QString& warning : exiftool::warnings(after))
         EXPECT_TRUE(sourceWarnings.contains(warning)) << "new warning: " << s(warning);
 
-    const QString makerNoteTag = QLatin1String(c.makerNoteTag);
-    if (!makerNoteTag.isEmpty()) {
-        ASSERT_TRUE(before.contains(makerNoteTag));
-        if (c.makerNoteKept) {
-            EXPECT_EQ(after.value(makerNoteTag), before.value(makerNoteTag)) << c.makerNoteTag;
-        } else {
-            const QString group = makerNoteTag.section(QLatin1Char(':'), 0, 0) + QLatin1Char(':');
-            for (auto it = after.begin(); it != after.end(); ++it)
-                EXPECT_FALSE(it.key().startsWith(group)) << "left in: " << s(it.key());
-        }
+    const QStringList groups = QString::fromLatin1(c.makerNoteGroups).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList leftOut = QString::fromLatin1(c.leftOut).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    int fields = 0;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (!groups.contains(it.key().section(QLatin1Char(':'), 0, 0))) continue;
+        ++fields;
+        if (leftOut.contains(it.key())) EXPECT_FALSE(after.contains(it.key())) << "left in: " << s(it.key());
+        else EXPECT_EQ(after.value(it.key()), it.value()) << s(it.key());
     }
+    EXPECT_EQ(fields > 0, !groups.isEmpty()) << "the source's maker note has no fields in " << c.makerNoteGroups;
 
     // Every field of the written Exif can be read whole.
     if (QFileInfo(target).suffix() == QLatin1String("jpg")) {
@@ -189,20 +191,28 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, CameraCrops,
     ::testing::Values(
         // An IFD0 field of type 0 (and a Sony maker note that exiv2 reads and lays out again).
-        CameraCase{"jpeg_sony_dsc-hx5v_gps.jpg", "Sony:SonyDateTime", true},
-        CameraCase{"jpeg_fujifilm_s2pro_gps_iptc.jpg", "", false},
-        CameraCase{"jpeg_canon_eos_d60_300dpi.jpg", "", false},
-        CameraCase{"jpeg_sony_cybershot_orientation6.jpg", "", false},
-        // Maker notes exiv2 keeps as bytes, whose offsets would point into the original.
-        CameraCase{"jpeg_makernote_epson_offsets.jpg", "Olympus:CameraType", false},
-        CameraCase{"jpeg_makernote_minolta_offsets.jpg", "Minolta:CompressedImageSize", false},
-        // A maker note exiv2 reads, with an offset to a directory that exiv2 does not carry.
-        CameraCase{"jpeg_makernote_nikon_scanifd.jpg", "Nikon:Quality", true},
-        // A Casio preview offset that exiv2 keeps while the preview it points at does not come along.
-        CameraCase{"jpeg_makernote_casio_preview.jpg", "Casio:PreviewImageStart", false},
+        CameraCase{"jpeg_sony_dsc-hx5v_gps.jpg", "Sony", ""},
+        CameraCase{"jpeg_fujifilm_s2pro_gps_iptc.jpg", "", ""},
+        CameraCase{"jpeg_canon_eos_d60_300dpi.jpg", "", ""},
+        CameraCase{"jpeg_sony_cybershot_orientation6.jpg", "", ""},
+        // Maker notes exiv2 keeps as bytes, whose offsets count from the Exif block's header and
+        // lead into the note: copied, with the offsets moved as far as the note moved.
+        CameraCase{"jpeg_makernote_epson_offsets.jpg", "Olympus", ""},
+        CameraCase{"jpeg_makernote_minolta_offsets.jpg", "Minolta", ""},
+        // A Nikon note with its own TIFF header: copied as it is, the directory exiv2 does not
+        // read (NikonScanIFD) and a text field exiv2 would write as a number included.
+        CameraCase{"jpeg_makernote_nikon_scanifd.jpg", "Nikon,NikonScan", ""},
+        CameraCase{"jpeg_makernote_nikon_own_header.jpg", "Nikon", ""},
+        // A binary note without a directory (Kodak) and a text note (JVC), which exiv2 does not read.
+        CameraCase{"jpeg_makernote_kodak_binary.jpg", "Kodak", ""},
+        CameraCase{"jpeg_makernote_jvc_text.jpg", "JVC", ""},
+        // A Casio preview offset that exiv2 keeps while the preview it points at does not come
+        // along: the preview's fields are left out, the rest of the note comes along.
+        CameraCase{"jpeg_makernote_casio_preview.jpg", "Casio",
+                   "Casio:PreviewImageStart,Casio:PreviewImageLength,Casio:PreviewImage"},
         // A big-endian Exif block with a Pentax maker note: written in the same byte order, the
         // note reads as it did.
-        CameraCase{"jpeg_makernote_pentax_big_endian.jpg", "Pentax:AFPointsInFocus", true}),
+        CameraCase{"jpeg_makernote_pentax_big_endian.jpg", "Pentax", ""}),
     [](const ::testing::TestParamInfo<CameraCase>& info) {
         std::string name = QFileInfo(QLatin1String(info.param.fixture)).completeBaseName().toStdString();
         for (char& ch : name)

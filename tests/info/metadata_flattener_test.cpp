@@ -156,3 +156,17 @@ TEST(MetadataFlattenerTest, EveryImageOfTheFileIsListed)
     ASSERT_TRUE(flattener.TietovarastoImage);
     EXPECT_EQ(flattener.TietovarastoImage->values.value(QStringLiteral("PixelWidth")).toInt(), 4);
 }
+
+// The IPTC values listed are those the file stores: a time without a zone is shown as "132723",
+// as the list's value text, not with the "+0000" exiv2's decoding adds.
+TEST(MetadataFlattenerTest, ListsIptcTimesAsStored)
+{
+    MetadataFlattener flattener;
+    flattener.TuoTiedot(testenv::fixture(QStringLiteral("jpeg_iptc_xmp_as_stored.jpg")));
+    const QStringList listed = lines(flattener);
+    EXPECT_TRUE(listed.contains(QStringLiteral("{IPTC} / TimeCreated = 132723"))) << listed.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("{IPTC} / DigitalCreationTime = 132723")));
+    for (const EfixLuokka& item : flattener.EfixTiedot) {
+        if (item.Key.toString() == QLatin1String("TimeCreated")) EXPECT_EQ(item.PalautaArvo(), QStringLiteral("132723"));
+    }
+}

@@ -347,7 +347,10 @@ TEST(MetadataReaderTest, KeepsTheSourceBlocksWhole)
     const auto keywords = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.Keywords"));
     ASSERT_NE(keywords, iptc.end());
     EXPECT_EQ(keywords->toString(), "Harvest");
-    EXPECT_TRUE(fuji->xmpPacket.contains("x:xmpmeta"));
+    // The packet as the file stores it (Photoshop 7's, with its old x:xapmeta element and toolkit).
+    EXPECT_TRUE(fuji->xmpPacket.startsWith("<?xpacket begin="));
+    EXPECT_TRUE(fuji->xmpPacket.contains("x:xaptk='XMP toolkit 2.8.2-33, framework 1.5'"));
+    EXPECT_EQ(fuji->xmpPacket.size(), 7602);
     EXPECT_EQ(fuji->iccProfile.size(), 3144);
 
     // From a TIFF source the block carries its tags but none of the source file's layout.
