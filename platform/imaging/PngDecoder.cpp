@@ -291,6 +291,7 @@ public:
     // Exactly count bytes into out; false at the end of the file or on a failed read.
     bool read(void* out, std::size_t count)
     {
+        if (count == 0) return true;
         auto* to = static_cast<uchar*>(out);
         const std::size_t buffered = std::min(count, end_ - at_);
         std::memcpy(to, buffer_ + at_, buffered);
