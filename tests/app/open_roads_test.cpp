@@ -61,7 +61,7 @@ TEST_F(OpenRoads, StartUpOpensOneEmptyDefaultWindow)
 {
     const QList<KuvaIkkuna*> windows = imageWindows();
     ASSERT_EQ(windows.size(), 1);
-    EXPECT_TRUE(windows.at(0)->KuvaMittaKangas1()->Kuva().isNull());
+    EXPECT_TRUE(windows.at(0)->document()->wholePicture().isNull());
     EXPECT_EQ(s(windows.at(0)->windowTitle()), "PIcture");
     ASSERT_EQ(windowEntries().size(), 1);
     EXPECT_EQ(s(windowEntries().at(0)->text()), "PIcture");
@@ -77,7 +77,7 @@ TEST_F(OpenRoads, FileOpenReplacesTheEmptyDefaultWindow)
     const QList<KuvaIkkuna*> windows = imageWindows();
     ASSERT_EQ(windows.size(), 1);
     EXPECT_EQ(s(windows.at(0)->windowTitle()), "jpeg_canon_eos_d60_300dpi.jpg");
-    EXPECT_FALSE(windows.at(0)->KuvaMittaKangas1()->Kuva().isNull());
+    EXPECT_FALSE(windows.at(0)->document()->wholePicture().isNull());
     EXPECT_TRUE(windows.at(0)->isVisible());
     EXPECT_EQ(s(App::instance()->ViimeksiAvattuKuvaKansio), s(QFileInfo(answer_).absolutePath()));
     ASSERT_EQ(windowEntries().size(), 1);
@@ -88,7 +88,7 @@ TEST_F(OpenRoads, FileOpenWithAPictureShownOpensANewWindow)
 {
     KuvaIkkuna* first = imageWindows().at(0);
     first->AvaaKuva(fixture("tiff_rgb8_icc_srgb_96dpi.tif"));
-    ASSERT_FALSE(first->KuvaMittaKangas1()->Kuva().isNull());
+    ASSERT_FALSE(first->document()->wholePicture().isNull());
     answer_ = fixture("jpeg_canon_eos_d60_300dpi.jpg");
     activate(first);
     QTest::keyClick(first, Qt::Key_O, Qt::ControlModifier);
@@ -130,7 +130,7 @@ TEST_F(OpenRoads, FileOpenCancelledLeavesOneEmptyWindow)
     // A window-less application could not be reached here, so an empty window takes its place.
     const QList<KuvaIkkuna*> windows = imageWindows();
     ASSERT_EQ(windows.size(), 1);
-    EXPECT_TRUE(windows.at(0)->KuvaMittaKangas1()->Kuva().isNull());
+    EXPECT_TRUE(windows.at(0)->document()->wholePicture().isNull());
     EXPECT_TRUE(App::instance()->ViimeksiAvattuKuvaKansio.isEmpty());
     EXPECT_EQ(windowEntries().size(), 1);
 }
@@ -159,8 +159,8 @@ TEST_F(OpenRoads, DocumentFromTheFileManagerAlwaysGetsANewWindow)
     ASSERT_EQ(imageWindows().size(), 2);
     KuvaIkkuna* document = otherThan(defaultWindow);
     ASSERT_NE(document, nullptr);
-    EXPECT_FALSE(document->KuvaMittaKangas1()->Kuva().isNull());
-    EXPECT_TRUE(defaultWindow->KuvaMittaKangas1()->Kuva().isNull());
+    EXPECT_FALSE(document->document()->wholePicture().isNull());
+    EXPECT_TRUE(defaultWindow->document()->wholePicture().isNull());
     // The canvas is given the file and the window remembers it, so that Info can list it; title,
     // path and Window-menu entry stay as they were.
     EXPECT_EQ(s(document->windowTitle()), "PIcture");
@@ -185,7 +185,7 @@ TEST_F(OpenRoads, NewOpensAnEmptyWindow)
     ASSERT_EQ(imageWindows().size(), 2);
     KuvaIkkuna* added = otherThan(defaultWindow);
     ASSERT_NE(added, nullptr);
-    EXPECT_TRUE(added->KuvaMittaKangas1()->Kuva().isNull());
+    EXPECT_TRUE(added->document()->wholePicture().isNull());
     EXPECT_TRUE(added->isVisible());
     EXPECT_EQ(windowEntries().size(), 2);
 }

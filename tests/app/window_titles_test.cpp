@@ -16,6 +16,9 @@
 #include <QWindow>
 
 #ifdef PIKSELORA_TEST_X11
+#include "support/OnDisplay.h"
+#include "support/OwnXServer.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -48,7 +51,7 @@ TEST_F(WindowTitles, EachWindowsTitleIsItsOwnText)
     KuvaIkkuna* w = openWindow();
     EXPECT_EQ(s(w->windowTitle()), "PIcture");
     w->AvaaKuva(fixture("jpeg_canon_eos_d60_300dpi.jpg"));
-    ASSERT_FALSE(w->KuvaMittaKangas1()->Kuva().isNull());
+    ASSERT_FALSE(w->document()->wholePicture().isNull());
     platform::WindowList::instance().bringToFront(w);
     EXPECT_EQ(s(w->windowTitle()), "jpeg_canon_eos_d60_300dpi.jpg");
 
@@ -290,68 +293,6 @@ bool roundTripThroughWindowManager(Display* display)
     return answered;
 }
 
-// An X server of the test's own, on a display number it picks itself and on a local socket only;
-// it ends with the object.
-class OwnXServer {
-public:
-    OwnXServer()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) return;
-        server_.setStandardErrorFile(QProcess::nullDevice());
-        // -displayfd 1: the server picks a free display and writes its number on its standard output.
-        server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                             QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp")});
-        if (!server_.waitForStarted(10000)) return;
-        QByteArray number;
-        while (!number.contains('\n') && server_.waitForReadyRead(30000)) number += server_.readAllStandardOutput();
-        if (number.contains('\n')) name_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-    }
-    ~OwnXServer()
-    {
-        server_.terminate();
-        if (!server_.waitForFinished(30000)) server_.kill();
-    }
-    OwnXServer(const OwnXServer&) = delete;
-    OwnXServer& operator=(const OwnXServer&) = delete;
-    // Empty when the server did not start.
-    QString name() const { return name_; }
-
-private:
-    QProcess server_;
-    QString name_;
-};
-
-// Runs a process on the test's display and ends it with the object.
-class OnDisplay {
-public:
-    OnDisplay(const QString& display, const QString& config)
-    {
-        env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env_.insert(QStringLiteral("DISPLAY"), display);
-        env_.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        env_.insert(QStringLiteral("XDG_CACHE_HOME"), config + QStringLiteral("/cache"));
-        env_.insert(QStringLiteral("HOME"), testenv::homeDir());
-        env_.insert(QStringLiteral("PIKSELORA_ANNOUNCE_READY"), QStringLiteral("1"));
-        process_.setProcessEnvironment(env_);
-    }
-    ~OnDisplay()
-    {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(60000)) process_.kill();
-    }
-    OnDisplay(const OnDisplay&) = delete;
-    OnDisplay& operator=(const OnDisplay&) = delete;
-    QProcess& process() { return process_; }
-
-private:
-    QProcessEnvironment env_;
-    QProcess process_;
-};
-
 // Switching back to an image window whose companion is open: the companion timer shows the
 // companion again, and the image window keeps the focus the user gave it. Only the command's own
 // showing makes the companion the active window. Under openbox on an X server of the test's own,
@@ -360,7 +301,7 @@ TEST(CompanionFocusOnX11, ACompanionShownAgainLeavesTheFocusWithItsImageWindow)
 {
     const QString openboxPath = QStandardPaths::findExecutable(QStringLiteral("openbox"));
     if (openboxPath.isEmpty()) GTEST_SKIP() << "openbox is not installed";
-    OwnXServer server;
+    testenv::OwnXServer server;
     ASSERT_FALSE(server.name().isEmpty()) << "no X server of the test's own";
     const QByteArray displayBytes = server.name().toLatin1();
     std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(displayBytes.constData()), XCloseDisplay);
@@ -369,7 +310,7 @@ TEST(CompanionFocusOnX11, ACompanionShownAgainLeavesTheFocusWithItsImageWindow)
 
     QTemporaryDir config;
     ASSERT_TRUE(QDir().mkpath(config.path() + QStringLiteral("/cache")));
-    OnDisplay windowManager(server.name(), config.path());
+    testenv::OnDisplay windowManager(server.name(), config.path());
     windowManager.process().setProcessChannelMode(QProcess::ForwardedErrorChannel);
     windowManager.process().setStandardOutputFile(QProcess::nullDevice());
     windowManager.process().start(openboxPath, {QStringLiteral("--sm-disable")});
@@ -389,7 +330,7 @@ TEST(CompanionFocusOnX11, ACompanionShownAgainLeavesTheFocusWithItsImageWindow)
     }));
 
     const QString picture = testenv::fixture(QStringLiteral("jpeg_canon_eos_d60_300dpi.jpg"));
-    OnDisplay program(server.name(), config.path());
+    testenv::OnDisplay program(server.name(), config.path());
     program.process().setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.process().start(QStringLiteral(PIKSELORA_BINARY), {picture});
     ASSERT_TRUE(program.process().waitForStarted(10000));

@@ -203,7 +203,7 @@ TEST(CropSelectionTallPictureTest, AnEdgeDraggedOutOfAThinPictureStaysOnIt)
     ASSERT_EQ(canvas->Xylos(), 1);
     EXPECT_EQ(canvas->KuvanXylos(), 100);
     EXPECT_TRUE(canvas->hasSavableCrop());
-    const QImage crop = CropExport::cropPicture(canvas->Kuva(), canvas->document()->cropArea());
+    const QImage crop = CropExport::cropPicture(canvas->document()->wholePicture(), canvas->document()->cropArea());
     ASSERT_FALSE(crop.isNull());
     EXPECT_EQ(crop.width(), 100);
     EXPECT_LE(crop.height(), 40000);

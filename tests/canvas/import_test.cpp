@@ -4,6 +4,7 @@
 #include "canvas/KuvaMittaKangas.h"
 #include "platform/shell/DefaultApplication.h"
 #include "support/PaintCounter.h"
+#include "support/SampleFacts.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -71,45 +72,21 @@ protected:
     QTemporaryDir dir;
 };
 
-struct SourceCase {
-    const char* fixture;
-    int width, height;
-    bool tiff, jpeg, png;
-    const char* uti;
-    const char* colourModel;
-    int samples, bits;
-    bool profile;
-};
-
 TEST_F(CanvasImportTest, EverySourceKindLeavesItsFacts)
 {
-    const SourceCase cases[] = {
-        {"jpeg_sony_dsc-hx5v_gps.jpg", 730, 547, false, true, false, "public.jpeg", "RGB", 0, 0, false},
-        {"jpeg_canon_eos_d60_300dpi.jpg", 1772, 1181, false, true, false, "public.jpeg", "RGB", 0, 0, false},
-        // Shown upright: stored 311 x 450 with orientation 6.
-        {"jpeg_sony_cybershot_orientation6.jpg", 450, 311, false, true, false, "public.jpeg", "RGB", 0, 0, false},
-        {"png_rgba_icc_exif_144dpi.png", 640, 513, false, false, true, "public.png", "RGB", 0, 0, false},
-        {"png_gray_alpha_72dpi.png", 8, 12, false, false, true, "public.png", "Monochrome", 0, 0, false},
-        {"gif_logo_transparent.gif", 135, 135, false, false, false, "com.compuserve.gif", nullptr, 0, 0, false},
-        {"psd_rgb8_96dpi.psd", 128, 128, false, false, false, "", "RGB", 0, 0, false},
-        {"tiff_rgb8_icc_srgb_96dpi.tif", 128, 128, true, false, false, "public.tiff", "RGB", 3, 8, true},
-        {"tiff_bilevel_300dpi.tif", 664, 813, true, false, false, "public.tiff", "Monochrome", 1, 1, false},
-        {"tiff_gray8_125dpi.tif", 277, 339, true, false, false, "public.tiff", "Monochrome", 1, 8, false},
-        {"tiff_rgb16_deflate_72dpi.tif", 100, 40, true, false, false, "public.tiff", "RGB", 3, 16, false},
-    };
-    for (const SourceCase& c : cases) {
+    for (const testenv::SampleFacts& c : testenv::sampleFacts()) {
         SCOPED_TRACE(c.fixture);
         testenv::recorded().clear();
         counter.paints = 0;
         import(testenv::fixture(QString::fromLatin1(c.fixture)));
 
-        ASSERT_FALSE(canvas->Kuva().isNull());
-        EXPECT_EQ(canvas->Kuva().width(), c.width);
-        EXPECT_EQ(canvas->Kuva().height(), c.height);
+        ASSERT_FALSE(canvas->document()->wholePicture().isNull());
+        EXPECT_EQ(canvas->document()->wholePicture().width(), c.width);
+        EXPECT_EQ(canvas->document()->wholePicture().height(), c.height);
         EXPECT_EQ(canvas->OnTIFFkuva(), c.tiff);
         EXPECT_EQ(canvas->OnJPEGkuva(), c.jpeg);
         EXPECT_EQ(canvas->OnPNGkuva(), c.png);
-        EXPECT_EQ(canvas->KuvanUTI(), QString::fromLatin1(c.uti));
+        EXPECT_EQ(canvas->KuvanUTI(), QString::fromLatin1(c.typeIdentifier));
         if (c.colourModel) {
             EXPECT_EQ(canvas->varitila(), QString::fromLatin1(c.colourModel));
         }
@@ -157,7 +134,7 @@ TEST_F(CanvasImportTest, TheFormatFollowsTheExtensionInAnyLetterCase)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         import(copyFixture(QString::fromLatin1(c.fixture), QString::fromLatin1(c.name)));
-        ASSERT_FALSE(canvas->Kuva().isNull());
+        ASSERT_FALSE(canvas->document()->wholePicture().isNull());
         EXPECT_EQ(canvas->OnTIFFkuva(), c.tiff);
         EXPECT_EQ(canvas->OnJPEGkuva(), c.jpeg);
         EXPECT_EQ(canvas->OnPNGkuva(), c.png);
@@ -210,7 +187,7 @@ TEST_F(CanvasImportTest, AnUndecodableFileIsLoggedByItsContentTypeAndHandedOver)
 
             canvas->TuoKuva(path);
 
-            EXPECT_TRUE(canvas->Kuva().isNull());
+            EXPECT_TRUE(canvas->document()->wholePicture().isNull());
             ASSERT_EQ(testenv::recorded().logLines.size(), 1);
             EXPECT_EQ(testenv::recorded().logLines.first(), QString::fromLatin1(c.line));
             EXPECT_EQ(opened, QStringList{path});
@@ -247,7 +224,7 @@ TEST_F(CanvasImportTest, AnImportResetsThePictureStateAndKeepsTheDisplaySettings
 
     canvas->TuoKuva(testenv::fixture(QStringLiteral("png_gray_alpha_72dpi.png")));
 
-    EXPECT_FALSE(canvas->Kuva().isNull());
+    EXPECT_FALSE(canvas->document()->wholePicture().isNull());
     EXPECT_EQ(canvas->TiffKuva(), nullptr);
     EXPECT_TRUE(canvas->ColorProfiili().isEmpty());
     EXPECT_EQ(canvas->Xalas() + canvas->Yalas() + canvas->Xylos() + canvas->Yylos() + canvas->KuvanXylos(), 0);

@@ -89,11 +89,25 @@ TEST_F(CanvasPaintTest, SharpeningIsAskedForOnceAndTheFlagIsCleared)
     canvas->setTeravoitetaanKuva(true);
     const QImage sharpened = host.render();
     EXPECT_FALSE(canvas->teravoitetaanKuva());
-    // Flat areas stay as they are; the edge between the halves is enhanced but stays in place.
+    // Flat areas stay as they are; the edge between the halves (canvas x 359 | 360) is enhanced but
+    // stays in place: next to it each half overshoots its own colour, away from the other's.
     EXPECT_TRUE(near(sharpened.pixelColor(100, 300), QColor(220, 30, 30)));
     EXPECT_TRUE(near(sharpened.pixelColor(600, 300), QColor(30, 30, 220)));
+    const QColor redSide = sharpened.pixelColor(358, 300);
+    const QColor blueSide = sharpened.pixelColor(361, 300);
+    EXPECT_GE(redSide.red(), 230);
+    EXPECT_LE(redSide.blue(), 20);
+    EXPECT_GE(blueSide.blue(), 230);
+    EXPECT_LE(blueSide.red(), 20);
+
+    // The next paint draws the picture plain: scaled up smoothly, no pixel along the edge leaves
+    // the range between the two colours.
     const QImage plain = host.render();
     EXPECT_TRUE(near(plain.pixelColor(100, 300), QColor(220, 30, 30)));
+    for (int x = 340; x < 380; ++x) {
+        const QColor c = plain.pixelColor(x, 300);
+        EXPECT_TRUE(c.red() >= 30 && c.red() <= 220 && c.blue() >= 30 && c.blue() <= 220) << "x " << x;
+    }
 }
 
 TEST_F(CanvasPaintTest, TheSizeLabelsStandInTranslucentBoxesWithYellowText)

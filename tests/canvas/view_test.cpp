@@ -163,11 +163,11 @@ TEST_F(CanvasViewTest, CanvasPointsMapToPicturePixelsAndTheCropPicture)
         const QRectF saved = canvas->document()->cropArea();
         EXPECT_DOUBLE_EQ(saved.width(), c.area.width());
         EXPECT_DOUBLE_EQ(saved.height(), c.area.height());
-        const QImage crop = CropExport::cropPicture(canvas->Kuva(), saved);
+        const QImage crop = CropExport::cropPicture(canvas->document()->wholePicture(), saved);
         ASSERT_EQ(crop.size(), c.cropSize);
         const QPoint origin(qRound(c.area.x()), qRound(c.area.y()));
-        if (canvas->Kuva().rect().contains(origin)) {
-            EXPECT_EQ(crop.pixel(0, 0), canvas->Kuva().pixel(origin));
+        if (canvas->document()->wholePicture().rect().contains(origin)) {
+            EXPECT_EQ(crop.pixel(0, 0), canvas->document()->wholePicture().pixel(origin));
         }
         canvas->NollaaRajauspisteet();
     }

@@ -6,6 +6,7 @@
 #include "document/ImageDocument.h"
 #include "platform/base/Localization.h"
 #include "platform/imaging/PictureSizeLimit.h"
+#include "support/CaseNames.h"
 #include "support/PaletteTiff.h"
 #include "support/TestEnvironment.h"
 
@@ -81,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PaletteCase{"TIFF road, 1 bit", 1, CropExport::Format::Tiff},
                       PaletteCase{"TIFF road, 8 bits", 8, CropExport::Format::Tiff},
                       PaletteCase{"image writer, 4 bits", 4, CropExport::Format::SourceType},
-                      PaletteCase{"image writer, 1 bit", 1, CropExport::Format::SourceType}));
+                      PaletteCase{"image writer, 1 bit", 1, CropExport::Format::SourceType}),
+    testenv::PrintedCaseName());
 
 // Whatever colour model a palette source is given, its one sample is an index into colours.
 TEST(PaletteFormatTest, APaletteSourceIsNeverSavedAsGrey)

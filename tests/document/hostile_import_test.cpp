@@ -227,6 +227,8 @@ struct HostileCase {
     int images;                       // the dictionaries the import keeps when it imports
 };
 
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
 class HostileImport : public ::testing::TestWithParam<HostileCase> {
 protected:
     void SetUp() override { testenv::recorded().clear(); }

@@ -4,6 +4,7 @@
 #include "platform/base/Exceptions.h"
 #include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/ImageDecoder.h"
+#include "support/SampleFacts.h"
 #include "support/SampleTiff.h"
 #include "support/TestEnvironment.h"
 
@@ -28,16 +29,6 @@ class ImageDocumentTest : public testing::Test {
 protected:
     void SetUp() override { testenv::recorded().clear(); }
     QTemporaryDir dir;
-};
-
-struct ImportCase {
-    const char* fixture;
-    int width, height;
-    bool tiff, jpeg, png;
-    const char* typeIdentifier;
-    const char* colourModel;
-    int samples, bits;
-    bool profile;
 };
 
 // A photograph-sized JPEG with detail in every corner, written by Qt's own writer.
@@ -196,14 +187,7 @@ TEST_F(ImageDocumentTest, ASmallPictureOrAnInvalidDisplaySizeDecodesWhole)
 
 TEST_F(ImageDocumentTest, AnImportKeepsThePictureAndTheSourcesFactsAndLeavesResolutionAndCrop)
 {
-    const ImportCase cases[] = {
-        {"tiff_rgb8_icc_srgb_96dpi.tif", 128, 128, true, false, false, "public.tiff", "RGB", 3, 8, true},
-        {"tiff_bilevel_300dpi.tif", 664, 813, true, false, false, "public.tiff", "Monochrome", 1, 1, false},
-        {"jpeg_sony_dsc-hx5v_gps.jpg", 730, 547, false, true, false, "public.jpeg", "RGB", 0, 0, false},
-        {"png_gray_alpha_72dpi.png", 8, 12, false, false, true, "public.png", "Monochrome", 0, 0, false},
-        {"gif_logo_transparent.gif", 135, 135, false, false, false, "com.compuserve.gif", nullptr, 0, 0, false},
-    };
-    for (const ImportCase& c : cases) {
+    for (const testenv::SampleFacts& c : testenv::sampleFacts()) {
         SCOPED_TRACE(c.fixture);
         ImageDocument document;
         document.setResolution(240.0);

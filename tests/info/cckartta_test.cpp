@@ -4,6 +4,7 @@
 #include "platform/base/Localization.h"
 #include "platform/location/MapView.h"
 #include "platform/shell/SegmentedControl.h"
+#include "support/CaseNames.h"
 #include "support/MapTestSupport.h"
 #include "support/TestEnvironment.h"
 
@@ -205,6 +206,12 @@ struct CentringCase {
     double longitude;
 };
 
+// The texts of the position: "latitude -33.8688, longitude 151.2093" ("none" for an empty one).
+void PrintTo(const CentringCase& c, std::ostream* os)
+{
+    *os << "latitude " << (*c.latti ? c.latti : "none") << ", longitude " << (*c.longi ? c.longi : "none");
+}
+
 class CCkarttaCentringTest : public CCkarttaTest, public ::testing::WithParamInterface<CentringCase> {};
 
 // The map is centred on the position at a 0.004-degree span, drawn from the loopback tiles,
@@ -238,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(Positions, CCkarttaCentringTest,
                       CentringCase{"40.7128", "", 40.7128, 0.0},
                       CentringCase{"abc", "12.5abc", 0.0, 12.5},
                       CentringCase{"95", "-200", 90.0, -180.0},
-                      CentringCase{"-1e9", "1e9", -90.0, 180.0}));
+                      CentringCase{"-1e9", "1e9", -90.0, 180.0}),
+    testenv::PrintedCaseName());
 
 TEST_F(CCkarttaTest, ThePinMarksTheCentreTheUserMovedTo)
 {

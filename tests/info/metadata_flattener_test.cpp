@@ -167,6 +167,8 @@ TEST(MetadataFlattenerTest, ListsIptcTimesAsStored)
     EXPECT_TRUE(listed.contains(QStringLiteral("{IPTC} / TimeCreated = 132723"))) << listed.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(listed.contains(QStringLiteral("{IPTC} / DigitalCreationTime = 132723")));
     for (const EfixLuokka& item : flattener.EfixTiedot) {
-        if (item.Key.toString() == QLatin1String("TimeCreated")) EXPECT_EQ(item.PalautaArvo(), QStringLiteral("132723"));
+        if (item.Key.toString() == QLatin1String("TimeCreated")) {
+            EXPECT_EQ(item.PalautaArvo(), QStringLiteral("132723"));
+        }
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/shell/PointerButtons.h"
 #include "services/AsetusModuuli.h"
 #include "services/Settings.h"
+#include "support/CaseNames.h"
 #include "window/CompanionWindows.h"
 #include "window/LaskuriLuokka.h"
 #include "window/SuurennusIkkuna.h"
@@ -59,11 +60,25 @@ protected:
     {
         KuvaIkkuna* w = openWindow();
         w->AvaaKuva(fixture(name));
-        EXPECT_FALSE(w->KuvaMittaKangas1()->Kuva().isNull());
+        EXPECT_FALSE(w->document()->wholePicture().isNull());
         platform::WindowList::instance().bringToFront(w);
         return w;
     }
     static void front(QWidget* w) { platform::WindowList::instance().bringToFront(w); }
+    // The companion that command opens for w: its magnifier or its information window.
+    static platform::Window* companionOf(KuvaIkkuna* w, MenuName command)
+    {
+        if (command == MenuName::MenuTyokalutSuurennuslasi) return CompanionWindows::magnifierOf(w);
+        return CompanionWindows::informationOf(w);
+    }
+    static constexpr MenuName kCompanionCommands[] = {MenuName::MenuTyokalutSuurennuslasi, MenuName::kMenuTyokalutInfo};
+    // The image window w, made the active front window, opens the companion of command.
+    static QPointer<platform::Window> openCompanion(KuvaIkkuna* w, MenuName command)
+    {
+        activate(w);
+        choose(command);
+        return companionOf(w, command);
+    }
     static bool choose(MenuName name) { return platform::MenuDispatcher::instance().choose(name); }
     static void tick() { App::instance()->Laskuri->Event_Action(); }
     static QRect contentGeometry(platform::Window* w)
@@ -161,7 +176,7 @@ TEST_F(Companions, ASavedSizeLeavesRoomForTheFrameSoTheTitleBarStaysOnTheScreen)
     platform::Screens::setAvailableGeometryOverride(area);
     FramedWindows framed(frame);
     KuvaIkkuna* w = openPicture();
-    for (const MenuName command : {MenuName::MenuTyokalutSuurennuslasi, MenuName::kMenuTyokalutInfo}) {
+    for (const MenuName command : kCompanionCommands) {
         SCOPED_TRACE(nameOf(command));
         const bool magnifier = command == MenuName::MenuTyokalutSuurennuslasi;
         const Settings::Key widthKey = magnifier ? Settings::Key::Sli_lev : Settings::Key::Ili_lev;
@@ -169,8 +184,7 @@ TEST_F(Companions, ASavedSizeLeavesRoomForTheFrameSoTheTitleBarStaysOnTheScreen)
         magnifier ? setSavedMagnifier(1920, 1200, 0, 0) : setSavedInfo(1920, 1200, 0, 0);
         front(w);
         choose(command);
-        platform::Window* companion = magnifier ? static_cast<platform::Window*>(CompanionWindows::magnifierOf(w))
-                                                : CompanionWindows::informationOf(w);
+        platform::Window* companion = companionOf(w, command);
         ASSERT_NE(companion, nullptr);
         const QRect content = contentGeometry(companion);
         EXPECT_GE(content.top() - frame.top(), area.top()) << "the title bar is above the screen";
@@ -186,8 +200,7 @@ TEST_F(Companions, ASavedSizeLeavesRoomForTheFrameSoTheTitleBarStaysOnTheScreen)
         magnifier ? setSavedMagnifier(1916, 1167, 0, 0) : setSavedInfo(1916, 1167, 0, 0);
         front(w);
         choose(command);
-        companion = magnifier ? static_cast<platform::Window*>(CompanionWindows::magnifierOf(w))
-                              : CompanionWindows::informationOf(w);
+        companion = companionOf(w, command);
         ASSERT_NE(companion, nullptr);
         EXPECT_EQ(contentGeometry(companion), QRect(2, 30, 1916, 1167));
         companion->close();
@@ -362,67 +375,58 @@ TEST_F(Companions, AMagnifierWithoutAnImageWindowClosesItselfOnItsTimer)
 
 // ---- Close, opening another file, closing the image window -----------------------------------
 
-TEST_F(Companions, CloseClosesTheWindowInFrontWhateverItsKind)
+// A way the user closes the window in front: File > Close, or Ctrl+W typed in the active window.
+struct CloseWay {
+    const char* name;
+    // Brings window forward as the user would and closes it that way.
+    void (*close)(platform::Window* window);
+};
+
+void PrintTo(const CloseWay& c, std::ostream* os) { *os << c.name; }
+
+class CompanionsClosing : public Companions, public ::testing::WithParamInterface<CloseWay> {};
+
+// Each kind of window in front closes, and only it: a companion leaves its image window open; the
+// image window closes with its companion (the new magnifier came up in front, and the user brings
+// the image window forward again).
+TEST_P(CompanionsClosing, TheWindowInFrontClosesWhateverItsKind)
 {
     KuvaIkkuna* w = openPicture();
+    for (const MenuName command : kCompanionCommands) {
+        SCOPED_TRACE(nameOf(command));
+        QPointer<platform::Window> companion = openCompanion(w, command);
+        ASSERT_NE(companion, nullptr);
+        GetParam().close(companion);
+        EXPECT_TRUE(companion.isNull() || companion->isClosed());
+        EXPECT_FALSE(w->isClosed());
+    }
+
+    activate(w);
     choose(MenuName::MenuTyokalutSuurennuslasi);
     QPointer<SuurennusIkkuna> m = CompanionWindows::magnifierOf(w);
     ASSERT_NE(m, nullptr);
-    front(m);
-    EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuSulje));
-    EXPECT_TRUE(m.isNull() || m->isClosed());
-    EXPECT_FALSE(w->isClosed());
-
-    front(w);
-    choose(MenuName::kMenuTyokalutInfo);
-    QPointer<InfoIkkuna> info = CompanionWindows::informationOf(w);
-    ASSERT_NE(info, nullptr);
-    front(info);
-    EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuSulje));
-    EXPECT_TRUE(info.isNull() || info->isClosed());
-    EXPECT_FALSE(w->isClosed());
-
-    // The image window in front closes with its companion (the new magnifier came up in front,
-    // and the user brings the image window forward again).
-    front(w);
-    choose(MenuName::MenuTyokalutSuurennuslasi);
-    m = CompanionWindows::magnifierOf(w);
-    ASSERT_NE(m, nullptr);
-    front(w);
     QPointer<KuvaIkkuna> guard(w);
-    EXPECT_TRUE(choose(MenuName::kMenuArkistokMenuSulje));
+    GetParam().close(w);
     EXPECT_TRUE(guard.isNull() || guard->isClosed());
     EXPECT_TRUE(m.isNull() || m->isClosed());
 }
 
-// Ctrl+W typed in each kind of window closes that window.
-TEST_F(Companions, CtrlWClosesTheActiveWindowOfEachKind)
-{
-    KuvaIkkuna* w = openPicture();
-    choose(MenuName::MenuTyokalutSuurennuslasi);
-    QPointer<SuurennusIkkuna> m = CompanionWindows::magnifierOf(w);
-    ASSERT_NE(m, nullptr);
-    m->showAndRaise();
-    QApplication::setActiveWindow(m);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
-    QTest::keyClick(m, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_TRUE(m.isNull() || m->isClosed());
-
-    activate(w);
-    choose(MenuName::kMenuTyokalutInfo);
-    QPointer<InfoIkkuna> info = CompanionWindows::informationOf(w);
-    ASSERT_NE(info, nullptr);
-    info->showAndRaise();
-    QApplication::setActiveWindow(info);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(info));
-    QTest::keyClick(info, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_TRUE(info.isNull() || info->isClosed());
-
-    QPointer<KuvaIkkuna> guard(w);
-    activate(w);
-    QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_TRUE(guard.isNull() || guard->isClosed());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CompanionsClosing,
+    ::testing::Values(CloseWay{"FileClose",
+                               [](platform::Window* window) {
+                                   platform::WindowList::instance().bringToFront(window);
+                                   EXPECT_TRUE(platform::MenuDispatcher::instance().choose(MenuName::kMenuArkistokMenuSulje));
+                               }},
+                      CloseWay{"CtrlW",
+                               [](platform::Window* window) {
+                                   window->showAndRaise();
+                                   window->activateWindow();
+                                   QApplication::setActiveWindow(window);
+                                   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+                                   QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+                               }}),
+    testenv::PrintedCaseName());
 
 // A companion that its command makes is the window the user sees come up: it is in front and
 // active, so Ctrl+W typed at once closes it and not its image window.
@@ -430,13 +434,9 @@ TEST_F(Companions, ANewCompanionIsTheActiveFrontWindowAndCtrlWClosesIt)
 {
     KuvaIkkuna* w = openPicture();
     QPointer<KuvaIkkuna> guard(w);
-    for (const MenuName command : {MenuName::MenuTyokalutSuurennuslasi, MenuName::kMenuTyokalutInfo}) {
+    for (const MenuName command : kCompanionCommands) {
         SCOPED_TRACE(nameOf(command));
-        activate(w);
-        choose(command);
-        QPointer<platform::Window> companion = command == MenuName::MenuTyokalutSuurennuslasi
-                                                   ? static_cast<platform::Window*>(CompanionWindows::magnifierOf(w))
-                                                   : CompanionWindows::informationOf(w);
+        QPointer<platform::Window> companion = openCompanion(w, command);
         ASSERT_NE(companion, nullptr);
         EXPECT_EQ(platform::WindowList::instance().at(0), companion.data());
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == companion.data(); }));
@@ -539,7 +539,7 @@ TEST_F(Companions, AnotherFileGoesToTheMagnifierAndClosesTheInformationWindow)
     ASSERT_NE(mb, nullptr);
 
     b->AvaaKuva(fixture(kOtherPicture));
-    EXPECT_EQ(mb->Canvas1()->Kuva().cacheKey(), b->KuvaMittaKangas1()->Kuva().cacheKey());
+    EXPECT_EQ(mb->Canvas1()->Kuva().cacheKey(), b->document()->wholePicture().cacheKey());
     EXPECT_FALSE(infoA.isNull() || infoA->isClosed()); // another window's companion
 
     a->AvaaKuva(fixture(kOtherPicture));
@@ -572,8 +572,8 @@ TEST_F(Companions, TheMagnifierFollowsATurnOfThePicture)
     SuurennusIkkuna* m = CompanionWindows::magnifierOf(w);
     ASSERT_NE(m, nullptr);
     choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
-    EXPECT_EQ(m->Canvas1()->Kuva().size(), w->KuvaMittaKangas1()->Kuva().size());
-    EXPECT_EQ(m->Canvas1()->Kuva().cacheKey(), w->KuvaMittaKangas1()->Kuva().cacheKey());
+    EXPECT_EQ(m->Canvas1()->Kuva().size(), w->document()->wholePicture().size());
+    EXPECT_EQ(m->Canvas1()->Kuva().cacheKey(), w->document()->wholePicture().cacheKey());
 }
 
 // ---- Geometry written back ---------------------------------------------------------------------

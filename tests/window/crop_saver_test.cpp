@@ -80,7 +80,7 @@ protected:
         saver = std::make_unique<CropSaver>(host->document.get());
         KuvaMittaKangas* canvas = host->canvas;
         canvas->TuoKuva(path);
-        EXPECT_FALSE(canvas->Kuva().isNull()) << path.toStdString();
+        EXPECT_FALSE(canvas->document()->wholePicture().isNull()) << path.toStdString();
         host->render();
         return canvas;
     }
@@ -251,7 +251,7 @@ TEST_F(CropSaveTest, ThePicturesPixelsAreCroppedFromTheTiffSource)
     answer = target(QStringLiteral("pixels.tif"));
     saver->TallennaTiffKuva();
     const QImage back(answer);
-    const QImage expected = canvas->Kuva().copy(20, 30, 80, 60);
+    const QImage expected = canvas->document()->wholePicture().copy(20, 30, 80, 60);
     EXPECT_EQ(back.size(), QSize(80, 60));
     EXPECT_LT(meanDifference(back, expected), 0.01);
 }
@@ -341,7 +341,7 @@ TEST_F(CropSaveTest, TheCropBeyondThePictureIsTransparentOrWhiteInAJpeg)
     saver->TeeRajattuKuva();
     ASSERT_EQ(saver->RajattuKuva().size(), QSize(200, 200));
     EXPECT_EQ(qAlpha(saver->RajattuKuva().pixel(150, 150)), 0);
-    EXPECT_EQ(saver->RajattuKuva().pixelColor(50, 50).rgb(), canvas->Kuva().pixelColor(680, 497).rgb());
+    EXPECT_EQ(saver->RajattuKuva().pixelColor(50, 50).rgb(), canvas->document()->wholePicture().pixelColor(680, 497).rgb());
     answer = target(QStringLiteral("beyond.jpg"));
     saver->ExportRajattuKuva();
     const QImage back(answer, "JPEG");

@@ -5,6 +5,7 @@
 
 #include "app/App.h"
 #include "services/AsetusModuuli.h"
+#include "support/CaseNames.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -122,14 +123,14 @@ TEST_P(EveryFixtureRoad, EndsInAWindowShowingThePictureWithItsLabels)
         window = qobject_cast<KuvaIkkuna*>(platform::WindowList::instance().at(0));
         for (QWidget* w : platform::WindowList::instance().windows()) {
             auto* k = qobject_cast<KuvaIkkuna*>(w);
-            if (k && !k->KuvaMittaKangas1()->Kuva().isNull()) window = k;
+            if (k && !k->document()->wholePicture().isNull()) window = k;
         }
         break;
     }
     ASSERT_NE(window, nullptr);
     KuvaMittaKangas* canvas = window->KuvaMittaKangas1();
-    ASSERT_FALSE(canvas->Kuva().isNull()) << name.toStdString();
-    EXPECT_EQ(canvas->Kuva().size(), QSize(c.sample.width, c.sample.height));
+    ASSERT_FALSE(canvas->document()->wholePicture().isNull()) << name.toStdString();
+    EXPECT_EQ(canvas->document()->wholePicture().size(), QSize(c.sample.width, c.sample.height));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
 
     if (c.road == Road::Document) {
@@ -166,6 +167,6 @@ TEST_P(EveryFixtureRoad, EndsInAWindowShowingThePictureWithItsLabels)
     EXPECT_GT(yellowPixels(shot, QRect(3, 0, 14, drawH)), 20) << "height label";
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, EveryFixtureRoad, ::testing::ValuesIn(allCases()));
+INSTANTIATE_TEST_SUITE_P(Samples, EveryFixtureRoad, ::testing::ValuesIn(allCases()), testenv::PrintedCaseName());
 
 } // namespace

@@ -107,7 +107,7 @@ TEST_F(FileCommands, ASelectionFromThePicturesCornerIsSaved)
     KuvaIkkuna* w = openWindow();
     w->AvaaKuva(source);
     KuvaMittaKangas* c = w->KuvaMittaKangas1();
-    ASSERT_FALSE(c->Kuva().isNull());
+    ASSERT_FALSE(c->document()->wholePicture().isNull());
     ASSERT_TRUE(waitUntil([c] { return c->width() - c->tyhjaLeveys() > 0; }));
 
     QStringList answers;
@@ -178,7 +178,7 @@ TEST_F(FileCommands, SaveExportsTheWholePictureInTheFormatItsNameAsksFor)
 
     KuvaIkkuna* w = openWindow();
     w->AvaaKuva(source);
-    ASSERT_FALSE(w->KuvaMittaKangas1()->Kuva().isNull());
+    ASSERT_FALSE(w->document()->wholePicture().isNull());
 
     struct Case {
         const char* typed;
@@ -226,7 +226,7 @@ TEST_F(FileCommands, SaveExportsTheWholePictureInTheFormatItsNameAsksFor)
 
     // A JPEG source suggests a JPEG file.
     w->AvaaKuva(fixture("jpeg_canon_eos_d60_300dpi.jpg"));
-    ASSERT_FALSE(w->KuvaMittaKangas1()->Kuva().isNull());
+    ASSERT_FALSE(w->document()->wholePicture().isNull());
     requests.clear();
     answer = dir.filePath(QStringLiteral("camera"));
     EXPECT_TRUE(w->_MenuFileTallenna_Action());
@@ -313,7 +313,7 @@ TEST_F(FileCommands, OpeningAFileTheCanvasCannotShowLeavesTheWindowEmpty)
     w->Prosenttimaara()->setText(QStringLiteral("12.0 %"));
     w->AvaaKuva(missing);
     EXPECT_EQ(w->KohdeTiedosto(), missing); // kept, although nothing could be shown
-    EXPECT_TRUE(w->KuvaMittaKangas1()->Kuva().isNull());
+    EXPECT_TRUE(w->document()->wholePicture().isNull());
     EXPECT_EQ(s(w->windowTitle()), "PIcture");
     EXPECT_TRUE(w->TiedostoPolku()->text().isEmpty());
     EXPECT_EQ(s(w->winMenu()->text()), "PIcture");

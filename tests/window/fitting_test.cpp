@@ -6,6 +6,7 @@
 #include "platform/base/Numbers.h"
 #include "canvas/PictureFit.h"
 #include "services/AsetusModuuli.h"
+#include "support/CaseNames.h"
 
 #include <QLabel>
 #include <QScreen>
@@ -80,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         // d: tall window, wide picture: first widened to 700 x 3000 / 680 = 3088.2, then the strips
         FitCase{"d", 500, 700, 3000, 2000, 0, 347, 3088, 353},
         // a square window counts as tall, a square picture as tall (c)
-        FitCase{"square", 600, 600, 1000, 1000, 20, 0, 580, 600}));
+        FitCase{"square", 600, 600, 1000, 1000, 20, 0, 580, 600}),
+    testenv::PrintedCaseName());
 
 TEST_F(Fitting, PassWaitsForARequestAndStopsWithoutAPicture)
 {

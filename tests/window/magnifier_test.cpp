@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(picture.save(path, "PNG"));
         window_ = openWindow();
         window_->AvaaKuva(path);
-        ASSERT_EQ(window_->KuvaMittaKangas1()->Kuva().size(), picture.size());
+        ASSERT_EQ(window_->document()->wholePicture().size(), picture.size());
         platform::WindowList::instance().bringToFront(window_);
         platform::MenuDispatcher::instance().choose(MenuName::MenuTyokalutSuurennuslasi);
         magnifier_ = CompanionWindows::magnifierOf(window_);
@@ -192,11 +192,22 @@ TEST_F(Magnifier, APictureThinnerThanACanvasPointIsDrawnWithoutFailing)
     // 1 x 4000: the fit draws it less than a point wide, so its drawn width is 0.
     const QImage picture = uniquePicture(1, 4000);
     open(picture);
-    ASSERT_EQ(window_->KuvaMittaKangas1()->width() - window_->KuvaMittaKangas1()->tyhjaLeveys(), 0);
+    const KuvaMittaKangas* k = window_->KuvaMittaKangas1();
+    ASSERT_EQ(k->width() - k->tyhjaLeveys(), 0);
+    ASSERT_EQ(k->height() - k->tyhjaKorkeus(), 480);
     hover(0, 10);
     const QImage view = grabView();
-    // The one column lies at the centre.
-    EXPECT_EQ(view.pixel(150, 100), picture.pixel(0, static_cast<int>(100 - std::trunc(150 - 4000.0 / (window_->KuvaMittaKangas1()->height() - window_->KuvaMittaKangas1()->tyhjaKorkeus()) * 10))));
+    const QRgb background = view.pixel(5, 5);
+    // The pointer 10 points down the 480-point drawing is over picture row 4000 / 480 x 10 = 83.3,
+    // which the 300-point view puts at its centre row 150: the picture's top row lands on view
+    // row 66 (150 - 83.3, truncated), so view row 100 shows picture row 34. The one column lies at
+    // the centre column. (Picture row y is the colour (0, y, 1).)
+    EXPECT_EQ(view.pixel(150, 100), qRgb(0, 34, 1));
+    EXPECT_EQ(view.pixel(150, 66), qRgb(0, 0, 1));
+    EXPECT_EQ(view.pixel(150, 200), qRgb(0, 134, 1));
+    EXPECT_EQ(view.pixel(150, 65), background);
+    EXPECT_EQ(view.pixel(149, 100), background);
+    EXPECT_EQ(view.pixel(151, 100), background);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/shell/MenuBarView.h"
 #include "services/WindowMenuItem.h"
+#include "support/CaseNames.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -218,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveSelectionEnabling,
                                            CropCase{100, 10, 10, 100, false}, // corners the wrong way
                                            // Less than one picture pixel of the enlarged 40 x 30 picture.
                                            CropCase{1, 1, 2, 2, false}, CropCase{1, 1, 2, 200, false},
-                                           CropCase{1, 1, 60, 60, true}, CropCase{10, 20, 300, 200, true}));
+                                           CropCase{1, 1, 60, 60, true}, CropCase{10, 20, 300, 200, true}),
+                         testenv::PrintedCaseName());
 
 TEST_F(MenuEnabling, FullScreenCaptionFollowsTheState)
 {

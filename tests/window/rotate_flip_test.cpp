@@ -1,6 +1,7 @@
 // Rotate Right and Left, Flip Vertical and Horizontal: exact pixel moves in every pixel format, the
 // crop cleared, and a refit of the window after a quarter turn.
 #include "window/WindowTestSupport.h"
+#include "support/CaseNames.h"
 
 using namespace wintest;
 
@@ -55,73 +56,86 @@ QImage monoPicture()
     return p;
 }
 
-class RotateFlipFormats : public RotateFlip, public ::testing::WithParamInterface<QImage::Format> {};
+// A pixel format the commands keep, named for the test.
+struct FormatCase {
+    const char* name;
+    QImage::Format format;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+class RotateFlipFormats : public RotateFlip, public ::testing::WithParamInterface<FormatCase> {};
+
+// Where a command puts the corners of a 3 x 2 picture: the size it gives, and which corner of the
+// original lands top-left, top-right, bottom-left and bottom-right.
+struct CornerMove {
+    MenuName command;
+    QSize size;
+    uint Corners::*tl;
+    uint Corners::*tr;
+    uint Corners::*bl;
+    uint Corners::*br;
+};
 
 TEST_P(RotateFlipFormats, CornersMoveExactly)
 {
+    const QImage::Format format = GetParam().format;
     KuvaIkkuna* w = openWindow();
-    KuvaMittaKangas* c = w->KuvaMittaKangas1();
-    const QImage original = cornerPicture(3, 2, GetParam());
-    ASSERT_EQ(original.format(), GetParam());
+    ImageDocument* document = w->document();
+    const QImage original = cornerPicture(3, 2, format);
+    ASSERT_EQ(original.format(), format);
     const Corners o = cornersOf(original);
     ASSERT_NE(o.tl, o.tr);
     ASSERT_NE(o.tl, o.bl);
     ASSERT_NE(o.bl, o.br);
 
-    c->document()->setPicture(original);
-    EXPECT_TRUE(choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle));
-    ASSERT_EQ(c->Kuva().size(), QSize(2, 3));
-    EXPECT_EQ(c->Kuva().format(), GetParam());
-    Corners r = cornersOf(c->Kuva()); // a quarter turn clockwise
-    EXPECT_EQ(r.tl, o.bl);
-    EXPECT_EQ(r.tr, o.tl);
-    EXPECT_EQ(r.br, o.tr);
-    EXPECT_EQ(r.bl, o.br);
-
-    c->document()->setPicture(original);
-    EXPECT_TRUE(choose(MenuName::kMenuTyokalutkMenuPyoritaVasemmalle));
-    ASSERT_EQ(c->Kuva().size(), QSize(2, 3));
-    r = cornersOf(c->Kuva()); // counter-clockwise
-    EXPECT_EQ(r.tl, o.tr);
-    EXPECT_EQ(r.tr, o.br);
-    EXPECT_EQ(r.br, o.bl);
-    EXPECT_EQ(r.bl, o.tl);
-
-    c->document()->setPicture(original);
-    EXPECT_TRUE(choose(MenuName::kMenuTyokalutkMenuPystypeilikuva));
-    ASSERT_EQ(c->Kuva().size(), QSize(3, 2));
-    r = cornersOf(c->Kuva()); // top to bottom
-    EXPECT_EQ(r.tl, o.bl);
-    EXPECT_EQ(r.tr, o.br);
-    EXPECT_EQ(r.bl, o.tl);
-    EXPECT_EQ(r.br, o.tr);
-
-    c->document()->setPicture(original);
-    EXPECT_TRUE(choose(MenuName::kMenuTyokalutkMenuVaakapeilikuva));
-    r = cornersOf(c->Kuva()); // left to right
-    EXPECT_EQ(r.tl, o.tr);
-    EXPECT_EQ(r.tr, o.tl);
-    EXPECT_EQ(r.bl, o.br);
-    EXPECT_EQ(r.br, o.bl);
+    const CornerMove moves[] = {
+        // a quarter turn clockwise
+        {MenuName::kMenuTyokalutkMenuPyoritaOikealle, {2, 3}, &Corners::bl, &Corners::tl, &Corners::br, &Corners::tr},
+        // counter-clockwise
+        {MenuName::kMenuTyokalutkMenuPyoritaVasemmalle, {2, 3}, &Corners::tr, &Corners::br, &Corners::tl, &Corners::bl},
+        // top to bottom
+        {MenuName::kMenuTyokalutkMenuPystypeilikuva, {3, 2}, &Corners::bl, &Corners::br, &Corners::tl, &Corners::tr},
+        // left to right
+        {MenuName::kMenuTyokalutkMenuVaakapeilikuva, {3, 2}, &Corners::tr, &Corners::tl, &Corners::br, &Corners::bl},
+    };
+    for (const CornerMove& m : moves) {
+        SCOPED_TRACE(nameOf(m.command));
+        document->setPicture(original);
+        EXPECT_TRUE(choose(m.command));
+        const QImage moved = document->wholePicture();
+        ASSERT_EQ(moved.size(), m.size);
+        EXPECT_EQ(moved.format(), format);
+        const Corners r = cornersOf(moved);
+        EXPECT_EQ(r.tl, o.*m.tl);
+        EXPECT_EQ(r.tr, o.*m.tr);
+        EXPECT_EQ(r.bl, o.*m.bl);
+        EXPECT_EQ(r.br, o.*m.br);
+    }
 
     // Turning back, four quarter turns and flipping twice restore every pixel.
-    c->document()->setPicture(original);
+    document->setPicture(original);
     choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
     choose(MenuName::kMenuTyokalutkMenuPyoritaVasemmalle);
-    EXPECT_TRUE(samePixels(c->Kuva(), original));
+    EXPECT_TRUE(samePixels(document->wholePicture(), original));
     for (int i = 0; i < 4; ++i) choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
-    EXPECT_TRUE(samePixels(c->Kuva(), original));
+    EXPECT_TRUE(samePixels(document->wholePicture(), original));
     choose(MenuName::kMenuTyokalutkMenuVaakapeilikuva);
     choose(MenuName::kMenuTyokalutkMenuVaakapeilikuva);
     choose(MenuName::kMenuTyokalutkMenuPystypeilikuva);
     choose(MenuName::kMenuTyokalutkMenuPystypeilikuva);
-    EXPECT_TRUE(samePixels(c->Kuva(), original));
+    EXPECT_TRUE(samePixels(document->wholePicture(), original));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RotateFlipFormats,
-                         ::testing::Values(QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888,
-                                           QImage::Format_Grayscale8, QImage::Format_RGB16, QImage::Format_RGBA64,
-                                           QImage::Format_Indexed8));
+                         ::testing::Values(FormatCase{"RGB32", QImage::Format_RGB32},
+                                           FormatCase{"ARGB32", QImage::Format_ARGB32},
+                                           FormatCase{"RGB888", QImage::Format_RGB888},
+                                           FormatCase{"Grayscale8", QImage::Format_Grayscale8},
+                                           FormatCase{"RGB16", QImage::Format_RGB16},
+                                           FormatCase{"RGBA64", QImage::Format_RGBA64},
+                                           FormatCase{"Indexed8", QImage::Format_Indexed8}),
+                         testenv::PrintedCaseName());
 
 TEST_F(RotateFlip, BilevelPictureTurnsExactly)
 {
@@ -129,17 +143,17 @@ TEST_F(RotateFlip, BilevelPictureTurnsExactly)
     KuvaMittaKangas* c = w->KuvaMittaKangas1();
     c->document()->setPicture(monoPicture());
     choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
-    ASSERT_EQ(c->Kuva().size(), QSize(3, 5));
-    EXPECT_EQ(c->Kuva().format(), QImage::Format_Mono);
+    ASSERT_EQ(c->document()->wholePicture().size(), QSize(3, 5));
+    EXPECT_EQ(c->document()->wholePicture().format(), QImage::Format_Mono);
     // The set pixels (0,0) and (1,0) land at (2,0) and (2,1).
     for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 3; ++x) {
             const bool set = (x == 2 && (y == 0 || y == 1));
-            EXPECT_EQ(c->Kuva().pixelIndex(x, y), set ? 1 : 0) << x << "," << y;
+            EXPECT_EQ(c->document()->wholePicture().pixelIndex(x, y), set ? 1 : 0) << x << "," << y;
         }
     }
     choose(MenuName::kMenuTyokalutkMenuPyoritaVasemmalle);
-    EXPECT_TRUE(samePixels(c->Kuva(), monoPicture()));
+    EXPECT_TRUE(samePixels(c->document()->wholePicture(), monoPicture()));
 }
 
 TEST_F(RotateFlip, EveryCommandClearsTheCropAndAsksForSharpening)
@@ -186,7 +200,7 @@ TEST_F(RotateFlip, EmptyWindowIgnoresTheCommands)
     for (const MenuName name : {MenuName::kMenuTyokalutkMenuPyoritaOikealle, MenuName::kMenuTyokalutkMenuPyoritaVasemmalle,
                              MenuName::kMenuTyokalutkMenuPystypeilikuva, MenuName::kMenuTyokalutkMenuVaakapeilikuva}) {
         EXPECT_TRUE(choose(name));
-        EXPECT_TRUE(c->Kuva().isNull());
+        EXPECT_TRUE(c->document()->wholePicture().isNull());
         EXPECT_EQ(c->Xalas(), 5);
         EXPECT_TRUE(c->EditoiRajausta());
     }
@@ -205,7 +219,7 @@ TEST_F(RotateFlip, QuarterTurnRefitsTheWindow)
     wide.fill(Qt::darkGreen);
     c->document()->setPicture(wide);
     choose(MenuName::kMenuTyokalutkMenuPyoritaOikealle);
-    EXPECT_EQ(c->Kuva().size(), QSize(800, 1600));
+    EXPECT_EQ(c->document()->wholePicture().size(), QSize(800, 1600));
     ASSERT_TRUE(w->KokoaMuutetaan());
     // The canvas fits the turned picture at once: 800 x 1600 in 760 x 380 is drawn 190 x 380.
     EXPECT_EQ(c->tyhjaLeveys(), 570);
@@ -225,10 +239,10 @@ TEST_F(RotateFlip, ShortcutsTurnThePicture)
     c->document()->setPicture(original);
     activate(w);
     QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);
-    ASSERT_EQ(c->Kuva().size(), QSize(2, 3));
-    EXPECT_EQ(c->Kuva().pixel(1, 0), original.pixel(0, 0)); // top-left went to the top-right
+    ASSERT_EQ(c->document()->wholePicture().size(), QSize(2, 3));
+    EXPECT_EQ(c->document()->wholePicture().pixel(1, 0), original.pixel(0, 0)); // top-left went to the top-right
     QTest::keyClick(w, Qt::Key_L, Qt::ControlModifier);
-    EXPECT_TRUE(samePixels(c->Kuva(), original));
+    EXPECT_TRUE(samePixels(c->document()->wholePicture(), original));
 }
 
 } // namespace

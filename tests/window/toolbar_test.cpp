@@ -64,7 +64,7 @@ protected:
     {
         KuvaIkkuna* w = openWindow();
         w->AvaaKuva(file);
-        EXPECT_FALSE(w->KuvaMittaKangas1()->Kuva().isNull());
+        EXPECT_FALSE(w->document()->wholePicture().isNull());
         platform::WindowList::instance().bringToFront(w);
         return w;
     }
@@ -195,7 +195,7 @@ TEST_F(Toolbar, TheSaveSegmentWritesTheFrontWindowsCropInTheSourcesTypeWithItsMe
     EXPECT_EQ(exifValue(saveAnswer_, "Exif.GPSInfo.GPSLongitude"), exifValue(camera, "Exif.GPSInfo.GPSLongitude"));
     const QImage back(saveAnswer_);
     EXPECT_FALSE(back.isNull());
-    EXPECT_LT(back.width(), front->KuvaMittaKangas1()->Kuva().width());
+    EXPECT_LT(back.width(), front->document()->wholePicture().width());
 }
 
 TEST_F(Toolbar, ATiffCropKeepsItsProfileAndAGreySourceBecomesAGreyTiff)
@@ -353,14 +353,14 @@ TEST_F(Toolbar, OpenUsesTheEmptyWindowWithoutClosingItAndNewOpensAnEmptyWindow)
     EXPECT_FALSE(requests_[0].save);
     EXPECT_EQ(platform::WindowList::instance().count(), 1);
     EXPECT_EQ(empty->KohdeTiedosto(), openAnswer_);
-    EXPECT_FALSE(empty->KuvaMittaKangas1()->Kuva().isNull());
+    EXPECT_FALSE(empty->document()->wholePicture().isNull());
 
     click(control<NSToolbarEkaSegment>(empty), 1);
     EXPECT_EQ(platform::WindowList::instance().count(), 2);
     auto* fresh = qobject_cast<KuvaIkkuna*>(platform::WindowList::instance().at(0));
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh, empty);
-    EXPECT_TRUE(fresh->KuvaMittaKangas1()->Kuva().isNull());
+    EXPECT_TRUE(fresh->document()->wholePicture().isNull());
 }
 
 // ---- Keys ----------------------------------------------------------------------------------------

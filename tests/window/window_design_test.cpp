@@ -4,6 +4,7 @@
 
 #include "services/AsetusModuuli.h"
 #include "services/WindowMenuItem.h"
+#include "support/CaseNames.h"
 
 #include <QKeyEvent>
 #include <QToolBar>
@@ -108,7 +109,7 @@ struct SizeCase {
 
 void PrintTo(const SizeCase& c, std::ostream* os)
 {
-    *os << "stored " << (*c.width ? c.width : "-") << " x " << (*c.height ? c.height : "-");
+    *os << "stored " << (*c.width ? c.width : "none") << " x " << (*c.height ? c.height : "none");
 }
 
 class StoredSize : public WindowTest, public ::testing::WithParamInterface<SizeCase> {};
@@ -140,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoredSize,
                                            // larger than the 1280 x 800 screen: the design size
                                            SizeCase{"1500", "900", 760, 500, "", ""},
                                            SizeCase{"1500", "700", 760, 700, "", "700"},
-                                           SizeCase{"100000", "100000", 760, 500, "", ""}));
+                                           SizeCase{"100000", "100000", 760, 500, "", ""}),
+                         testenv::PrintedCaseName());
 
 TEST_F(WindowDesign, PlusAndMinusKeysResizeByTwentyWithinLimits)
 {

@@ -4,6 +4,7 @@
 
 #include "services/AsetusModuuli.h"
 #include "services/WindowMenuItem.h"
+#include "support/CaseNames.h"
 
 #include <QFile>
 #include <QLabel>
@@ -62,7 +63,7 @@ TEST_F(WindowPictures, OpeningAWidePictureFillsTheLabelsAndFitsTheWindow)
     EXPECT_EQ(s(w->TiedostoPolku()->text()), s(QDir::toNativeSeparators(QFileInfo(wide).absoluteFilePath())));
     EXPECT_EQ(w->KohdeTiedosto(), wide);
     EXPECT_TRUE(w->Prosenttimaara()->text().isEmpty());
-    ASSERT_EQ(w->KuvaMittaKangas1()->Kuva().size(), QSize(1600, 800));
+    ASSERT_EQ(w->document()->wholePicture().size(), QSize(1600, 800));
 
     // Drawn 760 x 380 in the 760 x 480 canvas: the pass takes the 100 points below away.
     EXPECT_TRUE(fitted(w, 760, 400));
@@ -113,7 +114,7 @@ TEST_F(WindowPictures, RotateRightRefitsTheWindowToTheTurnedPicture)
     ASSERT_TRUE(fitted(w, 760, 400));
     activate(w);
     QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(w->KuvaMittaKangas1()->Kuva().size(), QSize(800, 1600));
+    EXPECT_EQ(w->document()->wholePicture().size(), QSize(800, 1600));
     EXPECT_TRUE(fitted(w, 190, 400));
 }
 
@@ -127,7 +128,7 @@ TEST_F(WindowPictures, ASecondFileReplacesTheFirstAndItsCrop)
     c->setEditoiRajausta(true);
     const QString second = makeJpeg("second.jpg", 300, 400);
     w->AvaaKuva(second);
-    EXPECT_EQ(c->Kuva().size(), QSize(300, 400));
+    EXPECT_EQ(c->document()->wholePicture().size(), QSize(300, 400));
     EXPECT_EQ(s(w->windowTitle()), "second.jpg");
     for (std::int64_t v : {c->Xalas(), c->Yalas(), c->Xylos(), c->Yylos(), c->KuvanXalas(), c->KuvanYylos()}) EXPECT_EQ(v, 0);
     EXPECT_FALSE(c->EditoiRajausta());
@@ -137,14 +138,14 @@ TEST_F(WindowPictures, AnUnreadableFileLeavesTheWindowEmptyAndIsHandedOver)
 {
     KuvaIkkuna* w = openWindow();
     w->AvaaKuva(makeJpeg("fine.jpg", 200, 100));
-    ASSERT_FALSE(w->KuvaMittaKangas1()->Kuva().isNull());
+    ASSERT_FALSE(w->document()->wholePicture().isNull());
     const QString broken = folder_ + QStringLiteral("/broken.jpg");
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("this is not a picture");
     file.close();
     w->AvaaKuva(broken);
-    EXPECT_TRUE(w->KuvaMittaKangas1()->Kuva().isNull());
+    EXPECT_TRUE(w->document()->wholePicture().isNull());
     EXPECT_EQ(s(w->windowTitle()), "PIcture");
     EXPECT_EQ(s(w->winMenu()->text()), "PIcture");
     EXPECT_TRUE(w->TiedostoPolku()->text().isEmpty());
@@ -172,7 +173,7 @@ TEST_F(WindowPictures, AnUnreadableFileIsNotHandedBackWhenThisIsItsDefaultApplic
     const int linesBefore = testenv::recorded().logLines.size();
     w->AvaaKuva(broken);
     platform::DefaultApplication::setDefaultApplicationQuery([](const QString&) { return QString(); });
-    EXPECT_TRUE(w->KuvaMittaKangas1()->Kuva().isNull());
+    EXPECT_TRUE(w->document()->wholePicture().isNull());
     EXPECT_EQ(asked, QStringList{QStringLiteral("image/jpeg")});
     EXPECT_TRUE(handedOver_.isEmpty());
     ASSERT_EQ(testenv::recorded().logLines.size(), linesBefore + 1);
@@ -192,7 +193,7 @@ TEST_F(WindowPictures, AnUnreadableFileAfterAPictureLeavesTheScreenEmptyToo)
     const QColor blue(30, 120, 200);
     w->AvaaKuva(makeJpeg("shown.jpg", 400, 300));
     KuvaMittaKangas* c = w->KuvaMittaKangas1();
-    ASSERT_FALSE(c->Kuva().isNull());
+    ASSERT_FALSE(c->document()->wholePicture().isNull());
     const QPoint inside = c->mapTo(w, QPoint(100, 100));
     auto showsPicture = [&] {
         const QImage shot = onScreen(w);
@@ -207,7 +208,7 @@ TEST_F(WindowPictures, AnUnreadableFileAfterAPictureLeavesTheScreenEmptyToo)
     file.write("this is not a picture");
     file.close();
     w->AvaaKuva(broken);
-    ASSERT_TRUE(c->Kuva().isNull());
+    ASSERT_TRUE(c->document()->wholePicture().isNull());
     EXPECT_EQ(s(w->windowTitle()), "PIcture");
     EXPECT_TRUE(waitUntil([&] { return !showsPicture(); })) << "the old picture stays on screen";
     // The screen shows the empty canvas, as a fresh paint of it does.
@@ -227,7 +228,7 @@ TEST_F(WindowPictures, DroppedTiffOpensInTheWindow)
     QDropEvent drop(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &drop);
     EXPECT_EQ(s(w->windowTitle()), "tiff_rgb8_icc_srgb_96dpi.tif");
-    EXPECT_EQ(w->KuvaMittaKangas1()->Kuva().size(), QSize(128, 128));
+    EXPECT_EQ(w->document()->wholePicture().size(), QSize(128, 128));
 }
 
 struct SaveRoute {
@@ -250,7 +251,7 @@ TEST_P(SaveSelectionRoute, WritesThroughTheSourcesRoute)
     KuvaIkkuna* w = openWindow();
     w->AvaaKuva(fixture(p.fixture));
     KuvaMittaKangas* c = w->KuvaMittaKangas1();
-    ASSERT_FALSE(c->Kuva().isNull());
+    ASSERT_FALSE(c->document()->wholePicture().isNull());
     flushPostedEvents(); // the drawing that gives the empty strips
     // Large enough in canvas points to cover whole pixels of the 8 x 12 picture too.
     c->setCropCorners(10, 12, 200, 200);
@@ -286,6 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Routes, SaveSelectionRoute,
                                            SaveRoute{"jpeg_canon_eos_d60_300dpi.jpg", "crop.jpg", "Kuvatiedosto",
                                                      QByteArray("\xFF\xD8\xFF", 3)},
                                            SaveRoute{"png_gray_alpha_72dpi.png", "crop.png", "Kuvatiedosto",
-                                                     QByteArray("\x89PNG", 4)}));
+                                                     QByteArray("\x89PNG", 4)}),
+                         testenv::PrintedCaseName());
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "services/AsetusModuuli.h"
 #include "window/AboutIkkuna.h"
+#include "support/CaseNames.h"
 
 #include <ostream>
 
@@ -57,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlacementCases,
                                            PlaceCase{350, 0, 350, 0},        // 800 - 500 + 50 = 350
                                            PlaceCase{351, 0, 150, 260},      // below the screen
                                            PlaceCase{200, 1280, 200, 1280},  // left at the width
-                                           PlaceCase{200, 1281, 150, 260})); // beyond it
+                                           PlaceCase{200, 1281, 150, 260}), // beyond it
+                         testenv::PrintedCaseName());
 
 TEST_F(Placement, CentredTopBelow100Becomes100)
 {

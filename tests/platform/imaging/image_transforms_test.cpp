@@ -1,4 +1,5 @@
 #include "platform/imaging/ImageTransforms.h"
+#include "support/CaseNames.h"
 
 #include <QImage>
 
@@ -12,6 +13,12 @@ struct GreyCase {
     QRgb pixel;  // straight ARGB
     int grey;
 };
+
+// "rgba 255 0 0 51": the pixel's straight channels.
+void PrintTo(const GreyCase& c, std::ostream* os)
+{
+    *os << "rgba " << qRed(c.pixel) << ' ' << qGreen(c.pixel) << ' ' << qBlue(c.pixel) << ' ' << qAlpha(c.pixel);
+}
 
 class Grayscale : public ::testing::TestWithParam<GreyCase> {};
 
@@ -31,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Pixels, Grayscale,
                                            GreyCase{qRgba(255, 0, 0, 255), 76}, GreyCase{qRgba(0, 255, 0, 255), 150},
                                            GreyCase{qRgba(0, 0, 255, 255), 29}, GreyCase{qRgba(100, 150, 200, 255), 141},
                                            GreyCase{qRgba(0, 0, 0, 0), 255}, GreyCase{qRgba(0, 0, 0, 128), 127},
-                                           GreyCase{qRgba(255, 0, 0, 51), 219}));
+                                           GreyCase{qRgba(255, 0, 0, 51), 219}),
+                         testenv::PrintedCaseName());
 
 TEST(Grayscale, KeepsResolutionAndHandlesOtherFormats)
 {

@@ -1,4 +1,5 @@
 #include "platform/imaging/JpegExporter.h"
+#include "support/CaseNames.h"
 #include "support/TestEnvironment.h"
 #include "platform/imaging/WriteTestSupport.h"
 
@@ -84,6 +85,8 @@ struct DensityCase {
     int written;
 };
 
+void PrintTo(const DensityCase& c, std::ostream* os) { *os << "asked " << c.asked << " ppi"; }
+
 class JpegDensity : public ::testing::TestWithParam<DensityCase> {};
 
 TEST_P(JpegDensity, WrittenInDotsPerInchWithinTheSixteenBitField)
@@ -109,7 +112,8 @@ TEST_P(JpegDensity, WrittenInDotsPerInchWithinTheSixteenBitField)
 INSTANTIATE_TEST_SUITE_P(Densities, JpegDensity,
                          ::testing::Values(DensityCase{326, 326}, DensityCase{300, 300}, DensityCase{1200, 1200},
                                            DensityCase{65535, 65535}, DensityCase{70000, 65535},
-                                           DensityCase{0, 1}, DensityCase{-5, 1}));
+                                           DensityCase{0, 1}, DensityCase{-5, 1}),
+                         testenv::PrintedCaseName());
 
 TEST(JpegExporter, HorizontalAndVerticalDensitiesAreKeptApart)
 {

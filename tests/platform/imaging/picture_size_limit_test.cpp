@@ -40,6 +40,8 @@ struct RuleCase {
     bool allowed;
 };
 
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+
 class PictureSizeRule : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(PictureSizeRule, Decides)
@@ -138,6 +140,8 @@ struct OversizedCase {
     int width, height;
     qint64 available;  // the memory the system reports; -1 for the real amount
 };
+
+void PrintTo(const OversizedCase& c, std::ostream* os) { *os << c.name; }
 
 class OversizedFiles : public ::testing::TestWithParam<OversizedCase> {
 protected:

@@ -77,6 +77,8 @@ struct Case {
     bool qtReads;       // Qt's reader gives a picture
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
+
 class PngLayouts : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PngLayouts, OursGivesQtsPictureOrLeavesTheFileToIt)
@@ -195,7 +197,9 @@ TEST(PngDecoder, DecodesAloneTheLayoutItTakesWithAResolutionInMetresOrNone)
     for (const auto& c : cases) {
         bool states = !c.statesResolution;
         EXPECT_EQ(PngDecoder::decodesAlone(layout(c.file), &states), c.alone) << c.file;
-        if (c.alone) EXPECT_EQ(states, c.statesResolution) << c.file;
+        if (c.alone) {
+            EXPECT_EQ(states, c.statesResolution) << c.file;
+        }
         EXPECT_EQ(platform::DecodeAhead::decodesWithoutApplication(layout(c.file)), c.alone) << c.file;
     }
     EXPECT_FALSE(PngDecoder::decodesAlone(testenv::fixture(QStringLiteral("jpeg_truncated.jpg"))));

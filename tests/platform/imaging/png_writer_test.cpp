@@ -81,6 +81,8 @@ struct ResolutionCase {
     int chunks;
 };
 
+void PrintTo(const ResolutionCase& c, std::ostream* os) { *os << c.name; }
+
 class PngResolution : public ::testing::TestWithParam<ResolutionCase> {};
 
 TEST_P(PngResolution, IsWrittenOnlyWhenAskedFor)

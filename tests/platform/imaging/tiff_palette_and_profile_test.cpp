@@ -55,6 +55,8 @@ struct PaletteCase {
     int bits;
 };
 
+void PrintTo(const PaletteCase& c, std::ostream* os) { *os << c.name; }
+
 class PaletteSources : public ::testing::TestWithParam<PaletteCase> {};
 
 TEST_P(PaletteSources, AreKnownAsColourAndSaveWithTheirColours)
@@ -174,6 +176,8 @@ struct DamageCase {
     const char* name;
     QByteArray (*damage)(const QByteArray&);
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedProfiles : public ::testing::TestWithParam<DamageCase> {};
 

@@ -1,5 +1,6 @@
 #include "platform/imaging/ImageTransforms.h"
 #include "platform/imaging/TiffPicture.h"
+#include "support/CaseNames.h"
 #include "support/TestEnvironment.h"
 #include "platform/imaging/WriteTestSupport.h"
 
@@ -104,6 +105,8 @@ struct WriteCase {
     float resolution;
     uint16_t samples, bits, photometric, extraKind;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 class TiffWriteVariants : public ::testing::TestWithParam<WriteCase> {};
 
@@ -349,35 +352,6 @@ TEST_F(TiffPictureFailure, FullDiskForTheLastByte)
     expectTargetUntouched();
 }
 
-TEST_F(TiffPictureFailure, NoPictureToWrite)
-{
-    TiffPicture tiff;
-    ASSERT_TRUE(tiff.create(target));
-    EXPECT_FALSE(tiff.writeGray());
-    EXPECT_FALSE(tiff.close());
-    expectTargetUntouched();
-}
-
-TEST_F(TiffPictureFailure, ClosedWithoutAWrite)
-{
-    TiffPicture tiff;
-    tiff.pict = gradientPicture();
-    ASSERT_TRUE(tiff.create(target));
-    EXPECT_FALSE(tiff.close());
-    expectTargetUntouched();
-}
-
-TEST_F(TiffPictureFailure, DroppedWithoutClose)
-{
-    {
-        TiffPicture tiff;
-        tiff.pict = gradientPicture();
-        ASSERT_TRUE(tiff.create(target));
-        EXPECT_TRUE(tiff.writeRGB());
-    }
-    expectTargetUntouched();
-}
-
 TEST_F(TiffPictureFailure, WriteWithoutCreateAndSecondWrite)
 {
     TiffPicture tiff;
@@ -391,14 +365,54 @@ TEST_F(TiffPictureFailure, WriteWithoutCreateAndSecondWrite)
     EXPECT_EQ(readFacts(target).samples, 3);
 }
 
-TEST_F(TiffPictureFailure, FolderThatIsAFile)
+// Uses of the writer that write nothing: each fails where it goes wrong, and the existing file
+// stays as it was.
+struct MisuseCase {
+    const char* name;
+    // What is done with a fresh writer, which is dropped afterwards.
+    void (*use)(TiffPicture& tiff, const QString& target);
+};
+
+void PrintTo(const MisuseCase& c, std::ostream* os) { *os << c.name; }
+
+class TiffPictureMisuse : public TiffPictureFailure, public ::testing::WithParamInterface<MisuseCase> {};
+
+TEST_P(TiffPictureMisuse, LeavesTheTargetAsItWas)
 {
-    TiffPicture tiff;
-    tiff.pict = gradientPicture();
-    EXPECT_FALSE(tiff.create(target + QStringLiteral("/inside.tif")));
-    EXPECT_FALSE(tiff.writeRGB());
-    EXPECT_FALSE(tiff.close());
+    {
+        TiffPicture tiff;
+        GetParam().use(tiff, target);
+    }
     expectTargetUntouched();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Uses, TiffPictureMisuse,
+    ::testing::Values(MisuseCase{"NoPictureToWrite",
+                                 [](TiffPicture& tiff, const QString& target) {
+                                     ASSERT_TRUE(tiff.create(target));
+                                     EXPECT_FALSE(tiff.writeGray());
+                                     EXPECT_FALSE(tiff.close());
+                                 }},
+                      MisuseCase{"ClosedWithoutAWrite",
+                                 [](TiffPicture& tiff, const QString& target) {
+                                     tiff.pict = gradientPicture();
+                                     ASSERT_TRUE(tiff.create(target));
+                                     EXPECT_FALSE(tiff.close());
+                                 }},
+                      MisuseCase{"DroppedWithoutClose",
+                                 [](TiffPicture& tiff, const QString& target) {
+                                     tiff.pict = gradientPicture();
+                                     ASSERT_TRUE(tiff.create(target));
+                                     EXPECT_TRUE(tiff.writeRGB());
+                                 }},
+                      MisuseCase{"FolderThatIsAFile",
+                                 [](TiffPicture& tiff, const QString& target) {
+                                     tiff.pict = gradientPicture();
+                                     EXPECT_FALSE(tiff.create(target + QStringLiteral("/inside.tif")));
+                                     EXPECT_FALSE(tiff.writeRGB());
+                                     EXPECT_FALSE(tiff.close());
+                                 }}),
+    testenv::PrintedCaseName());
 
 } // namespace

@@ -2,6 +2,7 @@
 // and no request to any other address.
 #include "platform/location/MapView.h"
 #include "platform/location/RegionFit.h"
+#include "support/CaseNames.h"
 #include "support/MapTestSupport.h"
 #include "support/TestEnvironment.h"
 
@@ -111,6 +112,12 @@ struct RegionCase {
     double span;
 };
 
+// "at -33.8688,151.209 span 0.004".
+void PrintTo(const RegionCase& c, std::ostream* os)
+{
+    *os << "at " << c.latitude << ',' << c.longitude << " span " << c.span;
+}
+
 class MapViewRegionTest : public MapViewTest, public ::testing::WithParamInterface<RegionCase> {};
 
 // The view is centred where asked and shows the whole span, exactly along one of its axes.
@@ -134,7 +141,8 @@ TEST_P(MapViewRegionTest, ShowsTheRequestedRegion)
 INSTANTIATE_TEST_SUITE_P(Regions, MapViewRegionTest,
     ::testing::Values(RegionCase{0, 0, 0.004}, RegionCase{-33.8688, 151.2093, 0.004},
                       RegionCase{60.1699, 24.9384, 0.004}, RegionCase{40.7128, -74.006, 0.05},
-                      RegionCase{-54.8, -68.3, 1.0}));
+                      RegionCase{-54.8, -68.3, 1.0}),
+    testenv::PrintedCaseName());
 
 TEST_F(MapViewTest, ValuesOutsideTheValidRangesAreClamped)
 {

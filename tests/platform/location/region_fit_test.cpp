@@ -1,5 +1,6 @@
 // The arithmetic between regions and zoom levels, and the clamping of coordinates and spans.
 #include "platform/location/RegionFit.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,18 @@ struct ClampCase {
     double longitudeSpan;
 };
 
+// The value clamped: "value -33.8688", "value minus infinity".
+void PrintTo(const ClampCase& c, std::ostream* os)
+{
+    *os << "value ";
+    if (std::isnan(c.in))
+        *os << "NaN";
+    else if (std::isinf(c.in))
+        *os << (c.in < 0 ? "minus infinity" : "infinity");
+    else
+        *os << c.in;
+}
+
 class ClampTest : public ::testing::TestWithParam<ClampCase> {};
 
 TEST_P(ClampTest, KeepsEveryValueInItsRange)
@@ -43,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Values, ClampTest,
                       ClampCase{kInf, 90.0, 180.0, 180.0, 360.0},
                       ClampCase{-kInf, -90.0, -180.0, RegionFit::kMinimumSpan, RegionFit::kMinimumSpan},
                       ClampCase{kNaN, 0.0, 0.0, RegionFit::kMinimumSpan, RegionFit::kMinimumSpan},
-                      ClampCase{1e-12, 1e-12, 1e-12, RegionFit::kMinimumSpan, RegionFit::kMinimumSpan}));
+                      ClampCase{1e-12, 1e-12, 1e-12, RegionFit::kMinimumSpan, RegionFit::kMinimumSpan}),
+    testenv::PrintedCaseName());
 
 struct FitCase {
     double latitude;
@@ -53,6 +67,13 @@ struct FitCase {
     double width;
     double height;
 };
+
+// "at 60.1699,24.9384 span 0.004x0.004 in 600x277": the region and the view's size.
+void PrintTo(const FitCase& c, std::ostream* os)
+{
+    *os << "at " << c.latitude << ',' << c.longitude << " span " << c.latitudeSpan << 'x' << c.longitudeSpan << " in "
+        << c.width << 'x' << c.height;
+}
 
 class FitTest : public ::testing::TestWithParam<FitCase> {};
 
@@ -77,7 +98,8 @@ TEST_P(FitTest, TheWholeRegionJustFits)
 INSTANTIATE_TEST_SUITE_P(Regions, FitTest,
     ::testing::Values(FitCase{0, 0, 0.004, 0.004, 600, 277}, FitCase{-33.8688, 151.2093, 0.004, 0.004, 600, 277},
                       FitCase{60.1699, 24.9384, 0.004, 0.004, 600, 277}, FitCase{0, 0, 0.002, 0.01, 600, 277},
-                      FitCase{45, -120, 1.0, 1.0, 300, 600}, FitCase{0, 0, 10, 40, 800, 200}));
+                      FitCase{45, -120, 1.0, 1.0, 300, 600}, FitCase{0, 0, 10, 40, 800, 200}),
+    testenv::PrintedCaseName());
 
 TEST(RegionFitTest, KnownZoomLevels)
 {

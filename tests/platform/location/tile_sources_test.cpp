@@ -2,6 +2,7 @@
 // keep the map plugin off any server we did not name.
 #include "platform/location/ProviderRepository.h"
 #include "platform/location/TileSources.h"
+#include "support/CaseNames.h"
 #include "support/MapTestSupport.h"
 
 #include <QDir>
@@ -26,6 +27,9 @@ struct TemplateCase {
     const char* format;
 };
 
+// The template's text ("empty" for none).
+void PrintTo(const TemplateCase& c, std::ostream* os) { *os << (*c.text ? c.text : "empty"); }
+
 class TemplateTest : public ::testing::TestWithParam<TemplateCase> {};
 
 TEST_P(TemplateTest, AcceptsOnlyWebTemplatesWithAllThreePlaceholders)
@@ -49,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Templates, TemplateTest,
                       TemplateCase{"http:///{z}/{x}/{y}.png", false, "png"},
                       TemplateCase{"http://127.0.0.1/%z/{z}/{x}/{y}.png", false, "png"},
                       TemplateCase{"not a url", false, "png"},
-                      TemplateCase{"", false, "png"}));
+                      TemplateCase{"", false, "png"}),
+    testenv::PrintedCaseName());
 
 TEST(TileSourcesTest, DefaultsAreOpenStreetMapOverHttpsWithAttributionForEveryType)
 {

@@ -1,5 +1,6 @@
 // The segmented control: segments, selection modes, clicks by mouse and keyboard, and drawing.
 #include "platform/shell/SegmentedControl.h"
+#include "support/CaseNames.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -33,6 +34,14 @@ struct SelectionCase {
     std::vector<bool> selectedAfter;
 };
 
+// "One mode, clicks 1 2": the mode and the segments clicked.
+void PrintTo(const SelectionCase& c, std::ostream* os)
+{
+    *os << (c.mode == Mode::One ? "One" : c.mode == Mode::Any ? "Any" : "None") << " mode, clicks";
+    if (c.clicks.empty()) *os << " none";
+    for (int index : c.clicks) *os << ' ' << index;
+}
+
 class SelectionTest : public ::testing::TestWithParam<SelectionCase> {};
 
 TEST_P(SelectionTest, ClicksReportTheSegmentAndLeaveTheSelectionTheModeAllows)
@@ -54,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, SelectionTest,
                       SelectionCase{Mode::One, {2, 2}, {false, false, true}},
                       SelectionCase{Mode::None, {0, 1}, {false, false, false}},
                       SelectionCase{Mode::Any, {0, 2}, {true, false, true}},
-                      SelectionCase{Mode::Any, {0, 2, 0}, {false, false, true}}));
+                      SelectionCase{Mode::Any, {0, 2, 0}, {false, false, true}}),
+    testenv::PrintedCaseName());
 
 TEST(SegmentedControlTest, SegmentsLieLeftToRightAndTheControlFitsThem)
 {

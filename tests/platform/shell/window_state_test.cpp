@@ -18,6 +18,8 @@ struct StateCase {
     bool zoomedAfter;
 };
 
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
 class WindowStates : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(WindowStates, LeavingFullScreenKeepsZoom)
