@@ -197,10 +197,14 @@ TEST_P(ParallelPng, EveryReaderGetsThePictureAndTheChunksAreQts)
             for (const Chunk& k : before)
                 if (k.type != "IDAT" || beforeTypes.isEmpty() || beforeTypes.last() != "IDAT") beforeTypes << k.type;
             EXPECT_EQ(ourTypes, beforeTypes);
-            for (const Chunk& k : before)
-                if (k.type != "IDAT")
-                    for (const Chunk& o : ours)
-                        if (o.type == k.type) EXPECT_EQ(o.data, k.data) << k.type.toStdString();
+            for (const Chunk& k : before) {
+                if (k.type == "IDAT") continue;
+                for (const Chunk& o : ours) {
+                    if (o.type == k.type) {
+                        EXPECT_EQ(o.data, k.data) << k.type.toStdString();
+                    }
+                }
+            }
         }
     }
 
