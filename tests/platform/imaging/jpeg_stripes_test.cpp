@@ -15,6 +15,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <vector>
 
 #include <jpeglib.h>
@@ -117,6 +118,11 @@ struct Case {
     int width, height, quality;
     QImage::Format format;
 };
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class JpegStripes : public ::testing::TestWithParam<Case> {};
 

@@ -21,6 +21,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,11 @@ struct Case {
     QImage::Format format;
     QPoint offset;
 };
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ParallelPng : public ::testing::TestWithParam<Case> {};
 
