@@ -76,6 +76,10 @@ int ProgramStart::run(int argc, char** argv)
     // High-resolution drawing.
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // Each window shows its own menu bar (there is no global menu): without this, the first menu bar
+    // asks the session bus whether a global menu is offered, which opens a D-Bus connection and
+    // starts its thread before the first window shows.
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     platform::Application application(argc, argv);
     // The application object exists: work that waited for it goes on.
     const QImage newPicture(1, 1, QImage::Format_RGB32);

@@ -1,32 +1,43 @@
-// Saving a crop: the central quarter of a 24-megapixel JPEG cut out and written as TIFF and as
-// JPEG through the canvas's own routines, side by side with vips and GraphicsMagick's command line
-// doing the same job (decode, crop, encode) in the same run, with the same encoder settings:
-// deflate TIFF at zlib level 1 (what our TIFF writer uses) and JPEG at quality 100. Our figure is
+// Saving a crop: a 5400 x 3600 crop of a 24-megapixel photograph (bench/PhotographScene.h, the
+// entropy of a camera photograph) written through the canvas's own routines, side by side with
+// vips, ImageMagick and GraphicsMagick doing the same job (decode, crop, encode) in the same run,
+// each at the same settings as ours:
+//   JPEG (from a q92 JPEG): quality 100, full-resolution colour (4:4:4), no Huffman optimisation;
+//   PNG (from an RGB PNG): zlib level 6, the adaptive row filters (libpng's choice, every filter);
+//   TIFF (from the JPEG): deflate at zlib level 1 with the horizontal predictor. vips takes no
+//     deflate level (its "level" is zstd's), so TIFF is compared with ImageMagick and
+//     GraphicsMagick, which take both.
+// The file sizes are printed beside the times, as a check that the settings match. Our figure is
 // measured in a running process (import with the whole decode, crop build, write; no paint); the
 // tools' figures are whole processes, their start-up included (a few tens of milliseconds).
 //
 // The save's memory is the heap's peak while it runs: the most bytes malloc had handed out beyond
 // those already held when the save began (this program counts every malloc and free itself).
 //
-// Run: bench_crop_save [runs]   (QT_QPA_PLATFORM=offscreen is set when unset)
+// Run: bench_crop_save [runs]   (QT_QPA_PLATFORM=offscreen is set when unset). Pin it with taskset
+// to compare processor counts (taskset -c 2-5 build/bench/bench_crop_save 5); the tools it starts
+// inherit the pinning. The load average is printed with each format.
 #include "BenchTiming.h"
+#include "PhotographScene.h"
 
 #include "canvas/KuvaMittaKangas.h"
 #include "document/ImageDocument.h"
 #include "window/CropSaver.h"
-#include "platform/imaging/JpegExporter.h"
 #include "platform/shell/FileDialogs.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
+#include <QThread>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <malloc.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,7 +46,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <random>
+#include <utility>
 #include <vector>
 
 // Every allocation of the process is counted: the bytes in use and their peak since a reset.
@@ -122,46 +133,6 @@ using bench::millisecondsSince;
 using bench::minimum;
 using bench::runProcess;
 
-// A photograph-like scene with sensor noise (see bench_open_paint).
-bool writeSceneJpeg(const QString& path, int width, int height)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    std::minstd_rand noise(7);
-    std::normal_distribution<double> grain(0.0, 4.0);
-    auto clamp = [](double c) { return static_cast<int>(std::clamp(c, 0.0, 255.0)); };
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        const double v = static_cast<double>(y) / height;
-        for (int x = 0; x < width; ++x) {
-            const double u = static_cast<double>(x) / width;
-            const double horizon = 0.45 + 0.08 * std::sin(u * 9.0);
-            double r, g, b;
-            if (v < horizon) {
-                r = 90 + 120 * v / horizon;
-                g = 140 + 90 * v / horizon;
-                b = 230 - 20 * v / horizon;
-            } else {
-                const double grass = std::sin(x * 0.9) * std::cos(y * 1.3) * 12.0 + std::sin(x * 0.05 + y * 0.07) * 20.0;
-                r = 60 + grass;
-                g = 110 + grass;
-                b = 40 + grass * 0.5;
-            }
-            const int cell = width / 12;
-            if (((x / cell) + (y / cell)) % 7 == 0 && (x % cell) > cell / 5 && (y % cell) > cell / 4) {
-                r = 200 - (x % 97);
-                g = 60 + (y % 53);
-                b = 50 + ((x ^ y) % 41);
-            }
-            line[x] = qRgb(clamp(r + grain(noise)), clamp(g + grain(noise)), clamp(b + grain(noise)));
-        }
-    }
-    platform::JpegExporter exporter;
-    exporter.file = path;
-    exporter.quality = 90;
-    exporter.picture = picture;
-    return exporter.exportFile();
-}
-
 struct Timing {
     double whole = 0;  // import + crop build + write
     double save = 0;   // crop build + write of an imported picture
@@ -169,7 +140,7 @@ struct Timing {
 };
 
 // The canvas in a 760 x 480 host: 6000 x 4000 is drawn 720 x 480, so the canvas rectangle
-// (180, 120)-(540, 360) is the picture's central quarter, 3000 x 2000 from (1500, 1000).
+// (36, 24)-(684, 456) is the crop 5400 x 3600 from (300, 200).
 Timing canvasCrop(const QString& source, const QString& target, const std::function<void(CropSaver*)>& writer)
 {
     QFile::remove(target);
@@ -187,7 +158,7 @@ Timing canvasCrop(const QString& source, const QString& target, const std::funct
     (void)canvas->document()->wholePicture();
     const long long heapBefore = resetHeapPeak();
     const Clock::time_point saveStart = Clock::now();
-    canvas->setCropCorners(180, 120, 540, 360);
+    canvas->setCropCorners(36, 24, 684, 456);
     saver.TeeRajattuKuva();
     writer(&saver);
     Timing t;
@@ -195,8 +166,70 @@ Timing canvasCrop(const QString& source, const QString& target, const std::funct
     t.whole = millisecondsSince(start);
     t.heapMb = static_cast<double>(heapPeak.load() - heapBefore) / 1e6;
     platform::FileDialogs::setAnswerer(nullptr);
-    if (saver.RajattuKuva().size() != QSize(3000, 2000) || !QFileInfo(target).isFile()) t.whole = t.save = -1.0;
+    if (saver.RajattuKuva().size() != QSize(5400, 3600) || !QFileInfo(target).isFile()) t.whole = t.save = -1.0;
     return t;
+}
+
+double loadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// ImageMagick's own command (Debian names it convert-im6.q16; a "convert" earlier on the path may be
+// another program).
+QString imageMagick()
+{
+    for (const QString& name : {QStringLiteral("convert-im6.q16"), QStringLiteral("magick")}) {
+        const QString found = QStandardPaths::findExecutable(name);
+        if (!found.isEmpty()) return found;
+    }
+    return QStandardPaths::findExecutable(QStringLiteral("convert"), {QStringLiteral("/usr/bin")});
+}
+
+struct Tool {
+    Tool(QString n, QString p, QStringList a, QString o)
+        : name(std::move(n)), program(std::move(p)), arguments(std::move(a)), output(std::move(o))
+    {
+    }
+    QString name, program;
+    QStringList arguments;
+    QString output;
+    std::vector<double> times;
+};
+
+double med(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1.0 : v[v.size() / 2];
+}
+
+double megabytes(const QString& path)
+{
+    return QFileInfo(path).size() / 1e6;
+}
+
+// One format's rounds: ours and each tool, interleaved; then the table.
+void compare(const char* title, int runs, const QString& source, const QString& ours,
+             const std::function<void(CropSaver*)>& writer, std::vector<Tool> tools)
+{
+    tools.erase(std::remove_if(tools.begin(), tools.end(), [](const Tool& t) { return t.program.isEmpty(); }), tools.end());
+    const double loadBefore = loadAverage();
+    std::vector<double> whole, save, heap;
+    for (int i = 0; i < runs; ++i) {
+        const Timing t = canvasCrop(source, ours, writer);
+        whole.push_back(t.whole);
+        save.push_back(t.save);
+        heap.push_back(t.heapMb);
+        for (Tool& tool : tools) tool.times.push_back(runProcess(tool.program, tool.arguments));
+    }
+    std::printf("\n%s (load %.1f -> %.1f; min / median of %d runs)\n", title, loadBefore, loadAverage(), runs);
+    std::printf("  %-34s %8.1f / %8.1f ms  %6.1f MB  (save alone %.1f ms, heap peak of the save %.1f MB)\n",
+                "Pikselora (in process)", minimum(whole), med(whole), megabytes(ours), minimum(save), med(heap));
+    for (const Tool& tool : tools)
+        std::printf("  %-34s %8.1f / %8.1f ms  %6.1f MB   ours / it: %.2f / %.2f\n", qPrintable(tool.name),
+                    minimum(tool.times), med(tool.times), megabytes(tool.output), minimum(whole) / minimum(tool.times),
+                    med(whole) / med(tool.times));
 }
 
 } // namespace
@@ -208,70 +241,63 @@ int main(int argc, char** argv)
     const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 3;
 
     QTemporaryDir dir;
-    const QString source = dir.filePath(QStringLiteral("scene-24mp.jpg"));
-    if (!writeSceneJpeg(source, 6000, 4000)) {
-        std::fprintf(stderr, "could not write the test JPEG\n");
-        return 1;
-    }
-    std::printf("source: 24 MP JPEG 6000x4000 q90, %.1f MB; crop 3000x2000+1500+1000\n", QFileInfo(source).size() / 1e6);
-
-    const QString crop = QStringLiteral("3000x2000+1500+1000");
-    const QString canvasTiff = dir.filePath(QStringLiteral("canvas.tif"));
-    const QString canvasJpeg = dir.filePath(QStringLiteral("canvas.jpg"));
-    const QString gmTiff = dir.filePath(QStringLiteral("gm-zip1.tif"));
-    const QString gmJpeg = dir.filePath(QStringLiteral("gm-q100.jpg"));
-    const QString vipsTiff = dir.filePath(QStringLiteral("vips-deflate1.tif"));
-    const QString vipsJpeg = dir.filePath(QStringLiteral("vips-q100.jpg"));
-    const bool haveVips = !QStandardPaths::findExecutable(QStringLiteral("vips")).isEmpty();
-    const QStringList vipsCrop = {QStringLiteral("1500"), QStringLiteral("1000"), QStringLiteral("3000"), QStringLiteral("2000")};
-
-    std::vector<double> tiffWhole, tiffSave, jpegWhole, jpegSave, tiffHeap, jpegHeap, gmT, gmJ, vT, vJ;
-    for (int i = 0; i < runs; ++i) {
-        const Timing t = canvasCrop(source, canvasTiff, [](CropSaver* s) { s->TallennaTiffKuva(); });
-        tiffWhole.push_back(t.whole);
-        tiffSave.push_back(t.save);
-        tiffHeap.push_back(t.heapMb);
-        const Timing j = canvasCrop(source, canvasJpeg, [](CropSaver* s) { s->ExportRajattuKuva(); });
-        jpegWhole.push_back(j.whole);
-        jpegSave.push_back(j.save);
-        jpegHeap.push_back(j.heapMb);
-        // GraphicsMagick takes the zlib level from -quality divided by ten.
-        gmT.push_back(runProcess(QStringLiteral("gm"), {QStringLiteral("convert"), source, QStringLiteral("-crop"), crop,
-                                                        QStringLiteral("-compress"), QStringLiteral("Zip"),
-                                                        QStringLiteral("-quality"), QStringLiteral("10"), gmTiff}));
-        gmJ.push_back(runProcess(QStringLiteral("gm"), {QStringLiteral("convert"), source, QStringLiteral("-crop"), crop,
-                                                        QStringLiteral("-quality"), QStringLiteral("100"), gmJpeg}));
-        if (haveVips) {
-            vT.push_back(runProcess(QStringLiteral("vips"), QStringList{QStringLiteral("crop"), source,
-                                                                        vipsTiff + QStringLiteral("[compression=deflate,level=1]")} + vipsCrop));
-            vJ.push_back(runProcess(QStringLiteral("vips"), QStringList{QStringLiteral("crop"), source,
-                                                                        vipsJpeg + QStringLiteral("[Q=100]")} + vipsCrop));
+    const QString jpeg = dir.filePath(QStringLiteral("photo-24mp.jpg"));
+    const QString png = dir.filePath(QStringLiteral("photo-24mp.png"));
+    {
+        const QImage scene = bench::photographScene(6000, 4000, false);
+        QImageWriter jpegWriter(jpeg, QByteArrayLiteral("jpeg"));
+        jpegWriter.setQuality(92);
+        QImageWriter pngWriter(png, QByteArrayLiteral("png"));
+        if (!jpegWriter.write(scene) || !pngWriter.write(scene.convertToFormat(QImage::Format_RGB888))) {
+            std::fprintf(stderr, "could not write the test pictures\n");
+            return 1;
         }
     }
+    std::printf("sources: 24-MP photograph 6000 x 4000, q92 JPEG %.1f MB, RGB PNG %.1f MB; crop 5400 x 3600 from (300, 200)\n",
+                megabytes(jpeg), megabytes(png));
+    std::printf("processors: %d\n", QThread::idealThreadCount());
 
-    auto size = [](const QString& path) { return QFileInfo(path).size() / 1e6; };
-    auto med = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? -1.0 : v[v.size() / 2];
-    };
-    std::printf("(min and median of %d runs; ours = import with the whole decode + crop build + write, in a running\n"
-                " process; save = crop build + write alone (its heap peak: median); gm and vips = whole processes\n"
-                " doing decode, crop, encode)\n", runs);
-    std::printf("deflate TIFF, zlib level 1:\n");
-    std::printf("  ours %7.1f / %7.1f ms (save %6.1f ms, %5.1f MB; heap peak of the save %5.1f MB)\n", minimum(tiffWhole),
-                med(tiffWhole), minimum(tiffSave), size(canvasTiff), med(tiffHeap));
-    std::printf("  gm   %7.1f / %7.1f ms (%5.1f MB)\n", minimum(gmT), med(gmT), size(gmTiff));
-    if (haveVips) std::printf("  vips %7.1f / %7.1f ms (%5.1f MB)\n", minimum(vT), med(vT), size(vipsTiff));
-    std::printf("JPEG quality 100:\n");
-    std::printf("  ours %7.1f / %7.1f ms (save %6.1f ms, %5.1f MB; heap peak of the save %5.1f MB)\n", minimum(jpegWhole),
-                med(jpegWhole), minimum(jpegSave), size(canvasJpeg), med(jpegHeap));
-    std::printf("  gm   %7.1f / %7.1f ms (%5.1f MB)\n", minimum(gmJ), med(gmJ), size(gmJpeg));
-    if (haveVips) std::printf("  vips %7.1f / %7.1f ms (%5.1f MB)\n", minimum(vJ), med(vJ), size(vipsJpeg));
-    std::printf("ratios ours / tool, min and median:\n");
-    std::printf("  TIFF: gm %.2f / %.2f", minimum(tiffWhole) / minimum(gmT), med(tiffWhole) / med(gmT));
-    if (haveVips) std::printf(", vips %.2f / %.2f (target <= 1.0)", minimum(tiffWhole) / minimum(vT), med(tiffWhole) / med(vT));
-    std::printf("\n  JPEG: gm %.2f / %.2f", minimum(jpegWhole) / minimum(gmJ), med(jpegWhole) / med(gmJ));
-    if (haveVips) std::printf(", vips %.2f / %.2f (target <= 1.2)", minimum(jpegWhole) / minimum(vJ), med(jpegWhole) / med(vJ));
-    std::printf("\n");
+    const QString crop = QStringLiteral("5400x3600+300+200");
+    const QStringList vipsCrop = {QStringLiteral("300"), QStringLiteral("200"), QStringLiteral("5400"), QStringLiteral("3600")};
+    const QString vips = QStandardPaths::findExecutable(QStringLiteral("vips"));
+    const QString magick = imageMagick();
+    const QString gm = QStandardPaths::findExecutable(QStringLiteral("gm"));
+    auto out = [&dir](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+
+    compare("JPEG quality 100, 4:4:4, no Huffman optimisation", runs, jpeg, out("ours.jpg"),
+            [](CropSaver* s) { s->ExportRajattuKuva(); },
+            {{QStringLiteral("vips [Q=100]"), vips,
+              QStringList{QStringLiteral("crop"), jpeg, out("vips.jpg") + QStringLiteral("[Q=100,optimize-coding=false,subsample-mode=off]")} + vipsCrop,
+              out("vips.jpg")},
+             {QStringLiteral("ImageMagick -quality 100 1x1"), magick,
+              {jpeg, QStringLiteral("-crop"), crop, QStringLiteral("-quality"), QStringLiteral("100"), QStringLiteral("-sampling-factor"),
+               QStringLiteral("1x1"), out("im.jpg")},
+              out("im.jpg")},
+             {QStringLiteral("gm -quality 100 1x1"), gm,
+              {QStringLiteral("convert"), jpeg, QStringLiteral("-crop"), crop, QStringLiteral("-quality"), QStringLiteral("100"),
+               QStringLiteral("-sampling-factor"), QStringLiteral("1x1"), out("gm.jpg")},
+              out("gm.jpg")}});
+
+    // (ImageMagick's PNG quality: tens digit the zlib level, ones digit the filter, 5 adaptive.)
+    compare("PNG zlib level 6, adaptive filters", runs, png, out("ours.png"), [](CropSaver* s) { s->ExportRajattuKuva(); },
+            {{QStringLiteral("vips [compression=6,filter=all]"), vips,
+              QStringList{QStringLiteral("crop"), png, out("vips.png") + QStringLiteral("[compression=6,filter=all]")} + vipsCrop,
+              out("vips.png")},
+             {QStringLiteral("ImageMagick -quality 65"), magick,
+              {png, QStringLiteral("-crop"), crop, QStringLiteral("-quality"), QStringLiteral("65"), out("im.png")}, out("im.png")}});
+
+    // (GraphicsMagick and ImageMagick take the deflate level from -quality divided by ten.)
+    compare("TIFF deflate level 1, horizontal predictor (from the JPEG)", runs, jpeg, out("ours.tif"),
+            [](CropSaver* s) { s->TallennaTiffKuva(); },
+            {{QStringLiteral("ImageMagick Zip -quality 10 pred 2"), magick,
+              {jpeg, QStringLiteral("-crop"), crop, QStringLiteral("-compress"), QStringLiteral("Zip"), QStringLiteral("-quality"),
+               QStringLiteral("10"), QStringLiteral("-define"), QStringLiteral("tiff:predictor=2"), out("im.tif")},
+              out("im.tif")},
+             {QStringLiteral("gm Zip -quality 10 pred 2"), gm,
+              {QStringLiteral("convert"), jpeg, QStringLiteral("-crop"), crop, QStringLiteral("-compress"), QStringLiteral("Zip"),
+               QStringLiteral("-quality"), QStringLiteral("10"), QStringLiteral("-define"), QStringLiteral("tiff:predictor=2"),
+               out("gm.tif")},
+              out("gm.tif")}});
+    std::printf("\nours / it: Pikselora's time divided by the tool's (below 1: Pikselora is faster).\n");
     return 0;
 }

@@ -1,38 +1,46 @@
 // What a user waits for when a viewer is started with a picture: exec of the program to the whole
 // fitted picture on screen, for Pikselora and, interleaved in the same run, for a minimal Qt Widgets
-// program that shows one window (bench_minimal_window) and, where installed, feh and qimgv.
+// program that shows one window, started as Pikselora starts (bench_minimal_window) and, where
+// installed, feh and qimgv.
 //
 // The benchmark starts an X server of its own (Xvfb on a display number it picks itself, listening
 // on no network port), writes its test pictures into a temporary folder, one folder a picture (so
-// that no viewer preloads a neighbour), and polls the screen with XGetImage. A picture carries a
-// block of a marker colour in its far (bottom-right) corner; its clock stops when that colour is on
-// screen, which happens only once the whole fitted picture has been drawn. The minimal program
-// fills its window with the marker colour. The empty start (no picture) stops when anything but
-// the black root is on screen.
+// that no viewer preloads a neighbour), and polls the screen with XShmGetImage. The pictures have a
+// photograph's entropy (bench/PhotographScene.h; their sizes are printed) and carry a block of a
+// marker colour in their far (bottom-right) corner. The clock stops at the first look from which
+// the screen stays as it is once the program has settled, provided the marker is on it: the whole
+// fitted picture as finally drawn, not a first look that is replaced later (the marker's first
+// showing is printed beside it). The minimal program fills its window with the marker colour. The
+// empty start (no picture) stops when anything but the black root is on screen.
 //
 // Peak memory is the kernel's account of the child's resident memory (VmHWM, its high-water
 // mark): each program is left to settle after its picture is shown (no more CPU time used for
 // 300 ms, at most 5 s), then the mark is read and the program ended with SIGTERM and reaped. CPU
 // is user + system time of the child over the same span (wait4's rusage).
 //
-// Run: bench_launch [--runs N] [--only KEY[,KEY...]] [--pin CPUS]
-//   (keys: empty 1mp 6mp 24mp 24mp-png 24mp-png-phys 24mp-png-im 24mp-png-srgb 24mp-png-text 24mp-png-rgba 100mp)
-//   [--compare OTHER_PIKSELORA]
-//   (default 7 runs; about 5 minutes). --pin 0,1 starts every program through taskset -c 0,1, so
-//   that Pikselora and its peers alike have two processors (the benchmark itself and Xvfb do not).
-//   --compare adds another build of the program (an earlier commit's) as one more contestant,
-//   interleaved with the rest, for a before-and-after figure from one run.
+// Run: bench_launch [--runs N] [--only KEY[,KEY...]] [--pin CPUS] [--compare OTHER_PIKSELORA]
+//   keys: empty 1mp 6mp 24mp (JPEGs, q92), the 24-megapixel PNGs 24mp-png (Qt's own, pHYs),
+//   24mp-png-phys (300 dpi), 24mp-png-bare (no ancillary chunk), 24mp-png-im (ImageMagick's
+//   chunks), 24mp-png-srgb (sRGB, gAMA, pHYs), 24mp-png-text (the same and tEXt), 24mp-png-rgba,
+//   24mp-png-16, 24mp-png-palette, 24mp-png-grey, 24mp-png-adam7 (interlaced), and 100mp (TIFF).
+//   Default 7 runs. --pin 2-5 starts every program through taskset -c 2-5, so that Pikselora and
+//   its peers alike have those four processors; the benchmark's own polling and its X server then
+//   run on the other processors. --compare adds another build of the program (an earlier
+//   commit's) as one more contestant, interleaved with the rest, for a before-and-after figure
+//   from one run. The load average is printed before and after each picture's rounds.
 // Before and after a change, both measured interleaved against the peers:
-//   build/bench/bench_launch --runs 7 && build/bench/bench_launch --runs 7 --pin 0,1
+//   build/bench/bench_launch --runs 7 --pin 2-5 --compare /tmp/before/build/pikselora
+//   build/bench/bench_launch --runs 7 --pin 2,3 --compare /tmp/before/build/pikselora
+#include "PhotographScene.h"
+#include "PngLayoutWriter.h"
 #include "StripTiff.h"
-#include "platform/imaging/JpegExporter.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -44,6 +52,7 @@
 #include <sys/shm.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -75,183 +84,90 @@ double msSince(Clock::time_point t)
 
 // ---- Test pictures ---------------------------------------------------------------------------
 
-// Sky, hills and textured ground with grain, so that the files compress like photographs; no
-// colour of the scene comes near the marker's magenta.
-struct Scene {
-    int width, height;
-    std::vector<int> horizon; // per column
-    Scene(int w, int h) : width(w), height(h), horizon(static_cast<std::size_t>(w))
-    {
-        for (int x = 0; x < w; ++x) {
-            const double u = static_cast<double>(x) / w;
-            horizon[static_cast<std::size_t>(x)] = static_cast<int>(h * (0.45 + 0.08 * std::sin(u * 9.0)));
-        }
-    }
-    int markerSide() const { return std::max(width, height) / 32; }
-    void pixel(int x, int y, unsigned char* rgb) const
-    {
-        if (x >= width - markerSide() && y >= height - markerSide()) {
-            rgb[0] = 255, rgb[1] = 0, rgb[2] = 255;
-            return;
-        }
-        std::uint32_t hash = static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 2246822519u;
-        hash ^= hash >> 15;
-        const int grain = static_cast<int>(hash & 15) - 8;
-        int r, g, b;
-        const int top = horizon[static_cast<std::size_t>(x)];
-        if (y < top) {
-            const int t = y * 100 / std::max(1, top);
-            r = 90 + t, g = 140 + t * 9 / 10, b = 230 - t / 5;
-        } else {
-            const int texture = ((x / 3 + y / 2) % 23) - 11 + ((x * 7 + y * 3) % 17);
-            r = 60 + texture, g = 110 + texture, b = 40 + texture / 2;
-        }
-        const int cell = width / 12;
-        if (((x / cell) + (y / cell)) % 7 == 0 && (x % cell) > cell / 5 && (y % cell) > cell / 4) {
-            r = 200 - (x % 97), g = 60 + (y % 53), b = 50 + ((x ^ y) % 41);
-        }
-        rgb[0] = static_cast<unsigned char>(std::clamp(r + grain, 0, 255));
-        rgb[1] = static_cast<unsigned char>(std::clamp(g + grain, 0, 255));
-        rgb[2] = static_cast<unsigned char>(std::clamp(b + grain, 0, 255));
-    }
-};
+// The scene of each size, made once (bench/PhotographScene.h: a photograph's entropy, the marker in
+// its far corner).
+const QImage& scene(int width, int height)
+{
+    static std::map<std::pair<int, int>, QImage> made;
+    QImage& picture = made[{width, height}];
+    if (picture.isNull()) picture = bench::photographScene(width, height);
+    return picture;
+}
 
+// A JPEG as a camera or an editor saves a photograph: quality 92, chroma halved both ways
+// (libjpeg's defaults, through Qt's writer).
 bool writeJpeg(const QString& path, int width, int height)
 {
-    const Scene scene(width, height);
-    QImage picture(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        unsigned char rgb[3];
-        for (int x = 0; x < width; ++x) {
-            scene.pixel(x, y, rgb);
-            line[x] = qRgb(rgb[0], rgb[1], rgb[2]);
-        }
-    }
-    platform::JpegExporter exporter;
-    exporter.file = path;
-    exporter.quality = 90;
-    exporter.horizontalResolution = 300;
-    exporter.verticalResolution = 300;
-    exporter.picture = picture;
-    return exporter.exportFile();
+    QImageWriter writer(path, QByteArrayLiteral("jpeg"));
+    writer.setQuality(92);
+    return writer.write(scene(width, height));
 }
 
-// The chunks a PNG carries besides its pixels, as the programs that write PNGs put them in.
-enum class PngChunks {
-    Qt,          // as Qt writes it: the resolution (pHYs) alone
+// The PNG layouts measured; Qt's own file is written by Qt's writer, the others by libpng with the
+// chunks other programs write.
+enum class PngKind {
+    Qt,          // as Qt writes it: its default resolution (pHYs, 72 dpi) alone
     Resolution,  // a resolution of 300 dpi (pHYs), as an editor or a scanner states it
+    Bare,        // no ancillary chunk at all
     ImageMagick, // ImageMagick's defaults: gAMA, cHRM, bKGD and tIME before the pixels, its dates as tEXt after
-    Srgb,        // sRGB and pHYs, as editors and browsers write them
-    Text,        // pHYs and a tEXt naming the program
+    Srgb,        // sRGB, gAMA and pHYs, as editors and browsers write them
+    SrgbText,    // the same and a tEXt naming the program
+    Rgba,        // RGBA whose top rows fade out (the marker stays opaque), pHYs
+    Rgb16,       // 16 bits a sample, pHYs
+    Palette,     // 256 colours, dithered, pHYs
+    Grey,        // 8-bit grey, pHYs
+    Adam7,       // interlaced RGB, pHYs
 };
 
-std::uint32_t pngCrc(const QByteArray& bytes)
+bool writePng(const QString& path, int width, int height, PngKind kind)
 {
-    static const std::vector<std::uint32_t> table = [] {
-        std::vector<std::uint32_t> t(256);
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (const char byte : bytes) c = table[(c ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-QByteArray bigEndian(std::uint32_t value)
-{
-    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-    return QByteArray(bytes, 4);
-}
-
-QByteArray pngChunk(const char* type, const QByteArray& data)
-{
-    const QByteArray typed = QByteArray(type, 4) + data;
-    return bigEndian(static_cast<std::uint32_t>(data.size())) + typed + bigEndian(pngCrc(typed));
-}
-
-QByteArray words(std::initializer_list<std::uint32_t> values)
-{
-    QByteArray out;
-    for (const std::uint32_t v : values) out += bigEndian(v);
-    return out;
-}
-
-// Qt's PNG with its ancillary chunks replaced by those of chunks.
-QByteArray withChunks(const QByteArray& qts, PngChunks chunks)
-{
-    if (chunks == PngChunks::Qt) return qts;
-    QByteArray header, data;
-    for (int at = 8; at + 12 <= qts.size();) {
-        const auto* p = reinterpret_cast<const uchar*>(qts.constData() + at);
-        const int length = static_cast<int>((std::uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
-        const QByteArray type = qts.mid(at + 4, 4);
-        if (type == "IHDR") header = qts.mid(at, 12 + length);
-        else if (type == "IDAT") data += qts.mid(at, 12 + length);
-        at += 12 + length;
+    const QImage& picture = scene(width, height);
+    if (kind == PngKind::Qt) {
+        QImageWriter writer(path, QByteArrayLiteral("png"));
+        return writer.write(picture.convertToFormat(QImage::Format_RGB888));
     }
-    const QByteArray resolution = pngChunk("pHYs", words({11811, 11811}) + QByteArray(1, '\1'));
-    QByteArray before, after;
-    switch (chunks) {
-    case PngChunks::Qt: break;
-    case PngChunks::Resolution: before = resolution; break;
-    case PngChunks::ImageMagick: {
-        const QByteArray date("2024-05-17T13:45:09+00:00");
-        before = pngChunk("gAMA", words({45455}))
-                 + pngChunk("cHRM", words({31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000}))
-                 + pngChunk("bKGD", QByteArray::fromHex("00ff00ff00ff"))
-                 + pngChunk("tIME", QByteArray::fromHex("07e805110d2d09")); // 2024-05-17 13:45:09
-        after = pngChunk("tEXt", "date:create" + QByteArray(1, '\0') + date)
-                + pngChunk("tEXt", "date:modify" + QByteArray(1, '\0') + date)
-                + pngChunk("tEXt", "date:timestamp" + QByteArray(1, '\0') + date);
+    bench::PngLayout layout;
+    layout.resolution = kind != PngKind::Bare && kind != PngKind::ImageMagick;
+    layout.srgb = kind == PngKind::Srgb || kind == PngKind::SrgbText;
+    layout.text = kind == PngKind::SrgbText;
+    layout.imageMagick = kind == PngKind::ImageMagick;
+    layout.interlaced = kind == PngKind::Adam7;
+    QImage source = picture;
+    switch (kind) {
+    case PngKind::Rgba: {
+        layout.samples = bench::PngLayout::Samples::Rgba8;
+        source = picture.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < height / 8; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(source.scanLine(y));
+            const int a = 255 * y / (height / 8);
+            for (int x = 0; x < width; ++x) line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), a);
+        }
         break;
     }
-    case PngChunks::Srgb: before = pngChunk("sRGB", QByteArray(1, '\0')) + resolution; break;
-    case PngChunks::Text: before = resolution + pngChunk("tEXt", "Software" + QByteArray(1, '\0') + "Pikselora bench"); break;
-    }
-    return qts.left(8) + header + before + data + after + pngChunk("IEND", QByteArray());
-}
-
-// An 8-bit RGB PNG at Qt's default compression, as an editor saves a photograph, with the chunks
-// asked for; with alpha, an RGBA one whose top rows fade out (the marker stays opaque).
-bool writePng(const QString& path, int width, int height, PngChunks chunks = PngChunks::Qt, bool alpha = false)
-{
-    const Scene scene(width, height);
-    QImage picture(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB888);
-    for (int y = 0; y < height; ++y) {
-        uchar* line = picture.scanLine(y);
-        if (alpha) {
-            auto* pixels = reinterpret_cast<QRgb*>(line);
-            const int a = y < height / 8 ? 255 * y / (height / 8) : 255;
-            unsigned char rgb[3];
-            for (int x = 0; x < width; ++x) {
-                scene.pixel(x, y, rgb);
-                pixels[x] = qRgba(rgb[0], rgb[1], rgb[2], a);
-            }
-        } else {
-            for (int x = 0; x < width; ++x) scene.pixel(x, y, line + 3 * x);
+    case PngKind::Rgb16: layout.samples = bench::PngLayout::Samples::Rgb16; break;
+    case PngKind::Palette: layout.samples = bench::PngLayout::Samples::Palette8; break;
+    case PngKind::Grey: {
+        // Grey has no magenta: the far corner's marker is white, which the scene never is.
+        layout.samples = bench::PngLayout::Samples::Grey8;
+        const int side = std::max(width, height) / 32;
+        for (int y = height - side; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(source.scanLine(y));
+            for (int x = width - side; x < width; ++x) line[x] = qRgb(255, 255, 255);
         }
+        break;
     }
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) return false;
+    default: break;
     }
-    QFile file(path);
-    const QByteArray edited = withChunks(bytes, chunks);
-    return file.open(QIODevice::WriteOnly) && file.write(edited) == edited.size() && file.flush();
+    return bench::writePngLayout(path, source, layout);
 }
 
 // An uncompressed 8-bit RGB TIFF written strip by strip, as a scanner writes one.
 bool writeTiff(const QString& path, int width, int height)
 {
-    const Scene scene(width, height);
-    return bench::writeStripTiff(path, width, height, [&scene, width](int y, unsigned char* p) {
-        for (int x = 0; x < width; ++x, p += 3) scene.pixel(x, y, p);
+    const QImage& picture = scene(width, height);
+    return bench::writeStripTiff(path, width, height, [&picture, width](int y, unsigned char* p) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < width; ++x, p += 3) p[0] = qRed(line[x]), p[1] = qGreen(line[x]), p[2] = qBlue(line[x]);
     });
 }
 
@@ -315,6 +231,8 @@ struct XServer {
 
     XShmSegmentInfo segment{};
     XImage* shared = nullptr;
+    // The picture shown is grey: its marker is white (see writePng).
+    bool greyMarker = false;
 
     void stop()
     {
@@ -335,8 +253,9 @@ struct XServer {
 
     enum class Seen { Nothing, Something, Marker };
 
-    // What the screen shows now: black root only, anything else, or the marker colour.
-    Seen look()
+    // What the screen shows now: black root only, anything else, or the marker colour; hash (when
+    // given) becomes a hash of every pixel, so that two looks can be told apart.
+    Seen look(std::uint64_t* hash = nullptr)
     {
         XImage* image = shared;
         if (shared) {
@@ -347,19 +266,35 @@ struct XServer {
         }
         if (!image) return Seen::Nothing;
         Seen seen = Seen::Nothing;
-        for (int y = 0; y < height && seen != Seen::Marker; ++y) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (int y = 0; y < height; ++y) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
+            if (hash) {
+                for (int x = 0; x < width; x += 2) {
+                    const std::uint64_t pair = (std::uint64_t(row[x] & 0xffffff) << 32) | (x + 1 < width ? row[x + 1] & 0xffffff : 0);
+                    h = (h ^ pair) * 1099511628211ull;
+                }
+            }
+            if (seen == Seen::Marker) continue;
+            int whiteRun = 0;
             for (int x = 0; x < width; ++x) {
                 const std::uint32_t p = row[x] & 0xffffff;
-                if (p == 0) continue;
+                if (p == 0) {
+                    whiteRun = 0;
+                    continue;
+                }
                 seen = Seen::Something;
                 const unsigned r = p >> 16, g = (p >> 8) & 0xff, b = p & 0xff;
-                if (r > 215 && g < 50 && b > 215) {
+                // Magenta, or in a grey picture a run of white as wide as a fitted marker.
+                whiteRun = r >= 250 && g >= 250 && b >= 250 ? whiteRun + 1 : 0;
+                if ((r > 215 && g < 50 && b > 215) || (greyMarker && whiteRun >= 12)) {
                     seen = Seen::Marker;
                     break;
                 }
             }
+            if (seen == Seen::Marker && !hash) break;
         }
+        if (hash) *hash = h;
         if (image != shared) XDestroyImage(image);
         return seen;
     }
@@ -373,7 +308,8 @@ struct Contestant {
 };
 
 struct Run {
-    double ms = -1;    // exec to seen
+    double ms = -1;        // exec to the screen as it finally settles (the whole fitted picture, final)
+    double markerMs = -1;  // exec to the marker's first showing (a first look may come before the final picture)
     long peakKb = -1;  // ru_maxrss
     double cpuMs = -1; // user + system
 };
@@ -438,12 +374,17 @@ Run launch(XServer& x, const Contestant& who, const std::vector<std::string>& en
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return run;
     const XServer::Seen goal = wantMarker ? XServer::Seen::Marker : XServer::Seen::Something;
+    // Every look from the exec on, until the program has settled: the clock stops at the first look
+    // from which the screen stays as it finally is (a first look at a reduced or plain copy that is
+    // then replaced does not count).
+    std::vector<std::pair<double, std::uint64_t>> looks;
     while (msSince(start) < 60000) {
-        const XServer::Seen seen = x.look();
+        std::uint64_t hash = 0;
+        const XServer::Seen seen = x.look(&hash);
+        const double at = msSince(start);
+        looks.emplace_back(at, hash);
         if (seen == goal || (seen == XServer::Seen::Marker && !wantMarker)) {
-            run.ms = msSince(start);
-            if (std::getenv("BENCH_LAUNCH_SHOW_ERRORS"))
-                std::fprintf(stderr, "%s seen after %.1f ms\n", who.name.c_str(), run.ms);
+            run.markerMs = at;
             break;
         }
         if (waitpid(pid, nullptr, WNOHANG) == pid) {
@@ -452,18 +393,35 @@ Run launch(XServer& x, const Contestant& who, const std::vector<std::string>& en
         }
     }
     if (pid < 0) return run;
-    // Let the program finish what it does after the first picture (a full-size decode, caches).
+    // Let the program finish what it does after the first picture (a full-size decode, caches),
+    // looking at the screen meanwhile.
     double last = cpuOf(pid);
     const Clock::time_point settle = Clock::now();
     Clock::time_point quietSince = Clock::now();
+    Clock::time_point lastCpuCheck = Clock::now();
     while (msSince(settle) < 5000 && msSince(quietSince) < 300) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const double now = cpuOf(pid);
-        if (now != last) {
-            last = now;
-            quietSince = Clock::now();
+        std::uint64_t hash = 0;
+        x.look(&hash);
+        looks.emplace_back(msSince(start), hash);
+        if (msSince(lastCpuCheck) >= 50) {
+            lastCpuCheck = Clock::now();
+            const double now = cpuOf(pid);
+            if (now != last) {
+                last = now;
+                quietSince = Clock::now();
+            }
         }
     }
+    {
+        std::uint64_t final = 0;
+        const XServer::Seen seen = x.look(&final);
+        if (seen == goal || (seen == XServer::Seen::Marker && !wantMarker)) {
+            run.ms = looks.back().first;
+            for (auto it = looks.rbegin(); it != looks.rend() && it->second == final; ++it) run.ms = it->first;
+        }
+    }
+    if (std::getenv("BENCH_LAUNCH_SHOW_ERRORS"))
+        std::fprintf(stderr, "%s: marker after %.1f ms, settled from %.1f ms\n", who.name.c_str(), run.markerMs, run.ms);
     // The kernel's high-water mark of the program's own memory. (wait4's ru_maxrss would also count
     // this benchmark's memory: a spawned child starts from the high-water mark of its parent.)
     run.peakKb = highWaterKb(pid);
@@ -527,20 +485,29 @@ int main(int argc, char** argv)
         QString key, title, file;
         int width, height;
         enum Kind { Jpeg, Png, Tiff } kind;
-        PngChunks chunks = PngChunks::Qt;
-        bool alpha = false;
+        PngKind png = PngKind::Qt;
+    };
+    const auto png24 = [](const char* key, const char* what, PngKind kind) {
+        const QString k = QString::fromLatin1(key);
+        return Scenario{k, QStringLiteral("24-megapixel PNG (6000 x 4000), ") + QString::fromLatin1(what), k + QStringLiteral("/photo.png"),
+                        6000, 4000, Scenario::Png, kind};
     };
     std::vector<Scenario> scenarios = {
         {QStringLiteral("empty"), QStringLiteral("no picture: exec to the first window"), QString(), 0, 0, Scenario::Jpeg},
-        {QStringLiteral("1mp"), QStringLiteral("1-megapixel JPEG (1250 x 800, q90)"), QStringLiteral("1mp/photo.jpg"), 1250, 800, Scenario::Jpeg},
-        {QStringLiteral("6mp"), QStringLiteral("6-megapixel JPEG (3000 x 2000, q90)"), QStringLiteral("6mp/photo.jpg"), 3000, 2000, Scenario::Jpeg},
-        {QStringLiteral("24mp"), QStringLiteral("24-megapixel JPEG (6000 x 4000, q90)"), QStringLiteral("24mp/photo.jpg"), 6000, 4000, Scenario::Jpeg},
-        {QStringLiteral("24mp-png"), QStringLiteral("24-megapixel PNG (6000 x 4000 RGB, 8 bits)"), QStringLiteral("24mp-png/photo.png"), 6000, 4000, Scenario::Png},
-        {QStringLiteral("24mp-png-phys"), QStringLiteral("24-megapixel PNG, RGB with pHYs (300 dpi)"), QStringLiteral("24mp-png-phys/photo.png"), 6000, 4000, Scenario::Png, PngChunks::Resolution},
-        {QStringLiteral("24mp-png-im"), QStringLiteral("24-megapixel PNG, RGB with ImageMagick's chunks (gAMA, cHRM, bKGD, tIME, tEXt)"), QStringLiteral("24mp-png-im/photo.png"), 6000, 4000, Scenario::Png, PngChunks::ImageMagick},
-        {QStringLiteral("24mp-png-srgb"), QStringLiteral("24-megapixel PNG, RGB with sRGB + pHYs"), QStringLiteral("24mp-png-srgb/photo.png"), 6000, 4000, Scenario::Png, PngChunks::Srgb},
-        {QStringLiteral("24mp-png-text"), QStringLiteral("24-megapixel PNG, RGB with pHYs + tEXt"), QStringLiteral("24mp-png-text/photo.png"), 6000, 4000, Scenario::Png, PngChunks::Text},
-        {QStringLiteral("24mp-png-rgba"), QStringLiteral("24-megapixel PNG, RGBA (8 bits, pHYs)"), QStringLiteral("24mp-png-rgba/photo.png"), 6000, 4000, Scenario::Png, PngChunks::Qt, true},
+        {QStringLiteral("1mp"), QStringLiteral("1-megapixel JPEG (1250 x 800, q92)"), QStringLiteral("1mp/photo.jpg"), 1250, 800, Scenario::Jpeg},
+        {QStringLiteral("6mp"), QStringLiteral("6-megapixel JPEG (3000 x 2000, q92)"), QStringLiteral("6mp/photo.jpg"), 3000, 2000, Scenario::Jpeg},
+        {QStringLiteral("24mp"), QStringLiteral("24-megapixel JPEG (6000 x 4000, q92)"), QStringLiteral("24mp/photo.jpg"), 6000, 4000, Scenario::Jpeg},
+        png24("24mp-png", "RGB as Qt writes it (pHYs)", PngKind::Qt),
+        png24("24mp-png-phys", "RGB with pHYs (300 dpi)", PngKind::Resolution),
+        png24("24mp-png-bare", "RGB without any ancillary chunk", PngKind::Bare),
+        png24("24mp-png-im", "RGB with ImageMagick's chunks (gAMA, cHRM, bKGD, tIME, tEXt)", PngKind::ImageMagick),
+        png24("24mp-png-srgb", "RGB with sRGB + gAMA + pHYs", PngKind::Srgb),
+        png24("24mp-png-text", "RGB with sRGB + gAMA + pHYs + tEXt", PngKind::SrgbText),
+        png24("24mp-png-rgba", "RGBA (8 bits, pHYs)", PngKind::Rgba),
+        png24("24mp-png-16", "RGB, 16 bits a sample (pHYs)", PngKind::Rgb16),
+        png24("24mp-png-palette", "256-colour palette (pHYs)", PngKind::Palette),
+        png24("24mp-png-grey", "8-bit grey (pHYs)", PngKind::Grey),
+        png24("24mp-png-adam7", "RGB interlaced (Adam7, pHYs)", PngKind::Adam7),
         {QStringLiteral("100mp"), QStringLiteral("100-megapixel TIFF (10000 x 10000 RGB, uncompressed)"), QStringLiteral("100mp/scan.tif"), 10000, 10000, Scenario::Tiff},
     };
     if (!only.isEmpty()) {
@@ -553,14 +520,41 @@ int main(int argc, char** argv)
         QDir().mkpath(QFileInfo(path).absolutePath());
         const Clock::time_point t = Clock::now();
         const bool ok = s.kind == Scenario::Tiff ? writeTiff(path, s.width, s.height)
-                        : s.kind == Scenario::Png ? writePng(path, s.width, s.height, s.chunks, s.alpha)
+                        : s.kind == Scenario::Png ? writePng(path, s.width, s.height, s.png)
                                                   : writeJpeg(path, s.width, s.height);
         if (!ok) {
             std::fprintf(stderr, "could not write %s\n", qPrintable(path));
             return 1;
         }
-        std::printf("made %s: %.1f MB in %.0f ms\n", qPrintable(s.file), QFileInfo(path).size() / 1e6, msSince(t));
+        const double megabytes = QFileInfo(path).size() / 1e6;
+        std::printf("made %s: %.1f MB in %.0f ms\n", qPrintable(s.file), megabytes, msSince(t));
+        // A photograph's entropy: a 24-megapixel photograph's RGB PNG is 40-55 MB, its q92 JPEG 7-10 MB.
+        if ((s.key == QLatin1String("24mp") && (megabytes < 7 || megabytes > 10))
+            || (s.key == QLatin1String("24mp-png") && (megabytes < 40 || megabytes > 55)))
+            std::printf("  (not the size of a photograph's: the figures do not measure the user's case)\n");
         s.file = path;
+    }
+
+    // The benchmark's own polling and its X server run on the processors the programs are not
+    // pinned to, so that they do not take turns with the program they time.
+    if (!pin.empty()) {
+        cpu_set_t viewers, others;
+        CPU_ZERO(&viewers);
+        CPU_ZERO(&others);
+        for (const QString& part : QString::fromStdString(pin).split(QLatin1Char(','))) {
+            const QStringList range = part.split(QLatin1Char('-'));
+            const int from = range.value(0).toInt(), to = range.size() > 1 ? range.value(1).toInt() : from;
+            for (int cpu = from; cpu <= to && cpu < CPU_SETSIZE; ++cpu) CPU_SET(cpu, &viewers);
+        }
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        std::string observer;
+        for (int cpu = 0; cpu < online && cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &viewers)) continue;
+            CPU_SET(cpu, &others);
+            observer += (observer.empty() ? "" : ",") + std::to_string(cpu);
+        }
+        if (CPU_COUNT(&others) > 0 && sched_setaffinity(0, sizeof others, &others) == 0)
+            std::printf("the benchmark and its X server run on processors %s\n", observer.c_str());
     }
 
     XServer x;
@@ -606,7 +600,9 @@ int main(int argc, char** argv)
     std::printf("load average at start: %.1f on %d CPUs; %d interleaved runs after one warm-up each\n", loadAverage(),
                 QThread::idealThreadCount(), runs);
     for (const Scenario& s : scenarios) {
-        std::map<std::string, std::vector<double>> times, peaks, cpus;
+        x.greyMarker = s.png == PngKind::Grey && s.kind == Scenario::Png;
+        std::map<std::string, std::vector<double>> times, markers, peaks, cpus;
+        const double loadBefore = loadAverage();
         std::vector<const Contestant*> order;
         for (const Contestant& c : contestants) {
             // The picture viewers have nothing to show without a picture.
@@ -623,23 +619,25 @@ int main(int argc, char** argv)
                     continue;
                 }
                 times[c.name].push_back(r.ms);
+                markers[c.name].push_back(r.markerMs);
                 if (r.peakKb > 0) peaks[c.name].push_back(r.peakKb / 1024.0);
                 if (r.cpuMs >= 0) cpus[c.name].push_back(r.cpuMs);
             }
         }
-        std::printf("\n%s (load %.1f)\n", qPrintable(s.title), loadAverage());
-        std::printf("  %-18s %9s %9s %12s %12s %10s %10s\n", "", "min ms", "median", "P/it min", "P/it median",
-                    "peak MB", "CPU ms");
+        std::printf("\n%s (load %.1f -> %.1f)\n", qPrintable(s.title), loadBefore, loadAverage());
+        std::printf("  %-20s %9s %9s %12s %12s %10s %10s %10s\n", "", "min ms", "median", "P/it min", "P/it median",
+                    "peak MB", "CPU ms", "marker ms");
         const std::vector<double>& ours = times["pikselora"];
         for (const Contestant* c : order) {
             const std::vector<double>& t = times[c->name];
             if (t.empty()) continue;
-            std::printf("  %-18s %9.1f %9.1f %12.2f %12.2f %10.1f %10.1f\n", c->name.c_str(), minimum(t), median(t),
+            std::printf("  %-20s %9.1f %9.1f %12.2f %12.2f %10.1f %10.1f %10.1f\n", c->name.c_str(), minimum(t), median(t),
                         minimum(ours) / minimum(t), median(ours) / median(t), median(peaks[c->name]),
-                        median(cpus[c->name]));
+                        median(cpus[c->name]), median(markers[c->name]));
         }
     }
-    std::printf("\nP/it: Pikselora's time divided by the program's (below 1: Pikselora is faster).\n");
+    std::printf("\nTimes: exec to the screen as it finally settled; marker: exec to the picture's far corner first\n"
+                "shown. P/it: Pikselora's time divided by the program's (below 1: Pikselora is faster).\n");
     x.stop();
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <QSysInfo>
 #include <QRgb>
+#include <QVector>
 
 #include <algorithm>
 #include <cstdint>
@@ -118,11 +119,8 @@ void premultiplyRow(const QRgb* row, int width, QRgb* out)
 // One source row's horizontal sums for every destination column: four channels (blue, green, red,
 // alpha) a column, each shifted right by four as Qt does before it weighs rows. The whole pixels
 // between a column's first and last weigh the same: their sum is weighed once (exact in integers).
-// The row is premultiplied first, once a pixel, as Qt converts the whole picture before it scales.
-void sumRow(const QRgb* row, const std::vector<Taps>& columns, QRgb* premultiplied, std::uint32_t* out)
+void sumRow(const QRgb* pixels, const std::vector<Taps>& columns, std::uint32_t* out)
 {
-    premultiplyRow(row, columns.back().last + 1, premultiplied);
-    const QRgb* pixels = premultiplied;
     const std::size_t count = columns.size();
 #if defined(__SSE2__)
     // Four channels at once in 16-bit lanes: sums of up to 128 whole pixels fit a signed lane, and
@@ -195,17 +193,61 @@ void weighRows(const std::uint32_t* first, const std::uint32_t* middle, const st
         out[i] = static_cast<uchar>((first[i] * firstWeight + middle[i] * middleWeight + last[i] * lastWeight) >> 24);
 }
 
-void scaleBand(const QImage& source, uchar* target, qsizetype targetStride, const std::vector<Taps>& columns,
-               const std::vector<Taps>& rows, int from, int to)
+// A source row as the 32-bit premultiplied pixels Qt scales: premultiplied from unassociated alpha
+// (as Qt converts the whole picture before it scales), or, for a grey or indexed picture, its
+// pixels as Qt converts them to 32 bits (opaque ones need no premultiplying).
+class RowReader {
+public:
+    explicit RowReader(const QImage& source)
+        : source_(source), converted_(static_cast<std::size_t>(source.width()))
+    {
+        if (source.format() == QImage::Format_Indexed8) {
+            table_ = source.colorTable();
+            for (QRgb& c : table_) c = qPremultiply(c);
+            table_.resize(256);
+        }
+    }
+    const QRgb* row(int y)
+    {
+        const uchar* line = source_.constScanLine(y);
+        const int width = source_.width();
+        QRgb* out = converted_.data();
+        switch (source_.format()) {
+        case QImage::Format_ARGB32: premultiplyRow(reinterpret_cast<const QRgb*>(line), width, out); break;
+        case QImage::Format_Grayscale8:
+            for (int x = 0; x < width; ++x) out[x] = 0xff000000u | (0x010101u * line[x]);
+            break;
+        case QImage::Format_Grayscale16: {
+            const auto* grey = reinterpret_cast<const quint16*>(line);
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t v = grey[x];
+                out[x] = 0xff000000u | (0x010101u * ((v + 128 - ((v + 128) >> 8)) >> 8));
+            }
+            break;
+        }
+        case QImage::Format_Indexed8:
+            for (int x = 0; x < width; ++x) out[x] = table_[line[x]];
+            break;
+        default: break;
+        }
+        return out;
+    }
+
+private:
+    const QImage& source_;
+    QVector<QRgb> table_;
+    std::vector<QRgb> converted_;
+};
+
+void scaleBand(const QImage& source, bool opaque, uchar* target, qsizetype targetStride,
+               const std::vector<Taps>& columns, const std::vector<Taps>& rows, int from, int to)
 {
     const std::size_t width = columns.size();
     std::vector<std::uint32_t> sums(4 * width), middle(4 * width), lastSums(4 * width);
-    std::vector<QRgb> premultiplied(static_cast<std::size_t>(source.width()));
+    RowReader reader(source);
     // The last row a destination row ends with is often the first the next one starts with.
     int lastRow = -1;
-    auto rowSums = [&](int y, std::uint32_t* out) {
-        sumRow(reinterpret_cast<const QRgb*>(source.constScanLine(y)), columns, premultiplied.data(), out);
-    };
+    auto rowSums = [&](int y, std::uint32_t* out) { sumRow(reader.row(y), columns, out); };
     for (int y = from; y < to; ++y) {
         const Taps& t = rows[static_cast<std::size_t>(y)];
         if (t.first == lastRow) std::copy(lastSums.begin(), lastSums.end(), sums.begin());
@@ -217,8 +259,13 @@ void scaleBand(const QImage& source, uchar* target, qsizetype targetStride, cons
         }
         rowSums(t.last, lastSums.data());
         lastRow = t.last;
-        weighRows(sums.data(), middle.data(), lastSums.data(), t.firstWeight, t.middleWeight, t.lastWeight,
-                  target + y * targetStride, 4 * width);
+        uchar* line = target + y * targetStride;
+        weighRows(sums.data(), middle.data(), lastSums.data(), t.firstWeight, t.middleWeight, t.lastWeight, line, 4 * width);
+        // An opaque picture's copy is opaque, as Qt's scaling of opaque pixels makes it.
+        if (opaque) {
+            auto* pixels = reinterpret_cast<QRgb*>(line);
+            for (std::size_t x = 0; x < width; ++x) pixels[x] |= 0xff000000u;
+        }
     }
 }
 
@@ -228,13 +275,19 @@ QImage AreaDownscale::scaled(const QImage& source, const QSize& size)
 {
     // The rows are written as bytes in a little-endian pixel's order; elsewhere Qt scales.
     if (QSysInfo::ByteOrder != QSysInfo::LittleEndian) return QImage();
-    if (source.format() != QImage::Format_ARGB32 || source.isNull() || size.width() <= 0 || size.height() <= 0 || size.width() >= source.width()
+    const QImage::Format format = source.format();
+    if (format != QImage::Format_ARGB32 && format != QImage::Format_Grayscale8 && format != QImage::Format_Grayscale16
+        && format != QImage::Format_Indexed8)
+        return QImage();
+    if (source.isNull() || size.width() <= 0 || size.height() <= 0 || size.width() >= source.width()
         || size.height() >= source.height())
         return QImage();
     try {
         const std::vector<Taps> columns = tapsFor(source.width(), size.width());
         const std::vector<Taps> rows = tapsFor(source.height(), size.height());
-        QImage target(size, QImage::Format_ARGB32_Premultiplied);
+        // As Qt: a picture with alpha is scaled premultiplied, an opaque one into opaque pixels.
+        const bool opaque = format != QImage::Format_ARGB32 && !source.hasAlphaChannel();
+        QImage target(size, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
         if (target.isNull()) return QImage();
         // In bands of destination rows on the workers free and on this thread; a band repeats at
         // most the one source row it shares with the band above.
@@ -243,7 +296,7 @@ QImage AreaDownscale::scaled(const QImage& source, const QSize& size)
         const int bands = std::min(size.height(), 4 * WorkerPool::threadCount());
         WorkerPool::forEach(bands, WorkerPool::threadCount(), [&](int band) {
             const int from = size.height() * band / bands, to = size.height() * (band + 1) / bands;
-            scaleBand(source, bits, stride, columns, rows, from, to);
+            scaleBand(source, opaque, bits, stride, columns, rows, from, to);
         });
         PictureView::copyAttachments(source, target);
         return target;

@@ -53,6 +53,7 @@ QImage upright(const QImage& picture, int orientation)
 
 struct Decoded {
     QImage picture;
+    int bitsPerSample = 0;             // the file's, when the picture's format does not tell them (0: it does)
     bool quarterTurned = false;        // the stored width and height are the picture's height and width
     bool orientationPending = false;   // the picture is as stored; the file's orientation is still to apply
     // The picture's share of the memory budget, when the reader reserved it before decoding.
@@ -156,10 +157,25 @@ bool allOpaque(const QImage& picture)
     return true;
 }
 
-// Brings the picture to the 32-bit formats the rest of the application draws fastest, in place
-// where Qt can (a 100-megapixel picture must not be held twice).
-void normalise(QImage& picture, bool sourceHasAlpha)
+// Whether a picture is kept in the format its reader gave: a grey or palette PNG's grey, 16-bit
+// grey or indexed picture holds every pixel exactly in a quarter or half of the memory.
+bool keepsCompactFormat(const QImage& picture, bool png)
 {
+    if (!png) return false;
+    switch (picture.format()) {
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+    case QImage::Format_Indexed8: return true;
+    default: return false;
+    }
+}
+
+// Brings the picture to the 32-bit formats the rest of the application draws fastest, in place
+// where Qt can (a 100-megapixel picture must not be held twice); a compact PNG picture stays as it
+// is (keepsCompactFormat).
+void normalise(QImage& picture, bool sourceHasAlpha, bool png = false)
+{
+    if (keepsCompactFormat(picture, png)) return;
     switch (picture.format()) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
@@ -242,9 +258,10 @@ Decoded decodeWhole(const QString& path, const ImageHeader& header, bool reserve
     // The common PNG layout is decoded faster by our own reader, which gives Qt's picture; the rest
     // (and every damaged file) goes through Qt's.
     if (header.container == ImageHeader::Container::Png
-        && PngDecoder::decode(path, &decoded.picture) == PngDecoder::Outcome::Decoded)
+        && PngDecoder::decode(path, &decoded.picture, &decoded.bitsPerSample) == PngDecoder::Outcome::Decoded)
         return decoded;
     decoded.picture = QImage();
+    decoded.bitsPerSample = 0;
     if (readers == ImageDecoder::Readers::OwnOnly) {
         if (frameworkNeeded) *frameworkNeeded = true;
         return decoded;
@@ -370,7 +387,9 @@ DecodedImage ImageDecoder::decode(const QString& path, const QSize& displaySize,
     if (reduction > 1) facts.storedSize = QSize(header.width, header.height);
     facts.grey = reducedTiff ? header.colorModel == QLatin1String("Gray") : isGrey(decoded.picture);
     facts.hasAlpha = decoded.picture.hasAlphaChannel();
-    facts.bitsPerSample = reducedTiff ? header.depth : bitsPerSample(decoded.picture);
+    facts.bitsPerSample = reducedTiff             ? header.depth
+                          : decoded.bitsPerSample > 0 ? decoded.bitsPerSample
+                                                      : bitsPerSample(decoded.picture);
 
     const ImageSourceProperties properties = MetadataReader::read(absolutePath, header, facts);
     result.containerProperties = properties.container;
@@ -397,7 +416,7 @@ DecodedImage ImageDecoder::decode(const QString& path, const QSize& displaySize,
     bool sourceHasAlpha = facts.hasAlpha;
     if (result.imageProperties && result.imageProperties->values.contains(QStringLiteral("HasAlpha")))
         sourceHasAlpha = result.imageProperties->values.value(QStringLiteral("HasAlpha")).toBool();
-    normalise(decoded.picture, sourceHasAlpha);
+    normalise(decoded.picture, sourceHasAlpha, header.container == ImageHeader::Container::Png);
     if (!reservation.isValid()) {
         reservation = PictureSizeLimit::reserve(decoded.picture.width(), decoded.picture.height());
         if (!reservation.isValid()) return DecodedImage();

@@ -13,8 +13,10 @@ namespace platform {
 struct DecodedImage {
     // Upright: the file's Exif/TIFF orientation is applied (Orientation 6 comes out turned 90°
     // clockwise). Format_RGB32 for opaque sources, Format_ARGB32 (or Format_ARGB32_Premultiplied
-    // when the file stores premultiplied alpha) for sources with alpha. Null when the file
-    // cannot be decoded.
+    // when the file stores premultiplied alpha) for sources with alpha; a grey or palette PNG
+    // keeps the format Qt's reader gives it (Format_Grayscale8, Format_Grayscale16 or
+    // Format_Indexed8), which holds its pixels exactly in less memory. Null when the file cannot
+    // be decoded.
     QImage picture;
     // The image source yields an image 0 (dictionaries were made for the decoded file).
     bool hasImage0 = false;

@@ -20,6 +20,10 @@ public:
     QByteArray iccProfile;          // the colour profile of the picture's pixels, embedded in APP2
                                     // markers (split over several when large) when it is an RGB ICC
                                     // profile; none is embedded otherwise
+    int threads = 0;                // a picture of more than about 2 MB of pixels is encoded in stripes
+                                    // on this many cores at once (0: one a processor), joined by
+                                    // restart markers: the file libjpeg writes for it with a restart
+                                    // interval of one stripe
 
     // Writes picture to file through a temporary file beside it, the encoded bytes going to the file
     // as they are made. False, with an existing file left as it was, when there is no picture, the

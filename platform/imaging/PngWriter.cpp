@@ -4,7 +4,9 @@
 #include "platform/base/SafeFileWriter.h"
 #include "platform/imaging/IccProfile.h"
 #include "platform/imaging/PictureView.h"
+#include "platform/imaging/ImageTransforms.h"
 #include "platform/imaging/PngChunkFilter.h"
+#include "platform/imaging/PngRowEncoder.h"
 
 #include <QImageWriter>
 
@@ -29,12 +31,22 @@ bool PngWriter::write(const QImage& picture, const QString& path, Resolution res
 
     SafeFileWriter target(path);
     if (!target.open()) return fail(target.errorText());
+    const bool grey = bare.format() == QImage::Format_Grayscale8 || bare.format() == QImage::Format_Grayscale16;
+    const QByteArray profileChunk = IccProfile::isProfileFor(iccProfile, grey ? IccProfile::Data::Grey : IccProfile::Data::Rgb)
+                                        ? PngChunkFilter::iccpChunk(iccProfile)
+                                        : QByteArray();
+    // A 32-bit picture (every crop) is encoded on several cores, into the file Qt's writer makes.
+    if (ImageTransforms::is32Bit(bare)) {
+        QString encodeError;
+        if (!PngRowEncoder::write(bare, target, resolution == Resolution::Picture, profileChunk, &encodeError))
+            return fail(encodeError);
+        if (!target.commit()) return fail(target.errorText());
+        return true;
+    }
     SafeFileDevice file(target);
     PngChunkFilter out(file);
     if (resolution == Resolution::None) out.dropChunks(QByteArrayLiteral("pHYs"));
-    const bool grey = bare.format() == QImage::Format_Grayscale8 || bare.format() == QImage::Format_Grayscale16;
-    if (IccProfile::isProfileFor(iccProfile, grey ? IccProfile::Data::Grey : IccProfile::Data::Rgb))
-        out.insertAfterHeader(PngChunkFilter::iccpChunk(iccProfile));
+    if (!profileChunk.isEmpty()) out.insertAfterHeader(profileChunk);
 
     // PNG is lossless at every setting; Qt's quality scale only trades zlib effort against size,
     // and its top (100) writes the data uncompressed. The default level keeps files small.

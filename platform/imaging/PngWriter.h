@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// Writes a picture as PNG with Qt's PNG writer.
+// Writes a picture as PNG: a 32-bit picture (every crop) through PngRowEncoder, on several cores,
+// into the file Qt's PNG writer makes of it; any other with Qt's writer.
 class PngWriter {
 public:
     // What the file says about its resolution.

@@ -12,10 +12,8 @@ namespace platform {
 
 // Offline geocoding over the libgeonames gazetteer (about 24,000 cities with their region and
 // country): a position is answered with the nearest city within kMostKilometres, or with no
-// placemark. Nothing ever goes to the network.
-//
-// The cities are indexed once, on the first question, in a k-d tree of points on the unit sphere,
-// so a question after that costs a few dozen distance computations.
+// placemark. Nothing ever goes to the network. The gazetteer is searched by the location module
+// (Gazetteer), loaded on the first question; without the module there is no answer.
 class Geocoder {
 public:
     // Cities farther than this from the position are no answer: out at sea, in a desert or on

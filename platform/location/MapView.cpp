@@ -1,18 +1,12 @@
 #include "platform/location/MapView.h"
 
 #include "platform/base/SystemLog.h"
+#include "platform/location/LocationModule.h"
 #include "platform/location/ProviderRepository.h"
 #include "platform/location/RegionFit.h"
 
 #include <QDir>
-#include <QOpenGLContext>
-#include <QQmlContext>
-#include <QQmlError>
-#include <QQuickItem>
-#include <QQuickWidget>
-#include <QQuickWindow>
 #include <QResizeEvent>
-#include <QSGRendererInterface>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -20,33 +14,12 @@
 #include <algorithm>
 #include <cmath>
 
-// Q_INIT_RESOURCE declares the registration function in the enclosing namespace, so it is called
-// from outside ours.
-static void registerLocationResources()
-{
-    Q_INIT_RESOURCE(location);
-}
-
 namespace platform {
 
 namespace {
-const char* const kMapSource = "qrc:/platform/location/MapView.qml";
-
 void logFailure(const QString& reason)
 {
     SystemLog::write(SystemLog::kWarning, QStringLiteral("(Warning) The map cannot be shown: ") + reason);
-}
-
-// The scene graph is chosen once per process, before the first Quick window exists: the software
-// renderer when the user has not chosen one and OpenGL is not available.
-void chooseSceneGraphBackend()
-{
-    static bool chosen = false;
-    if (chosen) return;
-    chosen = true;
-    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !QQuickWindow::sceneGraphBackend().isEmpty()) return;
-    QOpenGLContext probe;
-    if (!probe.create()) QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
 }
 
 QString userAgent()
@@ -63,7 +36,7 @@ double mercatorLatitude(double latitude)
     return std::clamp(latitude, -limit, limit);
 }
 
-QVariant call(QQuickItem* root, const char* function, const QVariantList& args = {})
+QVariant call(QObject* root, const char* function, const QVariantList& args = {})
 {
     QVariant result;
     if (!root) return result;
@@ -89,7 +62,8 @@ MapView::MapView(const TileSources& sources, QWidget* parent) : QWidget(parent),
 MapView::~MapView()
 {
     // The Quick widget and its plugin go before the provider folder they read.
-    delete quick_;
+    delete widget_;
+    widget_ = nullptr;
     quick_ = nullptr;
 }
 
@@ -115,9 +89,12 @@ MapView* MapView::create(const TileSources& sources, QWidget* parent)
 
 bool MapView::build()
 {
-    registerLocationResources();
-    chooseSceneGraphBackend();
-
+    QString moduleError;
+    const LocationFunctions* module = LocationModule::functions(&moduleError);
+    if (!module) {
+        logFailure(moduleError);
+        return false;
+    }
     repository_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pikselora-map-XXXXXX"));
     if (!repository_->isValid()) {
         logFailure(QStringLiteral("no folder for the map's provider files"));
@@ -132,47 +109,42 @@ bool MapView::build()
         + QStringLiteral("/map/") + sources_.cacheKey();
     QDir().mkpath(cacheFolder);
 
-    quick_ = new QQuickWidget(this);
-    quick_->setResizeMode(QQuickWidget::SizeRootObjectToView);
-    quick_->setClearColor(QColor(0xe0, 0xe0, 0xe0));
-    QQmlContext* context = quick_->rootContext();
-    context->setContextProperty(QStringLiteral("pikseloraProviderRepository"), repositoryAddress);
-    context->setContextProperty(QStringLiteral("pikseloraTileCache"), cacheFolder);
-    context->setContextProperty(QStringLiteral("pikseloraUserAgent"), userAgent());
-    quick_->setSource(QUrl(QString::fromLatin1(kMapSource)));
-    if (quick_->status() != QQuickWidget::Ready || !quick_->rootObject()) {
-        QStringList errors;
-        for (const QQmlError& e : quick_->errors()) errors << e.toString();
-        logFailure(errors.isEmpty() ? QStringLiteral("the map did not load") : errors.join(QStringLiteral("; ")));
+    QString error;
+    const QuickMapParts parts = module->createMap(this, repositoryAddress, cacheFolder, userAgent(), &error);
+    if (!parts.widget) {
+        logFailure(error);
         return false;
     }
-    if (!root()->property("ready").toBool()) {
+    widget_ = parts.widget;
+    quick_ = parts.quick;
+    root_ = parts.root;
+    if (!root_->property("ready").toBool()) {
         logFailure(QStringLiteral("the \"osm\" map plugin offers no maps"));
         return false;
     }
-    connect(root(), SIGNAL(regionChanged()), this, SIGNAL(regionChanged()));
-    quick_->setGeometry(rect());
+    connect(root_, SIGNAL(regionChanged()), this, SIGNAL(regionChanged()));
+    widget_->setGeometry(rect());
     return true;
 }
 
-QQuickItem* MapView::root() const
+QObject* MapView::root() const
 {
-    return quick_ ? quick_->rootObject() : nullptr;
+    return root_;
 }
 
 void MapView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (quick_) quick_->setGeometry(rect());
+    if (widget_) widget_->setGeometry(rect());
 }
 
 void MapView::setRegion(const MapRegion& region, bool animated)
 {
-    QQuickItem* r = root();
+    QObject* r = root();
     if (!r) return;
     const MapRegion target = RegionFit::clamped(region);
     QObject* map = qvariant_cast<QObject*>(r->property("map"));
-    QSizeF size(r->width(), r->height());
+    QSizeF size(r->property("width").toDouble(), r->property("height").toDouble());
     if (size.isEmpty()) size = QSizeF(width(), height());
     double zoom = RegionFit::zoomToFit(target, size);
     if (zoom < 0.0) zoom = zoomLevel();
@@ -197,7 +169,7 @@ MapRegion MapView::region() const
 
 QGeoCoordinate MapView::centerCoordinate() const
 {
-    QQuickItem* r = root();
+    QObject* r = root();
     QObject* map = r ? qvariant_cast<QObject*>(r->property("map")) : nullptr;
     return map ? map->property("center").value<QGeoCoordinate>() : QGeoCoordinate();
 }
@@ -210,14 +182,14 @@ void MapView::setCenterCoordinate(const QGeoCoordinate& center)
 
 double MapView::zoomLevel() const
 {
-    QQuickItem* r = root();
+    QObject* r = root();
     QObject* map = r ? qvariant_cast<QObject*>(r->property("map")) : nullptr;
     return map ? map->property("zoomLevel").toDouble() : 0.0;
 }
 
 bool MapView::isAnimating() const
 {
-    QQuickItem* r = root();
+    QObject* r = root();
     return r && r->property("animating").toBool();
 }
 

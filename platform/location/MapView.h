@@ -10,21 +10,22 @@
 
 #include <memory>
 
-class QQuickItem;
 class QQuickWidget;
 class QTemporaryDir;
 
 namespace platform {
 
 // A tile map in a widget: Qt Location's "osm" plugin in a Quick widget, drawn by the software
-// scene graph where there is no OpenGL. The plugin reads provider files that the view writes
+// scene graph where there is no OpenGL. The Quick widget comes from the location module
+// (LocationModule), which is loaded when the first map is made. The plugin reads provider files that the view writes
 // itself, so tiles come only from the configured tile sources (TileSources) and are cached in the
 // user's cache folder. Coordinates and spans are in degrees.
 class MapView : public QWidget {
     Q_OBJECT
 public:
     // A map view over the given sources, or nullptr when none can be made (no usable sources, no
-    // Qt Quick or Qt Location modules, no map plugin); the reason goes to the system log.
+    // location module, no Qt Quick or Qt Location modules, no map plugin); the reason goes to the
+    // system log.
     static MapView* create(const TileSources& sources, QWidget* parent = nullptr);
     // The same over the sources now in force.
     static MapView* create(QWidget* parent = nullptr);
@@ -61,11 +62,14 @@ protected:
 private:
     MapView(const TileSources& sources, QWidget* parent);
     bool build();
-    QQuickItem* root() const;
+    // The root item of the map's scene.
+    QObject* root() const;
 
     TileSources sources_;
     std::unique_ptr<QTemporaryDir> repository_;
+    QWidget* widget_ = nullptr;     // the Quick widget, as a widget
     QQuickWidget* quick_ = nullptr;
+    QObject* root_ = nullptr;
     MapType mapType_ = MapType::Standard;
     QVector<QGeoCoordinate> pins_;
 };

@@ -370,6 +370,22 @@ TEST(ProgramRuns, StoredValuesRoundTripAcrossTwoRuns)
 
 // A PNG that states no resolution is decoded ahead before the application object exists and waits
 // for it: the start goes on to show its window and the program ends normally.
+// The first window needs neither the map's libraries nor the gazetteer's: they come with the
+// location module, when a map or a place name is first asked for.
+TEST(ProgramRuns, TheStartLoadsNoneOfTheMapsOrTheGazetteersLibraries)
+{
+    QTemporaryDir config;
+    const QString photo = testenv::fixture(QStringLiteral("jpeg_sony_dsc-hx5v_gps.jpg"));
+    const testenv::ProgramOutcome run = testenv::runProgramUntilReady(config.path(), {photo});
+    ASSERT_NO_FATAL_FAILURE(testenv::expectEndedNormally(run));
+    ASSERT_FALSE(run.libraries.isEmpty());
+    for (const char* library : {"libpikselora_location.so", "libQt5Quick.so", "libQt5QuickWidgets.so", "libQt5Qml.so",
+                                "libQt5Network.so", "libQt5Location.so", "libgeonames.so"}) {
+        for (const QString& loaded : run.libraries)
+            EXPECT_FALSE(loaded.startsWith(QLatin1String(library))) << loaded.toStdString();
+    }
+}
+
 TEST(ProgramRuns, AStartWithAPngThatStatesNoResolutionShowsItsWindowAndEndsNormally)
 {
     QTemporaryDir config;

@@ -22,7 +22,23 @@ struct ProgramOutcome {
     QByteArray standardOutput;
     QByteArray standardError;      // empty when errors were forwarded to the test's own
     qint64 peakKilobytes = -1;     // the process's peak resident memory once it was ready (VmHWM)
+    QStringList libraries;         // the shared libraries it had mapped once it was ready (file names)
 };
+
+// The file names of the shared libraries a running process has mapped.
+inline QStringList mappedLibraries(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    QStringList names;
+    if (!maps.open(QIODevice::ReadOnly)) return names;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const int slash = line.lastIndexOf('/');
+        if (slash < 0 || !line.contains(".so")) continue;
+        const QString name = QString::fromLocal8Bit(line.mid(slash + 1));
+        if (!names.contains(name)) names << name;
+    }
+    return names;
+}
 
 // The peak resident memory of a running process in kilobytes, or -1 when it cannot be read.
 inline qint64 peakResidentKilobytes(qint64 pid)
@@ -57,6 +73,7 @@ inline ProgramOutcome runProgramUntilReady(const QString& configHome, const QStr
         outcome.standardOutput += program.readAllStandardOutput();
     outcome.announcedReady = outcome.standardOutput.contains("ready\n");
     outcome.peakKilobytes = peakResidentKilobytes(program.processId());
+    outcome.libraries = mappedLibraries(program.processId());
     program.terminate();
     outcome.finished = program.waitForFinished(60000 * timeScale());
     if (!outcome.finished) {

@@ -140,6 +140,14 @@ def profile_chunk():
     raise SystemExit("no iCCP chunk in the profile's source file")
 
 
+def palette_rows(width, height, colours):
+    return [bytes((x * 7 + y) % colours for x in range(width)) for y in range(height)]
+
+
+def palette_chunk(colours):
+    return chunk(b"PLTE", bytes((i * 16 + k * 5) & 0xFF for i in range(colours) for k in range(3)))
+
+
 def main():
     w, h = 37, 23
     rgb = raw_rows(w, h, 3, 8)
@@ -185,6 +193,23 @@ def main():
         "rgb8_srgb.png": png(ihdr(w, h, 8, 2), rgb_data, chunk(b"sRGB", b"\x00")),
         "rgb8_profile.png": png(ihdr(w, h, 8, 2), rgb_data, profile_chunk()),
         "rgb8_text.png": png(ihdr(w, h, 8, 2), rgb_data, chunk(b"tEXt", b"Title\x00Layouts")),
+        # More grey, palette, 16-bit and interlaced layouts.
+        "rgba16.png": png(ihdr(w, h, 16, 6), filtered(raw_rows(w, h, 4, 16), 8), phys(2835, 2835, 1)),
+        "grey16.png": png(ihdr(w, h, 16, 0), filtered(raw_rows(w, h, 1, 16), 2)),
+        "grey8_gamma_interlaced.png": png(ihdr(w, h, 8, 0, 1), adam7(raw_rows(w, h, 1, 8), w, h, 1), gama(45455)),
+        "grey8_imagemagick.png": png(ihdr(w, h, 8, 0), filtered(raw_rows(w, h, 1, 8), 1),
+                                     imagemagick_chunks(struct.pack(">H", 255)) + phys(2835, 2835, 1),
+                                     after=imagemagick_texts()),
+        "rgb16_interlaced.png": png(ihdr(w, h, 16, 2, 1), adam7(raw_rows(w, h, 3, 16), w, h, 6)),
+        "palette8_transparent.png": png(ihdr(w, h, 8, 3), filtered(palette_rows(w, h, 16), 1),
+                                        palette_chunk(16) + chunk(b"tRNS", bytes([0, 64, 128, 255, 200]))),
+        "palette8_interlaced_background.png": png(ihdr(w, h, 8, 3, 1), adam7(palette_rows(w, h, 16), w, h, 1),
+                                                  palette_chunk(16) + chunk(b"bKGD", b"\x03") + phys(3780, 3780, 1)),
+        # Palette files whose reading the library might judge otherwise: left to Qt's reader.
+        "palette8_index_beyond.png": png(ihdr(w, h, 8, 3), filtered(palette_rows(w, h, 16), 1), palette_chunk(8)),
+        "palette8_gamma_after_palette.png": png(ihdr(w, h, 8, 3), filtered(palette_rows(w, h, 16), 1),
+                                                palette_chunk(16) + gama(45455)),
+        "rgb8_suggested_palette.png": png(ihdr(w, h, 8, 2), rgb_data, palette_chunk(16)),
     }
     good = files["rgb8_filters_2835ppm.png"]
     first_data = good.index(b"IDAT") - 4

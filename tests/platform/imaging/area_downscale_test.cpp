@@ -1,5 +1,6 @@
-// The banded downscale of a picture with unassociated alpha gives Qt's smooth scaling, pixel for
-// pixel, for shrink factors from barely to two hundredfold, and leaves every other case to Qt.
+// The banded downscale of a picture with unassociated alpha, and of a grey, 16-bit grey or indexed
+// one, gives Qt's smooth scaling, pixel for pixel, for shrink factors from barely to two
+// hundredfold, and leaves every other case to Qt.
 #include "platform/imaging/AreaDownscale.h"
 
 #include <QColorSpace>
@@ -69,6 +70,64 @@ TEST(AreaDownscale, GivesQtsSmoothScalingPixelForPixel)
         for (int y = 0; y < c.to.height(); ++y)
             ASSERT_EQ(0, std::memcmp(ours.constScanLine(y), qts.constScanLine(y), static_cast<size_t>(c.to.width()) * 4))
                 << "row " << y;
+    }
+}
+
+// The same picture in the compact formats a grey or palette PNG is held in: an opaque grey, a
+// 16-bit grey, an indexed picture with opaque colours and one whose colours have alpha.
+QImage compactPicture(const QImage& varied, QImage::Format format, bool alpha)
+{
+    if (format != QImage::Format_Indexed8) {
+        QImage grey = varied.convertToFormat(format);
+        if (format == QImage::Format_Grayscale16) {
+            // All 16 bits vary, not only the high byte.
+            for (int y = 0; y < grey.height(); ++y) {
+                auto* line = reinterpret_cast<quint16*>(grey.scanLine(y));
+                for (int x = 0; x < grey.width(); ++x) line[x] = static_cast<quint16>(line[x] ^ ((x * 31 + y * 17) & 0xFF));
+            }
+        }
+        return grey;
+    }
+    QImage indexed(varied.size(), QImage::Format_Indexed8);
+    QVector<QRgb> table;
+    for (int i = 0; i < 256; ++i) table.append(qRgba((i * 37) & 0xFF, (i * 91) & 0xFF, 255 - i, alpha ? (i * 5) & 0xFF : 255));
+    indexed.setColorTable(table);
+    for (int y = 0; y < indexed.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(varied.constScanLine(y));
+        uchar* out = indexed.scanLine(y);
+        for (int x = 0; x < indexed.width(); ++x) out[x] = static_cast<uchar>(qGreen(in[x]));
+    }
+    return indexed;
+}
+
+TEST(AreaDownscale, GivesQtsSmoothScalingOfGreyAndIndexedPicturesPixelForPixel)
+{
+    const struct {
+        QImage::Format format;
+        bool alpha;
+        const char* name;
+    } formats[] = {{QImage::Format_Grayscale8, false, "grey"},
+                   {QImage::Format_Grayscale16, false, "16-bit grey"},
+                   {QImage::Format_Indexed8, false, "indexed"},
+                   {QImage::Format_Indexed8, true, "indexed with alpha"}};
+    const QSize sizes[][2] = {{{1100, 1000}, {760, 691}}, {{1100, 1000}, {1099, 999}}, {{1100, 1000}, {5, 4}},
+                              {{3001, 1999}, {1387, 924}}, {{257, 4000}, {13, 3999}}};
+    for (const auto& f : formats) {
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(testing::Message() << f.name << ", " << size[0].width() << " x " << size[0].height() << " to "
+                                            << size[1].width() << " x " << size[1].height());
+            QImage source = compactPicture(variedPicture(size[0].width(), size[0].height()), f.format, f.alpha);
+            source.setColorSpace(QColorSpace(QColorSpace::SRgb));
+            const QImage ours = AreaDownscale::scaled(source, size[1]);
+            const QImage qts = source.scaled(size[1], Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            ASSERT_FALSE(ours.isNull());
+            ASSERT_EQ(ours.format(), qts.format());
+            ASSERT_EQ(ours.size(), size[1]);
+            EXPECT_EQ(ours.colorSpace(), source.colorSpace());
+            for (int y = 0; y < size[1].height(); ++y)
+                ASSERT_EQ(0, std::memcmp(ours.constScanLine(y), qts.constScanLine(y), static_cast<size_t>(size[1].width()) * 4))
+                    << "row " << y;
+        }
     }
 }
 

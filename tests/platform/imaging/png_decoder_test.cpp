@@ -33,6 +33,20 @@ QImage readWithQt(const QString& path)
     return image;
 }
 
+// Qt's reader's picture as the program holds it: 16-bit colour brought to 32-bit pixels (grey,
+// 16-bit grey and indexed pictures stay as they are).
+QImage inProgramsFormat(QImage qts)
+{
+    switch (qts.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+    case QImage::Format_Indexed8: return qts;
+    default: return qts.convertToFormat(qts.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
+}
+
 // Everything of a picture that the rest of the program reads.
 void expectSamePicture(const QImage& ours, const QImage& qts)
 {
@@ -51,10 +65,10 @@ void expectSamePicture(const QImage& ours, const QImage& qts)
     EXPECT_EQ(ours.colorSpace().iccProfile(), qts.colorSpace().iccProfile());
     EXPECT_EQ(ours.textKeys(), qts.textKeys());
     for (const QString& key : qts.textKeys()) EXPECT_EQ(ours.text(key), qts.text(key)) << key.toStdString();
-    for (int y = 0; y < qts.height(); ++y) {
-        ASSERT_EQ(0, memcmp(ours.constScanLine(y), qts.constScanLine(y), static_cast<size_t>(qts.width()) * 4))
-            << "row " << y;
-    }
+    EXPECT_EQ(ours.colorTable(), qts.colorTable());
+    const size_t rowBytes = (static_cast<size_t>(qts.width()) * qts.depth() + 7) / 8;
+    for (int y = 0; y < qts.height(); ++y)
+        ASSERT_EQ(0, memcmp(ours.constScanLine(y), qts.constScanLine(y), rowBytes)) << "row " << y;
 }
 
 struct Case {
@@ -76,9 +90,16 @@ TEST_P(PngLayouts, OursGivesQtsPictureOrLeavesTheFileToIt)
     EXPECT_EQ(!qts.isNull(), c.qtReads) << "the fixture is not what its name says";
 
     QImage ours;
-    const PngDecoder::Outcome outcome = PngDecoder::decode(path, &ours);
+    int bits = 0;
+    const PngDecoder::Outcome outcome = PngDecoder::decode(path, &ours, &bits);
     EXPECT_EQ(outcome == PngDecoder::Outcome::Decoded, c.ours);
-    if (outcome == PngDecoder::Outcome::Decoded) expectSamePicture(ours, qts);
+    if (outcome == PngDecoder::Outcome::Decoded) {
+        expectSamePicture(ours, inProgramsFormat(qts));
+        // The file's depth, which the picture of 16-bit colour no longer tells.
+        const bool sixteen = qts.format() == QImage::Format_RGBX64 || qts.format() == QImage::Format_RGBA64
+                             || qts.format() == QImage::Format_Grayscale16;
+        EXPECT_EQ(bits, sixteen ? 16 : 8);
+    }
     else EXPECT_TRUE(ours.isNull());
 }
 
@@ -90,9 +111,22 @@ TEST_P(PngLayouts, ThePlatformDecodeGivesQtsPictureInTheProgramsFormat)
     QImage qts = readWithQt(path);
     ASSERT_EQ(decoded.picture.isNull(), qts.isNull()) << "a damaged file fails where it failed before";
     if (qts.isNull()) return;
-    if (qts.format() != QImage::Format_RGB32 && qts.format() != QImage::Format_ARGB32)
-        qts.convertTo(qts.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // The facts the dictionaries give are Qt's picture's: its depth and colour model.
+    const bool sixteen = qts.format() == QImage::Format_RGBX64 || qts.format() == QImage::Format_RGBA64
+                         || qts.format() == QImage::Format_Grayscale16;
+    ASSERT_TRUE(decoded.imageProperties);
+    EXPECT_EQ(decoded.imageProperties->values.value(QStringLiteral("Depth")).toInt(), sixteen ? 16 : 8);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const int colourType = static_cast<uchar>(file.read(26).at(25)); // IHDR's colour type
+    EXPECT_EQ(decoded.colorModel, colourType == 3                       ? QStringLiteral("Indexed")
+                                  : colourType == 0 || colourType == 4 ? QStringLiteral("Monochrome")
+                                                                       : QStringLiteral("RGB"));
+    EXPECT_EQ(decoded.imageProperties->values.value(QStringLiteral("HasAlpha")).toBool(), qts.hasAlphaChannel());
+    qts = inProgramsFormat(qts);
     EXPECT_EQ(decoded.picture.format(), qts.format());
+    EXPECT_EQ(decoded.picture.colorTable(), qts.colorTable());
+    EXPECT_EQ(decoded.picture.colorSpace(), qts.colorSpace());
     EXPECT_EQ(decoded.picture, qts);
     EXPECT_EQ(decoded.picture.dotsPerMeterX(), qts.dotsPerMeterX());
     EXPECT_EQ(decoded.fullSize, qts.size());
@@ -112,9 +146,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"rgb8_gamma_wide_primaries.png", true, true}, Case{"rgb8_chromaticities_only.png", true, true},
         Case{"rgb8_profile.png", true, true}, Case{"rgb8_gamma_chrm_after_profile.png", true, true},
         Case{"rgb8_text.png", true, true}, Case{"rgb8_phys_text.png", true, true}, Case{"rgb8_texts.png", true, true},
+        // 16-bit colour (in the program's 32-bit pixels), grey, palette and interlaced files.
+        Case{"rgb16.png", true, true}, Case{"grey8.png", true, true}, Case{"palette8.png", true, true},
+        Case{"rgb8_interlaced.png", true, true}, Case{"rgba16.png", true, true}, Case{"grey16.png", true, true},
+        Case{"grey8_gamma_interlaced.png", true, true}, Case{"grey8_imagemagick.png", true, true},
+        Case{"rgb16_interlaced.png", true, true}, Case{"palette8_transparent.png", true, true},
+        Case{"palette8_interlaced_background.png", true, true},
+        // As ImageMagick writes them (make_imagemagick_pngs.sh, from the shared sample pictures).
+        Case{"im_grey8.png", true, true}, Case{"im_grey16.png", true, true}, Case{"im_rgb16.png", true, true},
+        Case{"im_palette_photo.png", true, true}, Case{"im_palette_transparent.png", true, true},
+        Case{"im_rgb8_interlaced.png", true, true}, Case{"im_rgb8_interlaced_exif.png", false, true},
         // Left to Qt's reader.
-        Case{"rgb16.png", false, true}, Case{"grey8.png", false, true}, Case{"grey_alpha8.png", false, true},
-        Case{"grey_alpha16.png", false, true}, Case{"palette8.png", false, true}, Case{"rgb8_interlaced.png", false, true},
+        Case{"palette8_index_beyond.png", false, true}, Case{"palette8_gamma_after_palette.png", false, true},
+        Case{"rgb8_suggested_palette.png", false, true},
+        Case{"grey_alpha8.png", false, true}, Case{"grey_alpha16.png", false, true},
         Case{"rgb8_transparent_colour.png", false, true}, Case{"rgb8_srgb_and_profile.png", false, true},
         Case{"rgb8_white_outside_primaries.png", false, true}, Case{"rgb8_text_empty_key.png", false, true},
         Case{"rgb8_text_damaged_stream.png", false, true}, Case{"rgb8_gamma_zero.png", false, true},
@@ -141,9 +186,10 @@ TEST(PngDecoder, DecodesAloneTheLayoutItTakesWithAResolutionInMetresOrNone)
     } cases[] = {
         {"rgb8_filters_2835ppm.png", true, true}, {"rgb8_many_idat.png", true, true},
         {"rgb8_no_resolution.png", true, false},  {"rgb8_aspect_only.png", false, false},
-        {"rgba8.png", true, false},               {"rgb16.png", false, false},
-        {"rgb8_interlaced.png", false, false},    {"rgb8_gamma.png", true, false},
-        {"rgb8_profile.png", true, false},        {"palette8.png", false, false},
+        {"rgba8.png", true, false},               {"rgb16.png", true, false},
+        {"rgb8_interlaced.png", true, false},     {"rgb8_gamma.png", true, false},
+        {"rgb8_profile.png", true, false},        {"palette8.png", true, false},
+        {"grey_alpha8.png", false, false},        {"rgb8_srgb_and_profile.png", false, false},
         {"rgb8_imagemagick.png", true, true},     {"rgba8_imagemagick.png", true, true},
         {"rgb8_srgb_phys.png", true, true},       {"rgb8_phys_text.png", true, true},
         {"rgb8_texts.png", true, false},          {"rgb8_transparent_colour.png", false, false},
